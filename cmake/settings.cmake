@@ -1,0 +1,52 @@
+# Build-time settings. Every value here can be overridden with -D on the cmake
+# command line; the defaults point at the local stand-in services that
+# scripts/run.sh starts, so a plain build runs on one machine.
+#
+#   ZORVI_BUILD_KIND        release | local | test
+#                           release: https only. local: plain http to 127.0.0.1 is
+#                           allowed too. test: local, and WebDriver automation is
+#                           accepted when the program is started with --automation.
+#   ZORVI_VERSION           the program's version (the updater compares it)
+#   ZORVI_IDENTIFIER        reverse-domain identifier; names the per-user folders
+#   ZORVI_PRODUCT_API_URL   origin of the product web API and the suggestion service
+#   ZORVI_BACKEND_URL       origin of the hosted back end (auth, storage)
+#   ZORVI_BACKEND_ANON_KEY  the back end's public anonymous client key
+#   ZORVI_AUTH_CALLBACK_URL the web site's sign-in callback page
+#   ZORVI_GUIDES_URL        the web site's guides page
+#   ZORVI_ANALYTICS_KEY     analytics project key ("" turns analytics off)
+#   ZORVI_ANALYTICS_HOST    analytics ingestion address
+#   ZORVI_UPDATE_ENDPOINT   the release manifest's address
+#   ZORVI_UPDATE_PUBKEY     base64 of the minisign public-key file that signs releases
+#   ZORVI_UPDATE_PUBKEY_FILE  alternatively a minisign .pub file to read it from
+
+set(ZORVI_BUILD_KIND "local" CACHE STRING "release, local or test")
+set_property(CACHE ZORVI_BUILD_KIND PROPERTY STRINGS release local test)
+set(ZORVI_VERSION "0.7.1" CACHE STRING "program version")
+set(ZORVI_IDENTIFIER "io.zorvi.app" CACHE STRING "application identifier")
+
+set(ZORVI_PRODUCT_API_URL "http://127.0.0.1:8787" CACHE STRING "product API / suggestion service origin")
+set(ZORVI_BACKEND_URL "http://127.0.0.1:8788" CACHE STRING "hosted back-end origin")
+set(ZORVI_BACKEND_ANON_KEY "local-anon-key" CACHE STRING "back-end public anonymous key")
+set(ZORVI_AUTH_CALLBACK_URL "http://127.0.0.1:8788/auth/callback" CACHE STRING "sign-in callback page")
+set(ZORVI_GUIDES_URL "http://127.0.0.1:8788/guides" CACHE STRING "guides page")
+set(ZORVI_ANALYTICS_KEY "" CACHE STRING "analytics project key")
+set(ZORVI_ANALYTICS_HOST "http://127.0.0.1:8788/analytics" CACHE STRING "analytics host")
+set(ZORVI_UPDATE_ENDPOINT "${ZORVI_BACKEND_URL}/storage/v1/object/public/releases//latest.json"
+    CACHE STRING "release manifest address")
+set(ZORVI_UPDATE_PUBKEY_FILE "${CMAKE_SOURCE_DIR}/cmake/release-key.pub" CACHE FILEPATH "minisign public key file")
+set(ZORVI_UPDATE_PUBKEY "" CACHE STRING "base64 of the minisign public-key file (overrides the file)")
+
+if(ZORVI_UPDATE_PUBKEY STREQUAL "")
+  file(READ "${ZORVI_UPDATE_PUBKEY_FILE}" _zorvi_pub)
+  string(REGEX REPLACE "\n$" "" _zorvi_pub "${_zorvi_pub}")
+  # base64 of the whole file text (comment line and key line, with their line ends)
+  execute_process(COMMAND base64 -w0 "${ZORVI_UPDATE_PUBKEY_FILE}" OUTPUT_VARIABLE _zorvi_pub_b64
+                  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  set(ZORVI_UPDATE_PUBKEY_EFFECTIVE "${_zorvi_pub_b64}")
+else()
+  set(ZORVI_UPDATE_PUBKEY_EFFECTIVE "${ZORVI_UPDATE_PUBKEY}")
+endif()
+
+if(NOT ZORVI_BUILD_KIND MATCHES "^(release|local|test)$")
+  message(FATAL_ERROR "ZORVI_BUILD_KIND must be release, local or test")
+endif()

@@ -1,0 +1,48 @@
+#pragma once
+// The handle through which native code reaches the running application: find a
+// window by label, emit events to the page, run work on the main loop or on the
+// worker pool. Every method may be called from any thread.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "shell/core/context.h"
+#include "shell/core/json.h"
+
+namespace shell {
+
+class Window {
+ public:
+  virtual ~Window() = default;
+  virtual const std::string& label() const = 0;
+  // Brings the window to the front with keyboard focus (does not un-minimise).
+  virtual bool set_focus() = 0;
+  virtual bool set_title(std::string title) = 0;
+};
+
+class AppHandle {
+ public:
+  virtual ~AppHandle() = default;
+
+  // Emits `payload_json` (a complete JSON text) to every listener of `event`.
+  // False when the event name is not valid or the application is shutting down.
+  // Emits and answers reach the page in the order they were made.
+  virtual bool emit_json(std::string_view event, std::string payload_json) = 0;
+  bool emit(std::string_view event, const Json& payload) { return emit_json(event, to_json_text(payload)); }
+
+  virtual std::shared_ptr<Window> get_window(std::string_view label) = 0;
+
+  virtual void run_on_main(std::function<void()> fn) = 0;
+  virtual void spawn(std::function<void()> task) = 0;
+
+  virtual const ApplicationContext& context() const = 0;
+
+  // Ends the event loop; the process exits with `code`.
+  virtual void exit(int code) = 0;
+};
+
+// Event names are letters and digits (any script), "-", "/", ":" and "_".
+bool is_valid_event_name(std::string_view name);
+
+}  // namespace shell

@@ -1,0 +1,35 @@
+#pragma once
+// The application builder: plug-ins in registration order and the handler of
+// application commands. `run` (implemented by the platform backend) sets the
+// plug-ins up in that order, creates the window of the context and runs the
+// event loop on the calling thread.
+#include <memory>
+#include <vector>
+
+#include "shell/core/context.h"
+#include "shell/core/plugin.h"
+#include "shell/core/router.h"
+
+namespace shell {
+
+class Builder {
+ public:
+  Builder& plugin(std::unique_ptr<Plugin> p) {
+    plugins_.push_back(std::move(p));
+    return *this;
+  }
+  Builder& invoke_handler(CommandHandler handler) {
+    handler_ = std::move(handler);
+    return *this;
+  }
+
+  // Runs until the last window closes; returns the exit code. Throws
+  // shell::Error when a plug-in's set-up fails.
+  int run(ApplicationContext context);
+
+ private:
+  std::vector<std::unique_ptr<Plugin>> plugins_;
+  CommandHandler handler_;
+};
+
+}  // namespace shell

@@ -1,0 +1,65 @@
+#include "shell/core/paths.h"
+
+#include <glib.h>
+
+#include <cstdlib>
+
+namespace shell::paths {
+
+static std::string env_or(const char* name, const std::string& fallback) {
+  const char* v = std::getenv(name);
+  if (v && *v == '/') return v;
+  return fallback;
+}
+
+std::string home_dir() {
+  const char* h = std::getenv("HOME");
+  if (h && *h) return h;
+  return g_get_home_dir();
+}
+
+static std::string user_dir(const char* key, const char* fallback_name) {
+  // Read $XDG_CONFIG_HOME/user-dirs.dirs ourselves: GLib caches the answer for
+  // the life of the process and ignores a changed HOME.
+  std::string config = env_or("XDG_CONFIG_HOME", home_dir() + "/.config");
+  gchar* text = nullptr;
+  std::string result;
+  if (g_file_get_contents((config + "/user-dirs.dirs").c_str(), &text, nullptr, nullptr)) {
+    gchar** lines = g_strsplit(text, "\n", -1);
+    std::string prefix = std::string(key) + "=\"";
+    for (gchar** l = lines; *l; ++l) {
+      std::string line = g_strstrip(*l);
+      if (line.rfind(prefix, 0) != 0 || line.back() != '"') continue;
+      std::string value = line.substr(prefix.size(), line.size() - prefix.size() - 1);
+      if (value.rfind("$HOME", 0) == 0) value = home_dir() + value.substr(5);
+      if (!value.empty() && value[0] == '/') result = value;
+    }
+    g_strfreev(lines);
+    g_free(text);
+  }
+  if (result.empty()) result = home_dir() + "/" + fallback_name;
+  return result;
+}
+
+std::string download_dir() { return user_dir("XDG_DOWNLOAD_DIR", "Downloads"); }
+std::string document_dir() { return user_dir("XDG_DOCUMENTS_DIR", "Documents"); }
+std::string desktop_dir() { return user_dir("XDG_DESKTOP_DIR", "Desktop"); }
+
+std::string app_config_dir(const std::string& id) {
+  return env_or("XDG_CONFIG_HOME", home_dir() + "/.config") + "/" + id;
+}
+std::string app_data_dir(const std::string& id) {
+  return env_or("XDG_DATA_HOME", home_dir() + "/.local/share") + "/" + id;
+}
+std::string app_local_data_dir(const std::string& id) { return app_data_dir(id); }
+std::string app_cache_dir(const std::string& id) {
+  return env_or("XDG_CACHE_HOME", home_dir() + "/.cache") + "/" + id;
+}
+std::string app_log_dir(const std::string& id) { return app_data_dir(id) + "/logs"; }
+
+std::string runtime_dir() {
+  const char* v = std::getenv("XDG_RUNTIME_DIR");
+  return (v && *v == '/') ? v : "";
+}
+
+}  // namespace shell::paths

@@ -1,0 +1,43 @@
+#pragma once
+// A plug-in of the window shell. Plug-ins are set up in the order they were
+// registered; each gets its entry of the plug-in settings. A plug-in serves the
+// bridge commands "plugin:<name>|<command>".
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "shell/core/app_handle.h"
+#include "shell/core/invocation.h"
+#include "shell/core/json.h"
+
+namespace shell {
+
+enum class RunOn {
+  Main,    // GTK / WebKit work: runs inline on the main loop
+  Worker,  // I/O: runs on the worker pool
+};
+
+struct CommandEntry {
+  RunOn run_on = RunOn::Worker;
+  std::function<void(Invocation)> fn;
+};
+
+class Plugin {
+ public:
+  virtual ~Plugin() = default;
+  virtual std::string name() const = 0;
+
+  // Called once, in registration order, before any window exists. Throwing
+  // stops start-up (exit code 101). `settings` is this plug-in's entry of the
+  // plug-in settings, or null.
+  virtual void setup(AppHandle& app, const Json& settings) {
+    (void)app;
+    (void)settings;
+  }
+
+  // The commands this plug-in serves, by command name (without the prefix).
+  virtual std::map<std::string, CommandEntry> commands() { return {}; }
+};
+
+}  // namespace shell

@@ -1,0 +1,481 @@
+// The GTK 3 / WebKitGTK 4.1 backend of the window shell: the window "main",
+// its web view, the custom scheme that serves the embedded files, and the
+// command bridge.
+//
+// Threads: GTK and WebKit are touched on the main thread only. Commands run on
+// the worker pool; every answer and every emit goes through one queue that the
+// main loop drains in order, so a call's events reach the page before its answer.
+#include <gtk/gtk.h>
+#include <sodium.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "shell/core/assets.h"
+#include "shell/core/builder.h"
+#include "shell/core/error.h"
+#include "shell/core/event_plugin.h"
+#include "shell/core/paths.h"
+#include "shell/core/process_args.h"
+#include "shell/core/router.h"
+#include "shell/core/runtime.h"
+#include "shell/gtk/bridge_script.h"
+#include "shell/log/log.h"
+#include "shell/plugins.h"
+
+namespace shell {
+
+namespace {
+
+constexpr const char* kScheme = "zorvi-app";
+constexpr const char* kOrigin = "zorvi-app://localhost";
+constexpr const char* kHandlerName = "zorvi";
+constexpr std::string_view kTarget = "zorvi_shell::webview";
+
+struct Pending {
+  bool is_event = false;
+  std::uint64_t id = 0;  // call id (answers)
+  bool ok = true;
+  std::string event;
+  std::string json;  // the answer value or the event payload, as JSON text
+};
+
+class GtkApp;
+
+class MainWindow final : public Window {
+ public:
+  MainWindow(GtkApp& app, std::string label) : app_(app), label_(std::move(label)) {}
+  const std::string& label() const override { return label_; }
+  bool set_focus() override;
+  bool set_title(std::string title) override;
+
+  GtkWindow* widget = nullptr;  // main thread only
+  std::atomic<bool> open{true};
+
+ private:
+  GtkApp& app_;
+  std::string label_;
+};
+
+class WebviewResponder final : public Responder {
+ public:
+  WebviewResponder(GtkApp& app, std::uint64_t id) : app_(app), id_(id) {}
+  void resolve(Json value) override;
+  void reject(std::string message) override;
+
+ private:
+  GtkApp& app_;
+  std::uint64_t id_;
+};
+
+class GtkApp final : public AppHandle {
+ public:
+  GtkApp(ApplicationContext context, std::vector<std::unique_ptr<Plugin>> plugins, CommandHandler handler)
+      : context_(std::move(context)), plugins_(std::move(plugins)), router_(context_.capability, *this) {
+    router_.set_command_handler(std::move(handler));
+    if (sodium_init() < 0) throw Error("failed to initialise libsodium");
+    unsigned char raw[24];
+    randombytes_buf(raw, sizeof raw);
+    char hex[sizeof raw * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, raw, sizeof raw);
+    key_ = hex;
+  }
+
+  int run();
+
+  // AppHandle
+  bool emit_json(std::string_view event, std::string payload_json) override {
+    if (!is_valid_event_name(event) || closing_) return false;
+    Pending p;
+    p.is_event = true;
+    p.event = std::string(event);
+    p.json = std::move(payload_json);
+    enqueue(std::move(p));
+    return true;
+  }
+
+  std::shared_ptr<Window> get_window(std::string_view label) override {
+    std::lock_guard lock(windows_mutex_);
+    if (main_window_ && main_window_->open && main_window_->label() == label) return main_window_;
+    return nullptr;
+  }
+
+  void run_on_main(std::function<void()> fn) override {
+    auto* boxed = new std::function<void()>(std::move(fn));
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          (*static_cast<std::function<void()>*>(data))();
+          return G_SOURCE_REMOVE;
+        },
+        boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  }
+
+  void spawn(std::function<void()> task) override { runtime_.spawn(std::move(task)); }
+  const ApplicationContext& context() const override { return context_; }
+
+  void exit(int code) override {
+    exit_code_ = code;
+    run_on_main([] { gtk_main_quit(); });
+  }
+
+  void enqueue(Pending p) {
+    std::lock_guard lock(queue_mutex_);
+    queue_.push_back(std::move(p));
+    if (drain_scheduled_) return;
+    drain_scheduled_ = true;
+    g_idle_add_full(
+        G_PRIORITY_HIGH_IDLE,
+        [](gpointer self) -> gboolean {
+          static_cast<GtkApp*>(self)->drain();
+          return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+  }
+
+ private:
+  void setup_plugins();
+  void create_main_window();
+  WebKitWebView* create_web_view();
+  void drain();
+  void on_message(WebKitJavascriptResult* result);
+  void serve(WebKitURISchemeRequest* request);
+
+  static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+    static_cast<GtkApp*>(self)->on_message(result);
+  }
+
+  ApplicationContext context_;
+  std::vector<std::unique_ptr<Plugin>> plugins_;
+  EventPlugin* events_ = nullptr;
+  Runtime runtime_;
+  Router router_;
+  std::string key_;
+  int exit_code_ = 0;
+  std::atomic<bool> closing_{false};
+  bool automation_ = false;
+
+  std::mutex windows_mutex_;
+  std::shared_ptr<MainWindow> main_window_;
+  WebKitWebView* view_ = nullptr;
+  WebKitWebContext* web_context_ = nullptr;
+
+  std::mutex queue_mutex_;
+  std::deque<Pending> queue_;
+  bool drain_scheduled_ = false;
+};
+
+bool MainWindow::set_focus() {
+  if (!open) return false;
+  app_.run_on_main([this] {
+    if (!open || !widget) return;
+    ZLOG_DEBUG(kTarget, "focus requested for window " + label_);
+    gtk_window_present_with_time(widget, gtk_get_current_event_time());
+  });
+  return true;
+}
+
+bool MainWindow::set_title(std::string title) {
+  if (!open) return false;
+  app_.run_on_main([this, title = std::move(title)] {
+    if (open && widget) gtk_window_set_title(widget, title.c_str());
+  });
+  return true;
+}
+
+void WebviewResponder::resolve(Json value) {
+  Pending p;
+  p.id = id_;
+  p.ok = true;
+  p.json = to_json_text(value);
+  app_.enqueue(std::move(p));
+}
+
+void WebviewResponder::reject(std::string message) {
+  Pending p;
+  p.id = id_;
+  p.ok = false;
+  p.json = to_json_text(Json(std::move(message)));
+  app_.enqueue(std::move(p));
+}
+
+void GtkApp::drain() {
+  std::deque<Pending> items;
+  {
+    std::lock_guard lock(queue_mutex_);
+    items.swap(queue_);
+    drain_scheduled_ = false;
+  }
+  if (!view_ || closing_) return;
+  std::string batch = "[";
+  bool first = true;
+  for (Pending& p : items) {
+    if (p.is_event && !events_->has_listener(p.event)) continue;
+    if (!first) batch += ',';
+    first = false;
+    if (p.is_event) {
+      batch += "{\"t\":\"e\",\"e\":";
+      batch += to_json_text(Json(p.event));
+      batch += ",\"p\":";
+    } else {
+      batch += "{\"t\":\"a\",\"id\":";
+      batch += std::to_string(p.id);
+      batch += p.ok ? ",\"ok\":true,\"v\":" : ",\"ok\":false,\"v\":";
+    }
+    batch += p.json;
+    batch += '}';
+  }
+  if (first) return;
+  batch += ']';
+  GVariantDict args;
+  g_variant_dict_init(&args, nullptr);
+  g_variant_dict_insert(&args, "b", "s", batch.c_str());
+  webkit_web_view_call_async_javascript_function(view_, "window.__ZORVI_IPC__.receive(b)", -1,
+                                                 g_variant_dict_end(&args), nullptr, nullptr, nullptr, nullptr,
+                                                 nullptr);
+}
+
+void GtkApp::on_message(WebKitJavascriptResult* result) {
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value)) return;
+  // Only our own page, in the top frame of the window "main", holds the key.
+  const char* uri = webkit_web_view_get_uri(view_);
+  std::string page = uri ? uri : "";
+  if (page.rfind(std::string(kOrigin) + "/", 0) != 0) {
+    ZLOG_WARN(kTarget, "bridge call refused: the page is not ours");
+    return;
+  }
+  gchar* text = jsc_value_to_string(value);
+  Json msg = Json::parse(text, nullptr, false);
+  g_free(text);
+  if (!msg.is_object() || !msg.contains("key") || !msg["key"].is_string() ||
+      sodium_memcmp(msg["key"].get_ref<const std::string&>().data(), key_.data(), key_.size()) != 0 ||
+      msg["key"].get_ref<const std::string&>().size() != key_.size() || !msg.contains("id") ||
+      !msg["id"].is_number_unsigned() || !msg.contains("cmd") || !msg["cmd"].is_string()) {
+    ZLOG_WARN(kTarget, "bridge call refused: not from the bridge of this page");
+    return;
+  }
+  std::uint64_t id = msg["id"].get<std::uint64_t>();
+  Json args = msg.contains("args") ? std::move(msg["args"]) : Json::object();
+  Invocation inv(msg["cmd"].get<std::string>(), std::move(args), main_window_->label(), this,
+                 std::make_shared<WebviewResponder>(*this, id));
+  router_.route(std::move(inv));
+}
+
+void GtkApp::serve(WebKitURISchemeRequest* request) {
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  if (std::string(uri).rfind(std::string(kOrigin) + "/", 0) != 0) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "unknown host");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  const EmbeddedAsset* asset = resolve_asset(context_.assets, path ? path : "/");
+  std::string bytes = asset ? decompress_asset(*asset) : std::string();
+  if (!asset || (bytes.empty() && asset->size != 0)) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  gsize length = bytes.size();
+  GBytes* data = g_bytes_new_take(g_memdup2(bytes.data(), length), length);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  std::string type(mime_type_for(asset->path));
+  webkit_uri_scheme_response_set_content_type(response, type.c_str());
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(data);
+}
+
+WebKitWebView* GtkApp::create_web_view() {
+  std::string data_dir = paths::app_data_dir(context_.identifier) + "/webview";
+  std::string cache_dir = paths::app_cache_dir(context_.identifier) + "/webview";
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+  web_context_ = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+
+  webkit_web_context_register_uri_scheme(
+      web_context_, kScheme,
+      [](WebKitURISchemeRequest* request, gpointer self) { static_cast<GtkApp*>(self)->serve(request); }, this,
+      nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+
+  if (automation_) {
+    webkit_web_context_set_automation_allowed(web_context_, TRUE);
+    g_signal_connect(web_context_, "automation-started",
+                     G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+                       WebKitApplicationInfo* info = webkit_application_info_new();
+                       webkit_application_info_set_name(info, "zorvi");
+                       webkit_application_info_set_version(info, 0, 7, 1);
+                       webkit_automation_session_set_application_info(session, info);
+                       webkit_application_info_unref(info);
+                       g_signal_connect(session, "create-web-view",
+                                        G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) -> WebKitWebView* {
+                                          return static_cast<GtkApp*>(self)->view_;
+                                        }),
+                                        self);
+                     }),
+                     this);
+  }
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  const char* allow[] = {"zorvi-app://localhost/*", nullptr};
+  std::string script = gtk::bridge_script(key_);
+  WebKitUserScript* user_script =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  webkit_user_content_manager_add_script(content, user_script);
+  webkit_user_script_unref(user_script);
+  g_signal_connect(content, "script-message-received::zorvi", G_CALLBACK(&GtkApp::on_script_message), this);
+  webkit_user_content_manager_register_script_message_handler(content, kHandlerName);
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
+                                            "user-content-manager", content, "is-controlled-by-automation",
+                                            automation_ ? TRUE : FALSE, nullptr));
+  g_object_unref(content);
+
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_enable_developer_extras(settings, context_.build_kind != BuildKind::Release);
+  webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
+
+  // Our own pages only: navigation elsewhere, new windows and permission requests are denied.
+  g_signal_connect(view, "decide-policy",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                  gpointer) -> gboolean {
+                     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+                       webkit_policy_decision_ignore(decision);
+                       return TRUE;
+                     }
+                     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+                       auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+                       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+                       WebKitURIRequest* req = webkit_navigation_action_get_request(action);
+                       std::string uri = webkit_uri_request_get_uri(req);
+                       bool main_frame = webkit_navigation_action_get_frame_name(action) == nullptr;
+                       if (main_frame && uri.rfind(std::string(kOrigin) + "/", 0) != 0) {
+                         ZLOG_WARN(kTarget, "navigation away from the application refused");
+                         webkit_policy_decision_ignore(decision);
+                         return TRUE;
+                       }
+                     }
+                     return FALSE;
+                   }),
+                   nullptr);
+  g_signal_connect(view, "permission-request",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitPermissionRequest* request, gpointer) -> gboolean {
+                     webkit_permission_request_deny(request);
+                     return TRUE;
+                   }),
+                   nullptr);
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                     if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkApp*>(self)->events_->clear();
+                   }),
+                   this);
+  return view;
+}
+
+void GtkApp::create_main_window() {
+  auto window = std::make_shared<MainWindow>(*this, context_.window.label);
+  GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  window->widget = GTK_WINDOW(widget);
+  gtk_window_set_title(window->widget, context_.window.title.c_str());
+  gtk_window_set_default_size(window->widget, context_.window.width, context_.window.height);
+
+  if (!context_.icon_png.empty()) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    if (gdk_pixbuf_loader_write(loader, context_.icon_png.data(), context_.icon_png.size(), nullptr) &&
+        gdk_pixbuf_loader_close(loader, nullptr)) {
+      GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader);
+      gtk_window_set_default_icon(icon);
+      gtk_window_set_icon(window->widget, icon);
+    }
+    g_object_unref(loader);
+  }
+
+  view_ = create_web_view();
+  gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view_));
+  g_signal_connect(widget, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                     auto* app = static_cast<GtkApp*>(self);
+                     {
+                       std::lock_guard lock(app->windows_mutex_);
+                       if (app->main_window_) {
+                         app->main_window_->open = false;
+                         app->main_window_->widget = nullptr;
+                       }
+                     }
+                     app->view_ = nullptr;
+                     app->closing_ = true;
+                     gtk_main_quit();
+                   }),
+                   this);
+  {
+    std::lock_guard lock(windows_mutex_);
+    main_window_ = window;
+  }
+  std::string url = context_.dev_url.empty() ? std::string(kOrigin) + "/" + context_.window.url : context_.dev_url;
+  webkit_web_view_load_uri(view_, url.c_str());
+  gtk_widget_show_all(widget);
+}
+
+void GtkApp::setup_plugins() {
+  // The shell's own plug-ins come first; the program's follow in its order.
+  std::vector<std::unique_ptr<Plugin>> all;
+  auto events = std::make_unique<EventPlugin>();
+  events_ = events.get();
+  all.push_back(std::move(events));
+  all.push_back(plugins::app_info());
+  all.push_back(plugins::path());
+  for (auto& p : plugins_) all.push_back(std::move(p));
+  plugins_ = std::move(all);
+
+  for (auto& plugin : plugins_) {
+    const Json& settings = context_.plugin_settings.contains(plugin->name())
+                               ? context_.plugin_settings[plugin->name()]
+                               : static_cast<const Json&>(Json());
+    try {
+      plugin->setup(*this, settings);
+    } catch (const Error&) {
+      throw;
+    } catch (const std::exception& e) {
+      throw Error(e.what());
+    }
+    router_.add_plugin(*plugin);
+  }
+}
+
+int GtkApp::run() {
+  const auto& args = process_args();
+  automation_ = context_.build_kind == BuildKind::Test &&
+                std::find(args.begin(), args.end(), "--automation") != args.end();
+  setup_plugins();
+  if (!gtk_init_check(nullptr, nullptr)) throw Error("failed to initialise GTK: no display");
+  create_main_window();
+  gtk_main();
+  closing_ = true;
+  return exit_code_;
+}
+
+}  // namespace
+
+int Builder::run(ApplicationContext context) {
+  // The application lives until the process ends: command tasks may still hold it.
+  auto* app = new GtkApp(std::move(context), std::move(plugins_), std::move(handler_));
+  return app->run();
+}
+
+}  // namespace shell

@@ -1,0 +1,30 @@
+#pragma once
+// The logging facade every native record goes through. The level is tested
+// before the message is built: use the ZLOG_* macros, whose message arguments
+// are not evaluated for a dropped record.
+//
+//   ZLOG_DEBUG("zorvi_lib", "[tag] value = " + value);
+#include <string>
+#include <string_view>
+
+namespace zlog {
+
+enum class Level { Error = 1, Warn = 2, Info = 3, Debug = 4, Trace = 5 };
+
+// True when a record of this level would be written (the log runs at Debug).
+bool enabled(Level level) noexcept;
+
+// Writes one record. Safe from any thread; never throws.
+void write(Level level, std::string_view target, std::string_view message) noexcept;
+
+}  // namespace zlog
+
+#define ZLOG_AT(level, target, message)                                         \
+  do {                                                                          \
+    if (::zlog::enabled(level)) ::zlog::write(level, (target), (message));      \
+  } while (0)
+#define ZLOG_ERROR(target, message) ZLOG_AT(::zlog::Level::Error, target, message)
+#define ZLOG_WARN(target, message) ZLOG_AT(::zlog::Level::Warn, target, message)
+#define ZLOG_INFO(target, message) ZLOG_AT(::zlog::Level::Info, target, message)
+#define ZLOG_DEBUG(target, message) ZLOG_AT(::zlog::Level::Debug, target, message)
+#define ZLOG_TRACE(target, message) ZLOG_AT(::zlog::Level::Trace, target, message)

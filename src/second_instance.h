@@ -1,0 +1,13 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "shell/core/app_handle.h"
+
+namespace zorvi {
+
+// Runs on the main loop when a second launch hands over its arguments
+// (program path first) and working directory (not used).
+void on_second_instance(shell::AppHandle& app, std::vector<std::string> args, std::string cwd);
+
+}  // namespace zorvi

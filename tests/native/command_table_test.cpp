@@ -1,0 +1,5 @@
+#include <gtest/gtest.h>
+
+#include "src/command_table.h"
+
+TEST(CommandTable, Placeholder) { SUCCEED(); }
