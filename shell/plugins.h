@@ -17,6 +17,9 @@ using SecondInstanceCallback =
     std::function<void(AppHandle& app, std::vector<std::string> args, std::string cwd)>;
 
 std::unique_ptr<Plugin> single_instance(SecondInstanceCallback callback);
+// Gives up the single-instance lock and hand-over socket (before a restart, so
+// that the new process becomes the running instance). Safe to call twice.
+void single_instance_release();
 std::unique_ptr<Plugin> process();
 std::unique_ptr<Plugin> deep_link();
 std::unique_ptr<Plugin> fs();

@@ -11,5 +11,6 @@ class Stub final : public Plugin {
 }  // namespace
 
 std::unique_ptr<Plugin> single_instance(SecondInstanceCallback) { return std::make_unique<Stub>(); }
+void single_instance_release() {}
 
 }  // namespace shell::plugins

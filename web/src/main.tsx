@@ -2,6 +2,10 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "./index.css";
 
+if (import.meta.env.VITE_BUILD_KIND === "test") {
+  void import("./testing/hooks");
+}
+
 function App() {
   return (
     <main className="flex h-screen items-center justify-center">

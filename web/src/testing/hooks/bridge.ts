@@ -1,0 +1,4 @@
+import * as bridge from "@/lib/bridge";
+import { registerTestHook } from "../register";
+
+registerTestHook("bridge", bridge);
