@@ -4,15 +4,24 @@
 // are not evaluated for a dropped record.
 //
 //   ZLOG_DEBUG("zorvi_lib", "[tag] value = " + value);
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace zlog {
 
-enum class Level { Error = 1, Warn = 2, Info = 3, Debug = 4, Trace = 5 };
+enum class Level { Off = 0, Error = 1, Warn = 2, Info = 3, Debug = 4, Trace = 5 };
 
-// True when a record of this level would be written (the log runs at Debug).
+// True when a record of this level would be written. Nothing is written until
+// the log plug-in has started and set the level (the program runs at Debug).
 bool enabled(Level level) noexcept;
+void set_max_level(Level level) noexcept;
+Level max_level() noexcept;
+
+// Tests: while a capture is installed every record that passes the level is
+// also handed to it (after it was written to the outputs). Pass {} to remove.
+using Capture = std::function<void(Level level, std::string_view target, std::string_view message)>;
+void set_capture_for_testing(Capture capture);
 
 // Writes one record. Safe from any thread; never throws.
 void write(Level level, std::string_view target, std::string_view message) noexcept;
