@@ -11,7 +11,6 @@ export type { TranslationTable } from "./locales/en";
 /** Local-storage key that remembers the language of the last change. */
 export const LANGUAGE_STORAGE_KEY = "i18nextLng";
 export const DEFAULT_LANGUAGE = "en";
-export const SUPPORTED_LANGUAGES = ["en", "ko"] as const;
 
 function readStoredLanguage(): string {
   try {
