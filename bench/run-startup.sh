@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Start-up benchmark: zorvi against a bare WebKitGTK window that loads the same
+# built page. Prints figures; it asserts nothing and is not part of the tests.
+#
+#   bench/run-startup.sh [--runs N] [--warmup N] [--settle MS] [--verbose]
+#
+#   --runs     measured starts of each program (default 10)
+#   --warmup   rounds run first and not counted (default 1)
+#   --settle   wait between the load event and the memory sample (default 1000)
+#   --verbose  one line per start on stderr
+#   ZORVI_BENCH_BUILD  build folder (default build-test; it must be a test build)
+#
+# What is measured, for each start, with a fresh HOME and XDG folders:
+#   - the time from the exec of the program to the page's load event;
+#   - resident memory after the load event, summed over the program's process
+#     and every process below it (the WebKitNetworkProcess and the
+#     WebKitWebProcess, where most of the memory lives), and the private part
+#     of that sum (pages no other process maps).
+# Both programs start alternately, the order flipping each round, under one
+# xvfb-run with WEBKIT_DISABLE_COMPOSITING_MODE=1; the medians are printed side
+# by side with the ratio zorvi/bare. The aim is a ratio of at most 1.2.
+#
+# The bare window is bench/startup/bare_window.c: one 800x600 GTK window with a
+# web view on the default context, serving the same web/dist folder through a
+# secure, CORS-enabled scheme of its own, as the program serves its embedded
+# copy. It has no bridge and no plug-ins, and keeps WebKit's default data folders.
+#
+# How the load event is seen without changing the program: the test build
+# already accepts WebDriver automation when started with --automation (the
+# end-to-end tests use it), and the bare window accepts it the same way. Each
+# start goes through its own WebKitWebDriver; the driver is polled until the
+# page's navigation timing shows a finished load event, and that timing
+# (performance.timeOrigin + loadEventStart, wall clock) is the figure, so the
+# polling interval does not enter it. The exec moment comes from
+# bench/startup/stamp-exec.sh, which the driver starts: it notes the wall-clock
+# time and its process id, then execs the program in the same process. Other
+# ways were weighed: an environment variable read by a benchmark build would
+# need a change in the shell and a build of its own; watching for the window
+# only tells when it is mapped, not when the page has loaded.
+#
+# Being driven costs both programs the same (an inspector connection and an
+# automation session), so the ratio is fair; to show that cost, each round also
+# starts the bare window without a driver, reporting its load event itself from
+# a load listener (column "bare, no driver"). The bare window prints that
+# report when driven too ("as the bare window saw it"): the gap to the page's
+# timing is the time the message takes to reach the program.
+#
+# The figures depend on the machine and on what else runs on it: the 1-minute
+# load average before and after is printed with them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build="${ZORVI_BENCH_BUILD:-build-test}"
+if [[ -f "$build/CMakeCache.txt" ]]; then
+  kind=$(sed -n 's/^ZORVI_BUILD_KIND:[A-Z]*=//p' "$build/CMakeCache.txt")
+  if [[ "$kind" != test ]]; then
+    echo "run-startup.sh: $build is a '$kind' build; the benchmark needs a test build (automation)" >&2
+    exit 2
+  fi
+else
+  cmake -S . -B "$build" -G Ninja -DZORVI_BUILD_KIND=test >/dev/null
+fi
+cmake --build "$build" --target zorvi bench_startup_bare >/dev/null
+dist=$(sed -n 's/^ZORVI_DIST_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")
+
+export WEBKIT_DISABLE_COMPOSITING_MODE=1
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  node bench/startup/measure.mjs --app "$build/zorvi" --bare "$build/bench/startup/bare-window" \
+  --dist "${dist:-web/dist}" "$@"
