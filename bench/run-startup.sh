@@ -2,11 +2,10 @@
 # Start-up benchmark: zorvi against a bare WebKitGTK window that loads the same
 # built page. Prints figures; it asserts nothing and is not part of the tests.
 #
-#   bench/run-startup.sh [--runs N] [--warmup N] [--settle MS] [--verbose]
+#   bench/run-startup.sh [--runs N] [--warmup N] [--verbose]
 #
 #   --runs     measured starts of each program (default 10)
 #   --warmup   rounds run first and not counted (default 1)
-#   --settle   wait between the load event and the memory sample (default 1000)
 #   --verbose  one line per start on stderr
 #   ZORVI_BENCH_BUILD  build folder (default build-test; it must be a test build)
 #
@@ -14,8 +13,9 @@
 #   - the time from the exec of the program to the page's load event;
 #   - resident memory after the load event, summed over the program's process
 #     and every process below it (the WebKitNetworkProcess and the
-#     WebKitWebProcess, where most of the memory lives), and the private part
-#     of that sum (pages no other process maps).
+#     WebKitWebProcess, where most of the memory lives), and the anonymous
+#     part of that sum (heaps, JIT code, the page's own memory; not mapped
+#     library and data files).
 # Both programs start alternately, the order flipping each round, under one
 # xvfb-run with WEBKIT_DISABLE_COMPOSITING_MODE=1; the medians are printed side
 # by side with the ratio zorvi/bare. The aim is a ratio of at most 1.2.
@@ -27,23 +27,27 @@
 #
 # How the load event is seen without changing the program: the test build
 # already accepts WebDriver automation when started with --automation (the
-# end-to-end tests use it), and the bare window accepts it the same way. Each
-# start goes through its own WebKitWebDriver; the driver is polled until the
-# page's navigation timing shows a finished load event, and that timing
-# (performance.timeOrigin + loadEventStart, wall clock) is the figure, so the
-# polling interval does not enter it. The exec moment comes from
-# bench/startup/stamp-exec.sh, which the driver starts: it notes the wall-clock
-# time and its process id, then execs the program in the same process. Other
-# ways were weighed: an environment variable read by a benchmark build would
-# need a change in the shell and a build of its own; watching for the window
-# only tells when it is mapped, not when the page has loaded.
+# end-to-end tests use it), and the bare window accepts it the same way. Both
+# are started directly (not by a driver) with --automation and
+# WEBKIT_INSPECTOR_SERVER set to a free loopback port, so nothing talks to them
+# while they start. The exec moment comes from bench/startup/stamp-exec.sh: it
+# notes the wall-clock time and its process id, then execs the program in the
+# same process. The process tree is then watched until it has a web process and
+# has used next to no CPU time for half a second; at that moment its memory is
+# sampled. Only then is a WebKitWebDriver attached (--target, the inspector
+# port) to read the page's navigation timing: performance.timeOrigin +
+# loadEventStart is the wall-clock moment the load event fired, as the page
+# itself recorded it, so neither the idle wait nor the driver enters the time.
+# A start whose tree went idle before the load event had ended is run again.
+# The bare window also reports its load event itself, from a load listener,
+# which checks the page's timing ("as the bare window saw it"; the gap is the
+# time its message takes to reach the program).
 #
-# Being driven costs both programs the same (an inspector connection and an
-# automation session), so the ratio is fair; to show that cost, each round also
-# starts the bare window without a driver, reporting its load event itself from
-# a load listener (column "bare, no driver"). The bare window prints that
-# report when driven too ("as the bare window saw it"): the gap to the page's
-# timing is the time the message takes to reach the program.
+# Other ways were weighed: starting each program through the driver puts the
+# driver's session set-up into the start (a second here on a busy machine,
+# which shrinks the ratio); an environment variable read by a benchmark build
+# would need a change in the shell and a build of its own; watching for the
+# window only tells when it is mapped, not when the page has loaded.
 #
 # The figures depend on the machine and on what else runs on it: the 1-minute
 # load average before and after is printed with them.

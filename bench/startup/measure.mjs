@@ -3,8 +3,7 @@
 // through bench/run-startup.sh, which builds both and gives it a display; the
 // header of that script explains what is measured and how.
 //
-//   node bench/startup/measure.mjs --app BIN --bare BIN --dist DIR
-//        [--runs 10] [--warmup 1] [--settle 1000] [--verbose]
+//   node bench/startup/measure.mjs --app BIN --bare BIN --dist DIR [--runs 10] [--warmup 1] [--verbose]
 import { spawn } from "node:child_process";
 import { readFileSync, readdirSync, rmSync, existsSync } from "node:fs";
 import { loadavg } from "node:os";
@@ -18,6 +17,14 @@ const HERE = dirname(fileURLToPath(import.meta.url));
 const STAMP_EXEC = join(HERE, "stamp-exec.sh");
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// The program tree counts as idle once it used at most IDLE_TICKS clock ticks
+// (1/100 s each) of CPU time over the last IDLE_WINDOW_MS.
+const POLL_MS = 100;
+const IDLE_WINDOW_MS = 500;
+const IDLE_TICKS = 2;
+const START_TIMEOUT_MS = 60000;
+const ATTEMPTS = 3;
+
 const { values: opts } = parseArgs({
   options: {
     app: { type: "string" },
@@ -25,7 +32,6 @@ const { values: opts } = parseArgs({
     dist: { type: "string" },
     runs: { type: "string", default: "10" },
     warmup: { type: "string", default: "1" },
-    settle: { type: "string", default: "1000" },
     verbose: { type: "boolean", default: false },
   },
 });
@@ -37,15 +43,14 @@ for (const k of ["app", "bare", "dist"]) {
 }
 const RUNS = Number(opts.runs);
 const WARMUP = Number(opts.warmup);
-const SETTLE_MS = Number(opts.settle);
-if (!(RUNS >= 1) || !(WARMUP >= 0) || !(SETTLE_MS >= 0)) {
-  console.error("measure.mjs: --runs must be at least 1, --warmup and --settle at least 0");
+if (!Number.isInteger(RUNS) || RUNS < 1 || !Number.isInteger(WARMUP) || WARMUP < 0) {
+  console.error("measure.mjs: --runs must be a whole number of at least 1, --warmup at least 0");
   process.exit(2);
 }
 
 const PROGRAMS = {
   app: { label: "zorvi", args: [resolve(opts.app), "--automation"] },
-  bare: { label: "bare window", args: [resolve(opts.bare), "--automation", resolve(opts.dist)] },
+  bare: { label: "bare", args: [resolve(opts.bare), "--automation", resolve(opts.dist)] },
 };
 
 async function request(base, method, path, body, timeoutMs = 30000) {
@@ -91,23 +96,32 @@ function processTree(pid) {
   return out;
 }
 
-// kB figures of one process: its resident set, and the private part of it
-// (pages no other process maps; unlike a proportional share it does not
-// depend on what else runs on the machine).
+// CPU time (user + system, clock ticks) used so far by the processes of a tree.
+function cpuTicks(tree) {
+  let ticks = 0;
+  for (const p of tree) {
+    try {
+      const stat = readFileSync(`/proc/${p.pid}/stat`, "utf8");
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      ticks += Number(fields[11]) + Number(fields[12]); // utime, stime
+    } catch {
+      // ended
+    }
+  }
+  return ticks;
+}
+
+// kB figures of one process: its resident set, and the anonymous part of it
+// (heaps, JIT code, the page's own memory: what is not a mapped file). Unlike
+// private or proportional shares, neither depends on which other processes on
+// the machine map the same libraries.
 function memoryOf(pid) {
-  const field = (text, name) => {
-    const m = new RegExp(`^${name}:\\s+(\\d+) kB`, "m").exec(text);
+  const status = readFileSync(`/proc/${pid}/status`, "utf8");
+  const field = (name) => {
+    const m = new RegExp(`^${name}:\\s+(\\d+) kB`, "m").exec(status);
     return m ? Number(m[1]) : 0;
   };
-  const rss = field(readFileSync(`/proc/${pid}/status`, "utf8"), "VmRSS");
-  let priv = null;
-  try {
-    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
-    priv = field(rollup, "Private_Clean") + field(rollup, "Private_Dirty");
-  } catch {
-    // not readable here: only RSS is reported
-  }
-  return { rss, priv };
+  return { rss: field("VmRSS"), anon: field("RssAnon") };
 }
 
 function alive(pid) {
@@ -119,69 +133,61 @@ function alive(pid) {
   }
 }
 
-const NAV_TIMING = `
-  const nav = performance.getEntriesByType("navigation")[0];
-  if (document.readyState !== "complete" || !nav || !(nav.loadEventEnd > 0)) return null;
-  return { origin: performance.timeOrigin, load: nav.loadEventStart, dcl: nav.domContentLoadedEventStart };`;
-
 // Reads the wrapper's note: the program's process id and its exec time in ms since the epoch.
 function readStamp(file) {
   const [pid, seconds] = readFileSync(file, "utf8").trim().split(/\s+/);
   return { pid: Number(pid), execMs: Number(seconds) * 1000 };
 }
 
-// Memory summed over the program's process tree, SETTLE_MS after its load event.
-async function sampleMemory(pid) {
-  await sleep(SETTLE_MS);
-  const tree = processTree(pid);
-  let rssKiB = 0;
-  let privateKiB = 0;
-  for (const p of tree) {
-    try {
-      const m = memoryOf(p.pid);
-      rssKiB += m.rss;
-      privateKiB = privateKiB === null || m.priv === null ? null : privateKiB + m.priv;
-    } catch {
-      // a process that ended meanwhile counts nothing
+// Waits until the program has a web process and its tree has gone idle; then
+// samples the tree's memory.
+async function waitIdleAndSample(pid, child) {
+  const history = [];
+  for (const until = Date.now() + START_TIMEOUT_MS; ; ) {
+    if (child.exitCode !== null) throw new Error(`the program exited with ${child.exitCode}`);
+    const tree = processTree(pid);
+    history.push(cpuTicks(tree));
+    const window = IDLE_WINDOW_MS / POLL_MS;
+    const hasWebProcess = tree.some((p) => p.name === "WebKitWebProcess");
+    if (hasWebProcess && history.length > window && history.at(-1) - history.at(-1 - window) <= IDLE_TICKS) {
+      const sampledAt = Date.now();
+      let rssKiB = 0;
+      let anonKiB = 0;
+      for (const p of tree) {
+        try {
+          const m = memoryOf(p.pid);
+          rssKiB += m.rss;
+          anonKiB += m.anon;
+        } catch {
+          // a process that ended meanwhile counts nothing
+        }
+      }
+      return { sampledAt, rssKiB, anonKiB, processes: tree.map((p) => p.name) };
     }
+    if (Date.now() > until) throw new Error(`the program did not go idle within ${START_TIMEOUT_MS / 1000} s`);
+    await sleep(POLL_MS);
   }
-  return { tree, rssKiB, privateKiB, processes: tree.map((p) => p.name) };
 }
 
-// Ends what is left of a measured program, by process id, and removes its HOME.
-async function cleanUp(tree, home) {
-  for (const p of tree) if (alive(p.pid)) process.kill(p.pid, "SIGTERM");
-  for (let i = 0; i < 40 && tree.some((p) => alive(p.pid)); i++) await sleep(50);
-  for (const p of tree) if (alive(p.pid)) process.kill(p.pid, "SIGKILL");
-  if (existsSync(home)) rmSync(home, { recursive: true, force: true });
-}
+const NAV_TIMING = `
+  const nav = performance.getEntriesByType("navigation")[0];
+  if (document.readyState !== "complete" || !nav || !(nav.loadEventEnd > 0)) return null;
+  return { origin: performance.timeOrigin, load: nav.loadEventStart, loadEnd: nav.loadEventEnd,
+           dcl: nav.domContentLoadedEventStart };`;
 
-function freshEnv() {
-  const { home, env: homeEnv } = makeHome("zorvi-bench-");
-  const stampFile = join(home, "exec-stamp");
-  const env = {
-    ...process.env,
-    ...homeEnv,
-    WEBKIT_DISABLE_COMPOSITING_MODE: "1",
-    NO_AT_BRIDGE: "1",
-    BENCH_STAMP_FILE: stampFile,
-  };
-  return { home, env, stampFile };
-}
-
-// One start of a program through WebKitWebDriver; the load event comes from the
-// page's own navigation timing.
-async function measureWithDriver(kind) {
-  const program = PROGRAMS[kind];
-  const { home, env, stampFile } = freshEnv();
+// Reads the page's navigation timing through a WebKitWebDriver attached to the
+// running program's inspector port.
+async function readTiming(inspectorPort, env) {
   const port = await freePort();
-  const driver = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "pipe", "pipe"] });
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`, `--target=127.0.0.1:${inspectorPort}`], {
+    env,
+    stdio: ["ignore", "pipe", "pipe"],
+  });
   let output = "";
   driver.stdout.on("data", (d) => (output += d));
   driver.stderr.on("data", (d) => (output += d));
   const base = `http://127.0.0.1:${port}`;
   let sid = null;
-  let tree = [];
   try {
     for (let i = 0; ; i++) {
       try {
@@ -192,29 +198,8 @@ async function measureWithDriver(kind) {
         await sleep(25);
       }
     }
-    const capabilities = { alwaysMatch: { "webkitgtk:browserOptions": { binary: STAMP_EXEC, args: program.args } } };
-    sid = (await request(base, "POST", "/session", { capabilities }, 60000)).sessionId;
-
-    let timing = null;
-    for (const until = Date.now() + 60000; !timing; ) {
-      timing = await request(base, "POST", `/session/${sid}/execute/sync`, { script: NAV_TIMING, args: [] });
-      if (!timing) {
-        if (Date.now() > until) throw new Error(`${program.label}: no load event within 60 s`);
-        await sleep(20);
-      }
-    }
-    const { pid, execMs } = readStamp(stampFile);
-    tree = processTree(pid);
-    const memory = await sampleMemory(pid);
-    tree = memory.tree;
-    const self = /load-event (\d+)/.exec(output);
-    return {
-      navStart: timing.origin - execMs,
-      dcl: timing.origin + timing.dcl - execMs,
-      load: timing.origin + timing.load - execMs,
-      selfLoad: self ? Number(self[1]) / 1000 - execMs : null,
-      ...memory,
-    };
+    sid = (await request(base, "POST", "/session", { capabilities: {} }, 60000)).sessionId;
+    return await request(base, "POST", `/session/${sid}/execute/sync`, { script: NAV_TIMING, args: [] });
   } finally {
     if (sid) {
       try {
@@ -229,34 +214,66 @@ async function measureWithDriver(kind) {
       await Promise.race([ended, sleep(3000)]);
       if (driver.exitCode === null) driver.kill("SIGKILL");
     }
-    await cleanUp(tree, home);
   }
 }
 
-// One start of the bare window on its own, without a driver: its own report of
-// the load event is all there is. This shows what being driven costs.
-async function measureBareAlone() {
-  const { home, env, stampFile } = freshEnv();
-  const child = spawn(STAMP_EXEC, [resolve(opts.bare), resolve(opts.dist)], { env, stdio: ["ignore", "pipe", "pipe"] });
+// One start of a program under a fresh HOME. Nothing is attached to it while it
+// starts: once it has gone idle, its memory is sampled, and only then is a
+// driver attached to read when the page's load event fired.
+async function startOnce(kind) {
+  const program = PROGRAMS[kind];
+  const { home, env: homeEnv } = makeHome("zorvi-bench-");
+  const stampFile = join(home, "exec-stamp");
+  const inspectorPort = await freePort();
+  const env = {
+    ...process.env,
+    ...homeEnv,
+    WEBKIT_DISABLE_COMPOSITING_MODE: "1",
+    NO_AT_BRIDGE: "1",
+    WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}`,
+    BENCH_STAMP_FILE: stampFile,
+  };
+  const child = spawn(STAMP_EXEC, program.args, { env, stdio: ["ignore", "pipe", "pipe"] });
   let output = "";
   child.stdout.on("data", (d) => (output += d));
   child.stderr.on("data", () => {});
   let tree = [];
   try {
-    let self = null;
-    for (const until = Date.now() + 60000; !(self = /load-event (\d+)/.exec(output)); ) {
-      if (child.exitCode !== null) throw new Error(`bare window exited with ${child.exitCode}`);
-      if (Date.now() > until) throw new Error("bare window: no load event within 60 s");
-      await sleep(10);
+    while (!existsSync(stampFile) || !readFileSync(stampFile, "utf8").endsWith("\n")) {
+      if (child.exitCode !== null) throw new Error(`${program.label} exited with ${child.exitCode}`);
+      await sleep(5);
     }
     const { pid, execMs } = readStamp(stampFile);
+    const memory = await waitIdleAndSample(pid, child);
     tree = processTree(pid);
-    const memory = await sampleMemory(pid);
-    tree = memory.tree;
-    return { selfLoad: Number(self[1]) / 1000 - execMs, ...memory };
+    const timing = await readTiming(inspectorPort, env);
+    if (!timing || timing.origin + timing.loadEnd > memory.sampledAt) return null; // idle before the load: again
+    const self = /load-event (\d+)/.exec(output);
+    return {
+      navStart: timing.origin - execMs,
+      dcl: timing.origin + timing.dcl - execMs,
+      load: timing.origin + timing.load - execMs,
+      selfLoad: self ? Number(self[1]) / 1000 - execMs : null,
+      ...memory,
+    };
   } finally {
-    if (child.exitCode === null && !tree.length) child.kill("SIGKILL");
-    await cleanUp(tree, home);
+    if (!tree.length) tree = processTree(child.pid);
+    for (const p of tree) if (alive(p.pid)) process.kill(p.pid, "SIGTERM");
+    for (let i = 0; i < 40 && tree.some((p) => alive(p.pid)); i++) await sleep(50);
+    for (const p of tree) if (alive(p.pid)) process.kill(p.pid, "SIGKILL");
+    rmSync(home, { recursive: true, force: true });
+  }
+}
+
+let restarts = 0;
+async function measure(kind) {
+  for (let attempt = 1; ; attempt++) {
+    const r = await startOnce(kind);
+    if (r) return r;
+    restarts++;
+    if (attempt === ATTEMPTS) {
+      throw new Error(`${PROGRAMS[kind].label}: went idle before its load event in ${ATTEMPTS} starts in a row`);
+    }
   }
 }
 
@@ -267,25 +284,20 @@ const median = (xs) => {
   return n % 2 ? s[(n - 1) / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
 };
 
-const KINDS = {
-  app: { label: "zorvi", run: () => measureWithDriver("app") },
-  bare: { label: "bare", run: () => measureWithDriver("bare") },
-  alone: { label: "bare, no driver", run: measureBareAlone },
-};
-const results = { app: [], bare: [], alone: [] };
+const results = { app: [], bare: [] };
 const loadBefore = loadavg()[0];
 for (let i = 0; i < WARMUP + RUNS; i++) {
-  // Alternate the order, so that no program always runs right after the same other one.
-  const order = i % 2 === 0 ? ["app", "bare", "alone"] : ["alone", "bare", "app"];
+  // Flip the order each round, so that neither program always starts first.
+  const order = i % 2 === 0 ? ["app", "bare"] : ["bare", "app"];
   for (const kind of order) {
-    const r = await KINDS[kind].run();
+    const r = await measure(kind);
     const counted = i >= WARMUP;
     if (counted) results[kind].push(r);
     if (opts.verbose) {
-      const load = r.load ?? r.selfLoad;
       console.error(
-        `${counted ? `run ${i - WARMUP + 1}` : "warm-up"} ${KINDS[kind].label}: load event ${load.toFixed(1)} ms, ` +
-          `RSS ${(r.rssKiB / 1024).toFixed(1)} MiB, private ${((r.privateKiB ?? 0) / 1024).toFixed(1)} MiB (${r.processes.join(", ")})`,
+        `${counted ? `run ${i - WARMUP + 1}` : "warm-up"} ${PROGRAMS[kind].label}: load event ${r.load.toFixed(1)} ms, ` +
+          `RSS ${(r.rssKiB / 1024).toFixed(1)} MiB, anonymous ${(r.anonKiB / 1024).toFixed(1)} MiB ` +
+          `(${r.processes.join(", ")})`,
       );
     }
   }
@@ -298,23 +310,22 @@ const rows = [
   ["exec → load event", "ms", (r) => r.load, 1],
   ["  as the bare window saw it", "ms", (r) => r.selfLoad, 1],
   ["RSS after load, summed", "MiB", (r) => r.rssKiB, 1 / 1024],
-  ["  private part of it", "MiB", (r) => r.privateKiB, 1 / 1024],
+  ["  anonymous part of it", "MiB", (r) => r.anonKiB, 1 / 1024],
 ];
-const W = [30, 13, 13, 12, 17];
+const W = [30, 13, 13, 12];
 const line = (cells) => cells.map((c, i) => (i === 0 ? String(c).padEnd(W[0]) : String(c).padStart(W[i]))).join("");
 const show = (v, unit) => (v === null ? "-" : `${v.toFixed(1)} ${unit}`);
 console.log(
-  `Start-up of zorvi against a bare WebKitGTK window loading the same page: median of ${RUNS} run${RUNS > 1 ? "s" : ""}` +
-    ` each, alternating${WARMUP ? ` after ${WARMUP} warm-up round${WARMUP > 1 ? "s" : ""}` : ""}; memory ${SETTLE_MS} ms` +
-    " after the load event",
+  `Start-up of zorvi against a bare WebKitGTK window loading the same page: median of ${RUNS} start${RUNS > 1 ? "s" : ""}` +
+    ` each, alternating${WARMUP ? `, after ${WARMUP} warm-up round${WARMUP > 1 ? "s" : ""}` : ""}`,
 );
-console.log(line(["", "zorvi", "bare", "zorvi/bare", "bare, no driver"]));
+console.log(line(["", "zorvi", "bare", "zorvi/bare"]));
 for (const [name, unit, get, scale] of rows) {
-  const [a, b, c] = ["app", "bare", "alone"].map((k) => {
+  const [a, b] = ["app", "bare"].map((k) => {
     const m = median(results[k].map(get));
     return m === null ? null : m * scale;
   });
-  console.log(line([name, show(a, unit), show(b, unit), a !== null && b ? (a / b).toFixed(2) : "-", show(c, unit)]));
+  console.log(line([name, show(a, unit), show(b, unit), a !== null && b ? (a / b).toFixed(2) : "-"]));
 }
 const range = (kind) => {
   const xs = results[kind].map((r) => r.load);
@@ -322,4 +333,5 @@ const range = (kind) => {
 };
 console.log(`load event, fastest–slowest: zorvi ${range("app")}, bare ${range("bare")}`);
 console.log(`processes summed: zorvi: ${results.app[0].processes.join(", ")}; bare: ${results.bare[0].processes.join(", ")}`);
+if (restarts) console.log(`starts repeated because the program went idle before its load event: ${restarts}`);
 console.log(`aim: zorvi/bare at most 1.20. 1-minute load average ${loadBefore.toFixed(1)} before, ${loadAfter.toFixed(1)} after`);
