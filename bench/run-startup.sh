@@ -16,6 +16,9 @@
 #     WebKitWebProcess, where most of the memory lives), and the anonymous
 #     part of that sum (heaps, JIT code, the page's own memory; not mapped
 #     library and data files).
+#   - the CPU time (user and system) the same processes used until they went
+#     idle after the load: the work a start takes, which unlike the wall-clock
+#     time hardly changes with what else keeps the machine busy.
 # Both programs start alternately, the order flipping each round, under one
 # xvfb-run with WEBKIT_DISABLE_COMPOSITING_MODE=1; the medians are printed side
 # by side with the ratio zorvi/bare. The aim is a ratio of at most 1.2.

@@ -18,10 +18,11 @@ const STAMP_EXEC = join(HERE, "stamp-exec.sh");
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // The program tree counts as idle once it used at most IDLE_TICKS clock ticks
-// (1/100 s each) of CPU time over the last IDLE_WINDOW_MS.
+// of CPU time over the last IDLE_WINDOW_MS.
 const POLL_MS = 100;
 const IDLE_WINDOW_MS = 500;
 const IDLE_TICKS = 2;
+const TICK_MS = 10; // /proc counts CPU time in 1/100 s on Linux
 const START_TIMEOUT_MS = 60000;
 const ATTEMPTS = 3;
 
@@ -162,7 +163,8 @@ async function waitIdleAndSample(pid, child) {
           // a process that ended meanwhile counts nothing
         }
       }
-      return { sampledAt, rssKiB, anonKiB, processes: tree.map((p) => p.name) };
+      const cpuMs = history.at(-1) * TICK_MS;
+      return { sampledAt, cpuMs, rssKiB, anonKiB, processes: tree.map((p) => p.name) };
     }
     if (Date.now() > until) throw new Error(`the program did not go idle within ${START_TIMEOUT_MS / 1000} s`);
     await sleep(POLL_MS);
@@ -296,7 +298,7 @@ for (let i = 0; i < WARMUP + RUNS; i++) {
     if (opts.verbose) {
       console.error(
         `${counted ? `run ${i - WARMUP + 1}` : "warm-up"} ${PROGRAMS[kind].label}: load event ${r.load.toFixed(1)} ms, ` +
-          `RSS ${(r.rssKiB / 1024).toFixed(1)} MiB, anonymous ${(r.anonKiB / 1024).toFixed(1)} MiB ` +
+          `CPU ${r.cpuMs} ms, RSS ${(r.rssKiB / 1024).toFixed(1)} MiB, anonymous ${(r.anonKiB / 1024).toFixed(1)} MiB ` +
           `(${r.processes.join(", ")})`,
       );
     }
@@ -309,6 +311,7 @@ const rows = [
   ["exec → DOMContentLoaded", "ms", (r) => r.dcl, 1],
   ["exec → load event", "ms", (r) => r.load, 1],
   ["  as the bare window saw it", "ms", (r) => r.selfLoad, 1],
+  ["CPU time until idle, summed", "ms", (r) => r.cpuMs, 1],
   ["RSS after load, summed", "MiB", (r) => r.rssKiB, 1 / 1024],
   ["  anonymous part of it", "MiB", (r) => r.anonKiB, 1 / 1024],
 ];
