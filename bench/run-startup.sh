@@ -20,8 +20,10 @@
 #     idle after the load: the work a start takes, which unlike the wall-clock
 #     time hardly changes with what else keeps the machine busy.
 # Both programs start alternately, the order flipping each round, under one
-# xvfb-run with WEBKIT_DISABLE_COMPOSITING_MODE=1; the medians are printed side
-# by side with the ratio zorvi/bare. The aim is a ratio of at most 1.2.
+# xvfb-run with WEBKIT_DISABLE_COMPOSITING_MODE=1 and one D-Bus session bus
+# for the whole run, as a desktop session has (without one, every start would
+# launch a bus daemon of its own); the medians are printed side by side with
+# the ratio zorvi/bare. The aim is a ratio of at most 1.2.
 #
 # The bare window is bench/startup/bare_window.c: one 800x600 GTK window with a
 # web view on the default context, serving the same web/dist folder through a
@@ -71,6 +73,6 @@ cmake --build "$build" --target zorvi bench_startup_bare >/dev/null
 dist=$(sed -n 's/^ZORVI_DIST_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")
 
 export WEBKIT_DISABLE_COMPOSITING_MODE=1
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- \
   node bench/startup/measure.mjs --app "$build/zorvi" --bare "$build/bench/startup/bare-window" \
   --dist "${dist:-web/dist}" "$@"
