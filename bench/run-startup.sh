@@ -66,13 +66,21 @@ if [[ -f "$build/CMakeCache.txt" ]]; then
     echo "run-startup.sh: $build is a '$kind' build; the benchmark needs a test build (automation)" >&2
     exit 2
   fi
-else
-  cmake -S . -B "$build" -G Ninja -DZORVI_BUILD_KIND=test >/dev/null
 fi
-cmake --build "$build" --target zorvi bench_startup_bare >/dev/null
+# Build quietly; show the build's output only when it fails.
+build_log=$(mktemp)
+trap 'rm -f "$build_log"' EXIT
+if ! { [[ -f "$build/CMakeCache.txt" ]] || cmake -S . -B "$build" -G Ninja -DZORVI_BUILD_KIND=test; } >"$build_log" 2>&1 ||
+  ! cmake --build "$build" --target zorvi bench_startup_bare >>"$build_log" 2>&1; then
+  cat "$build_log" >&2
+  echo "run-startup.sh: the build failed" >&2
+  exit 1
+fi
 dist=$(sed -n 's/^ZORVI_DIST_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")
 
 export WEBKIT_DISABLE_COMPOSITING_MODE=1
+# The session bus daemon's own notices (services it starts, a file limit it may
+# not raise in a container) are dropped from the output.
 xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- \
   node bench/startup/measure.mjs --app "$build/zorvi" --bare "$build/bench/startup/bare-window" \
-  --dist "${dist:-web/dist}" "$@"
+  --dist "${dist:-web/dist}" "$@" 2> >(grep -v '^dbus-daemon\[' >&2)
