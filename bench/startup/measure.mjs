@@ -154,17 +154,19 @@ async function waitIdleAndSample(pid, child) {
       const sampledAt = Date.now();
       let rssKiB = 0;
       let anonKiB = 0;
+      const each = [];
       for (const p of tree) {
         try {
           const m = memoryOf(p.pid);
           rssKiB += m.rss;
           anonKiB += m.anon;
+          each.push(`${p.name} ${(m.rss / 1024).toFixed(1)}`);
         } catch {
           // a process that ended meanwhile counts nothing
         }
       }
       const cpuMs = history.at(-1) * TICK_MS;
-      return { sampledAt, cpuMs, rssKiB, anonKiB, processes: tree.map((p) => p.name) };
+      return { sampledAt, cpuMs, rssKiB, anonKiB, each, processes: tree.map((p) => p.name) };
     }
     if (Date.now() > until) throw new Error(`the program did not go idle within ${START_TIMEOUT_MS / 1000} s`);
     await sleep(POLL_MS);
@@ -299,7 +301,7 @@ for (let i = 0; i < WARMUP + RUNS; i++) {
       console.error(
         `${counted ? `run ${i - WARMUP + 1}` : "warm-up"} ${PROGRAMS[kind].label}: load event ${r.load.toFixed(1)} ms, ` +
           `CPU ${r.cpuMs} ms, RSS ${(r.rssKiB / 1024).toFixed(1)} MiB, anonymous ${(r.anonKiB / 1024).toFixed(1)} MiB ` +
-          `(${r.processes.join(", ")})`,
+          `(RSS of ${r.each.join(", ")} MiB)`,
       );
     }
   }
