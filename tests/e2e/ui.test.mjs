@@ -53,6 +53,7 @@ test("own classes win over utility classes; the theme resolves", async () => {
       input: css("gallery-input", "border-top-style", "border-top-width", "height", "border-top-left-radius"),
       button: css("gallery-button", "border-top-left-radius", "height", "background-color"),
       selected: getComputedStyle(document.querySelector(".selected")).color,
+      dark: css("gallery-dark-button", "background-color"),
       html: document.documentElement.getBoundingClientRect().height,
       width: window.innerWidth,
       body: getComputedStyle(document.body).getPropertyValue("margin-top"),
@@ -82,6 +83,8 @@ test("own classes win over utility classes; the theme resolves", async () => {
   assert.equal(styles.button.height, "36px");
   assert.match(styles.button["background-color"], /^oklch\(0\.205 0 0\)$|^rgb\(23, 23, 23\)$/);
   assert.equal(styles.selected, "rgb(58, 134, 255)");
+  // under an element with the class "dark" the dark set applies
+  assert.match(styles.dark["background-color"], /^oklch\(0\.922 0 0\)$|^rgb\(229, 229, 229\)$/);
   // the page is as high as the window is wide, without margins
   assert.equal(Math.round(styles.html), styles.width);
   assert.equal(styles.body, "0px");
@@ -97,12 +100,21 @@ test("the sidebar: fixed panel from 768 px, sheet below", async () => {
       display: c && getComputedStyle(c).display,
       position: c && getComputedStyle(c).position,
       width: c && c.getBoundingClientRect().width,
+      transition: c && [getComputedStyle(c).transitionProperty, getComputedStyle(c).transitionDuration],
       gap: gap && gap.getBoundingClientRect().width,
       mainLeft: main.getBoundingClientRect().left,
       sheet: !!document.querySelector('[data-mobile="true"]'),
     };
   `);
-  assert.deepEqual(wide, { display: "flex", position: "fixed", width: 256, gap: 256, mainLeft: 256, sheet: false });
+  assert.deepEqual(wide, {
+    display: "flex",
+    position: "fixed",
+    width: 256,
+    transition: ["left, right, width", "0.2s"],
+    gap: 256,
+    mainLeft: 256,
+    sheet: false,
+  });
   assert.deepEqual(await sidebarState(), { state: "expanded", open: true, openMobile: false, isMobile: false });
   await shot("ui-sidebar-768");
 
@@ -134,13 +146,14 @@ test("the sidebar: fixed panel from 768 px, sheet below", async () => {
   await app.keys(["\uE009", "s"]);
   await app.waitFor(`
     const s = document.querySelector('[data-mobile="true"]');
-    return s && s.getBoundingClientRect().left === 0 && getComputedStyle(s).animationName === "none" || (s && s.getAnimations().length === 0 && s.getBoundingClientRect().left === 0);
+    return !!s && s.getAnimations().length === 0;
   `);
   const sheet = await app.execute(`
     const s = document.querySelector('[data-mobile="true"]');
-    return { width: s.getBoundingClientRect().width, position: getComputedStyle(s).position, slot: s.dataset.slot };
+    const r = s.getBoundingClientRect();
+    return { left: r.left, width: r.width, position: getComputedStyle(s).position, slot: s.dataset.slot };
   `);
-  assert.deepEqual(sheet, { width: 288, position: "fixed", slot: "sidebar" });
+  assert.deepEqual(sheet, { left: 0, width: 288, position: "fixed", slot: "sidebar" });
   assert.deepEqual(await sidebarState(), { state: "expanded", open: true, openMobile: true, isMobile: true });
   await shot("ui-sidebar-767-sheet");
   await app.keys(["\uE00C"]);
@@ -168,5 +181,14 @@ test("screenshots of the kit's blocks", async () => {
   `);
   assert.equal(named, "Command Palette");
   await shot("ui-kit-palette");
+
+  await mountGallery({ select: true });
+  await app.waitFor(`
+    const c = document.querySelector('[data-slot="select-content"]');
+    return c && c.getAnimations().length === 0;
+  `);
+  const items = await app.execute(`return [...document.querySelectorAll('[data-slot="select-item"]')].map((i) => i.textContent);`);
+  assert.deepEqual(items, ["Fast", "Slow"]);
+  await shot("ui-kit-select");
   await mountGallery();
 });

@@ -186,6 +186,10 @@ function Gallery({ palette = false, select = false }: GalleryOptions) {
           Text with a <span className="selected">selected</span> part and an{" "}
           <span className="expires_in">expiring</span> line.
         </p>
+        <div className="dark flex gap-2 rounded-md bg-background p-2">
+          <Button data-testid="gallery-dark-button">Dark</Button>
+          <Button variant="outline">Outline</Button>
+        </div>
         <div data-testid="gallery-selection-prompt" className="selection-input-container">
           prompt
         </div>
