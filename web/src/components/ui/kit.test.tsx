@@ -33,6 +33,14 @@ import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "./tool
 beforeEach(() => installFakeWindow(1024));
 afterEach(cleanup);
 
+// A full press (down, then the click that follows it) on a node.
+async function press(node: Element) {
+  fireEvent.pointerDown(node);
+  fireEvent.pointerUp(node);
+  fireEvent.click(node);
+  await act(async () => {});
+}
+
 const slot = (name: string) => document.querySelector<HTMLElement>(`[data-slot="${name}"]`);
 
 // Each case renders one block (open where it has an overlay) with a caller's
@@ -306,6 +314,23 @@ describe("overlays", () => {
     expect(onOpenChange).toHaveBeenCalledWith(false);
   });
 
+  it("a press outside the sheet closes it", async () => {
+    const onOpenChange = vi.fn();
+    render(
+      <Sheet open onOpenChange={onOpenChange}>
+        <SheetContent>
+          <SheetTitle>T</SheetTitle>
+          <SheetDescription>D</SheetDescription>
+        </SheetContent>
+      </Sheet>,
+    );
+    await act(() => new Promise((r) => setTimeout(r, 0)));
+    await press(slot("sheet-content")!);
+    expect(onOpenChange).not.toHaveBeenCalled();
+    await press(document.body);
+    expect(onOpenChange).toHaveBeenCalledWith(false);
+  });
+
   it("the dialog's close button closes it", () => {
     const onOpenChange = vi.fn();
     render(
@@ -348,6 +373,24 @@ describe("command palette", () => {
     const dialog = screen.getByRole("dialog", { name });
     const describedBy = dialog.getAttribute("aria-describedby")!;
     expect(document.getElementById(describedBy)!.textContent).toBe(description);
+  });
+
+  it.each([
+    ["Escape", () => fireEvent.keyDown(screen.getByRole("dialog"), { key: "Escape" })],
+    ["its close button", () => fireEvent.click(screen.getByRole("button", { name: "Close" }))],
+    ["a press outside", () => press(document.body)],
+  ])("CommandDialog closes on %s", async (_, close) => {
+    const onOpenChange = vi.fn();
+    render(
+      <CommandDialog open onOpenChange={onOpenChange}>
+        <CommandInput />
+      </CommandDialog>,
+    );
+    // the primitive starts watching outside presses on the next tick
+    await act(() => new Promise((r) => setTimeout(r, 0)));
+    expect(onOpenChange).not.toHaveBeenCalled();
+    await close();
+    expect(onOpenChange).toHaveBeenCalledWith(false);
   });
 
   function Palette({ onKeyDown }: { onKeyDown?: (e: React.KeyboardEvent) => void }) {

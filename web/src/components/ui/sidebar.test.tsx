@@ -211,14 +211,28 @@ describe("forms by window width", () => {
     }
   });
 
-  it("the sheet closes on Escape; choosing an entry leaves it open", () => {
+  it.each([
+    ["Escape", () => fireEvent.keyDown(document.querySelector('[data-mobile="true"]')!, { key: "Escape" })],
+    [
+      "a press outside",
+      async () => {
+        const main = screen.getByTestId("editor");
+        fireEvent.pointerDown(main);
+        fireEvent.pointerUp(main);
+        fireEvent.click(main);
+        await act(async () => {});
+      },
+    ],
+  ])("the sheet closes on %s; choosing an entry leaves it open", async (_, close) => {
     setWindowWidth(500);
     render(<Frame />);
     press({ key: "s", ctrlKey: true });
+    await act(() => new Promise((r) => setTimeout(r, 0)));
     fireEvent.click(screen.getByRole("button", { name: "Settings" }));
     expect(readState().openMobile).toBe(true);
-    fireEvent.keyDown(document.querySelector('[data-mobile="true"]')!, { key: "Escape" });
+    await close();
     expect(readState().openMobile).toBe(false);
+    expect(document.querySelector('[data-mobile="true"]')).toBeNull();
   });
 
   it("crossing the breakpoint keeps both open states and switches which one toggles", () => {
