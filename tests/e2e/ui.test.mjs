@@ -118,6 +118,19 @@ test("the sidebar: fixed panel from 768 px, sheet below", async () => {
   assert.deepEqual(await sidebarState(), { state: "expanded", open: true, openMobile: false, isMobile: false });
   await shot("ui-sidebar-768");
 
+  // Records the key presses the page sees; whether their default action was
+  // prevented is read once every listener has run.
+  await app.execute(`
+    window.__uiKeys = [];
+    window.addEventListener("keydown", (e) => {
+      if (e.key.toLowerCase() !== "s") return;
+      const seen = { key: e.key, ctrl: e.ctrlKey, shift: e.shiftKey };
+      window.__uiKeys.push(seen);
+      setTimeout(() => (seen.prevented = e.defaultPrevented));
+    });
+    return true;
+  `);
+
   // Ctrl+S slides the panel out and the gap shrinks to nothing; again brings it back
   await app.keys(["\uE009", "s"]);
   await app.waitFor(`
@@ -132,6 +145,11 @@ test("the sidebar: fixed panel from 768 px, sheet below", async () => {
   await app.keys(["\uE009", "\uE008", "s"]);
   await sleep(300);
   assert.equal((await sidebarState()).state, "expanded");
+  assert.deepEqual(await app.execute(`return window.__uiKeys;`), [
+    { key: "s", ctrl: true, shift: false, prevented: true },
+    { key: "s", ctrl: true, shift: false, prevented: true },
+    { key: "S", ctrl: true, shift: true, prevented: false },
+  ]);
 
   await resizeWindow(767);
   await app.waitFor(`return window.__ZORVI_TEST__.ui.sidebarState().isMobile;`);
