@@ -17,7 +17,7 @@ import {
   CommandList,
 } from "./command";
 import { ContextMenu, ContextMenuContent, ContextMenuItem, ContextMenuTrigger } from "./context-menu";
-import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from "./dialog";
+import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogOverlay, DialogTitle } from "./dialog";
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "./dropdown-menu";
 import { Input } from "./input";
 import { Popover, PopoverContent, PopoverTrigger } from "./popover";
@@ -131,6 +131,26 @@ const blocks: Array<[string, ReactElement, string]> = [
   [
     "command-item",
     <Command><CommandList><CommandItem className="x-mark" data-testid="t">i</CommandItem></CommandList></Command>,
+    "DIV",
+  ],
+  [
+    "command-empty",
+    <Command><CommandList><CommandEmpty className="x-mark" data-testid="t">none</CommandEmpty></CommandList></Command>,
+    "DIV",
+  ],
+  [
+    "sheet-title",
+    <Sheet open><SheetContent><SheetTitle className="x-mark" data-testid="t">T</SheetTitle><SheetDescription>D</SheetDescription></SheetContent></Sheet>,
+    "H2",
+  ],
+  [
+    "sheet-description",
+    <Sheet open><SheetContent><SheetTitle>T</SheetTitle><SheetDescription className="x-mark" data-testid="t">D</SheetDescription></SheetContent></Sheet>,
+    "P",
+  ],
+  [
+    "dialog-overlay",
+    <Dialog open><DialogOverlay className="x-mark" data-testid="t" /></Dialog>,
     "DIV",
   ],
   [
