@@ -36,7 +36,14 @@ struct Output {
   const char* name;
 };
 
-Output g_stdout{{}, STDOUT_FILENO, PipeState::Unknown, "standard output"};
+// Standard output and standard error as the process got them. A program
+// started with one of them closed has none: its descriptor number is then
+// handed to the next file the process opens (the log file, a document), and a
+// line written to it would land in that file.
+int open_at_start(int fd) { return fcntl(fd, F_GETFD) == -1 ? -1 : fd; }
+const int g_stderr_fd = open_at_start(STDERR_FILENO);
+
+Output g_stdout{{}, open_at_start(STDOUT_FILENO), PipeState::Unknown, "standard output"};
 Output g_file{{}, -1, PipeState::NotPipe, "the log file"};
 std::mutex g_stderr_mutex;
 
@@ -100,8 +107,9 @@ void report_failed_write(const Output& out, int err, std::string_view line) {
   text += "): ";
   text += line;
   if (text.back() != '\n') text += '\n';
+  if (g_stderr_fd < 0) return;
   std::lock_guard lock(g_stderr_mutex);
-  write_all_no_sigpipe(STDERR_FILENO, text);
+  write_all_no_sigpipe(g_stderr_fd, text);
 }
 
 void set_output(Output& out, int fd) {

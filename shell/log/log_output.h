@@ -20,9 +20,10 @@ std::string format_line(std::chrono::system_clock::time_point when, Level level,
                         std::string_view message);
 
 // Where lines go. Each output is a file descriptor with its own lock, held for
-// a whole line. Standard output is descriptor 1 until changed; there is no
-// file output until the log plug-in sets one. -1 turns an output off. The log
-// does not own the descriptors: the caller keeps them open while they are set.
+// a whole line. Standard output is descriptor 1 (when it was open at start)
+// until changed; there is no file output until the log plug-in sets one. -1
+// turns an output off. The log does not own the descriptors: the caller keeps
+// them open while they are set.
 void set_stdout_output(int fd);
 void set_file_output(int fd);
 
