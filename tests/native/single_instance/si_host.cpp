@@ -1,0 +1,48 @@
+// A program that runs only the single-instance plug-in (with the program's
+// real second-instance callback) on a GLib main loop, for tests that need two
+// real processes. It prints, one per line:
+//   "started"                    once it runs as an instance of its own
+//   "emit <event> <payload>"     an event the callback emitted
+//   "record <target> <message>"  a log record
+//   "focus main"                 a focus request
+// A second launch ends inside the plug-in's setup with exit code 0.
+// The identifier is taken from $SI_IDENTIFIER (default "io.zorvi.app").
+#include <glib-unix.h>
+#include <glib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "shell/core/process_args.h"
+#include "shell/log/log.h"
+#include "shell/plugins.h"
+#include "src/second_instance.h"
+#include "tests/native/single_instance/fake_app.h"
+
+int main(int argc, char** argv) {
+  setvbuf(stdout, nullptr, _IOLBF, 0);
+  shell::set_process_args(argc, argv);
+  const char* id = std::getenv("SI_IDENTIFIER");
+  auto print = [](std::string line) { std::printf("%s\n", line.c_str()); };
+  testing_si::FakeApp app(id && *id ? id : "io.zorvi.app", print);
+
+  zlog::set_max_level(zlog::Level::Debug);
+  zlog::set_capture_for_testing([](zlog::Level, std::string_view target, std::string_view message) {
+    std::printf("record %.*s %.*s\n", static_cast<int>(target.size()), target.data(),
+                static_cast<int>(message.size()), message.data());
+  });
+
+  auto plugin = shell::plugins::single_instance(&zorvi::on_second_instance);
+  plugin->setup(app, shell::Json());
+  print("started");
+
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  g_unix_signal_add(SIGTERM, [](gpointer l) -> gboolean {
+    g_main_loop_quit(static_cast<GMainLoop*>(l));
+    return G_SOURCE_REMOVE;
+  }, loop);
+  g_main_loop_run(loop);
+  shell::plugins::single_instance_release();
+  return 0;
+}
