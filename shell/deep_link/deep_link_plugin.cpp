@@ -44,8 +44,11 @@ std::optional<std::string> parse_link(std::string_view text, const std::vector<s
   // An argument with a NUL cannot come from a command line; refuse it rather
   // than parse a truncated copy.
   if (owned.find('\0') != std::string::npos) return std::nullopt;
-  GUri* uri = g_uri_parse(owned.c_str(), static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_NON_DNS),
-                          nullptr);
+  // Relaxed, as URL parsers read links: surrounding blanks dropped, a stray
+  // "%" kept; percent-escapes are left as they are.
+  GUri* uri = g_uri_parse(
+      owned.c_str(),
+      static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_NON_DNS | G_URI_FLAGS_PARSE_RELAXED), nullptr);
   if (!uri) return std::nullopt;
   std::optional<std::string> result;
   // GLib gives the scheme in lower case.

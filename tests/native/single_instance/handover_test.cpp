@@ -189,6 +189,22 @@ TEST_F(Handover, AfterTheRunningInstanceIsKilledANewLaunchTakesOver) {
   EXPECT_TRUE(next->wait_for(record_for("[\"" + kHost + "\"]"))) << next->output();
 }
 
+// Before a restart the running instance gives up lock and socket, so that the
+// new process becomes the running instance while the old one still lives.
+TEST_F(Handover, ReleasedInstanceHandsTheRoleOn) {
+  auto old = start_primary();
+  old->signal(SIGUSR1);
+  ASSERT_TRUE(old->wait_for("released")) << old->output();
+  struct stat st {};
+  EXPECT_NE(stat(socket_.c_str(), &st), 0) << "the socket is removed";
+
+  auto next = start_primary();
+  Proc launch({"zorvi://auth/callback?code=r"}, dir_);
+  EXPECT_TRUE(exited_zero(launch.wait_exit())) << launch.output();
+  EXPECT_TRUE(next->wait_for("emit deep-link://new-url [\"zorvi://auth/callback?code=r\"]")) << next->output();
+  EXPECT_EQ(old->output().find("emit"), std::string::npos) << old->output();
+}
+
 TEST_F(Handover, LockHeldWithoutASocketStartsAnOrdinaryInstance) {
   int fd = open(si::lock_path(dir_, kId).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(fd, 0);

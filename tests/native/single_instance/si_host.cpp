@@ -5,6 +5,7 @@
 //   "emit <event> <payload>"     an event the callback emitted
 //   "record <target> <message>"  a log record
 //   "focus main"                 a focus request
+//   "released"                   after SIGUSR1 gave up lock and socket (twice)
 // A second launch ends inside the plug-in's setup with exit code 0.
 // The identifier is taken from $SI_IDENTIFIER (default "io.zorvi.app").
 #include <glib-unix.h>
@@ -42,6 +43,12 @@ int main(int argc, char** argv) {
     g_main_loop_quit(static_cast<GMainLoop*>(l));
     return G_SOURCE_REMOVE;
   }, loop);
+  g_unix_signal_add(SIGUSR1, [](gpointer) -> gboolean {
+    shell::plugins::single_instance_release();
+    shell::plugins::single_instance_release();
+    std::printf("released\n");
+    return G_SOURCE_CONTINUE;
+  }, nullptr);
   g_main_loop_run(loop);
   shell::plugins::single_instance_release();
   return 0;
