@@ -14,7 +14,7 @@ namespace shell::single_instance {
 // How long the running instance waits for a connection's whole frame.
 inline constexpr int kReadDeadlineMs = 2000;
 // How long a second launch waits for the answer.
-inline constexpr int kAnswerDeadlineMs = 5000;
+inline constexpr int kAnswerDeadlineMs = 10000;
 
 // The per-user runtime folder: $XDG_RUNTIME_DIR when it is a folder of this
 // user that no one else may enter; otherwise "<tmp>/<identifier>-<uid>",

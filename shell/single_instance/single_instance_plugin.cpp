@@ -180,8 +180,7 @@ class Listener {
   }
 
  private:
-  static gboolean on_accept(gint fd, GIOCondition, gpointer self) {
-    auto* l = static_cast<Listener*>(self);
+  static gboolean on_accept(gint fd, GIOCondition, gpointer) {
     for (;;) {
       int c = accept4(fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (c < 0) {
@@ -201,7 +200,6 @@ class Listener {
       conn->io_source = g_unix_fd_add(c, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
                                       &Listener::on_readable, conn);
       conn->timer_source = g_timeout_add(kReadDeadlineMs, &Listener::on_deadline, conn);
-      (void)l;
     }
     return G_SOURCE_CONTINUE;
   }

@@ -276,11 +276,16 @@ TEST_F(Handover, SilentClientsDoNotStallLaterHandovers) {
   ASSERT_EQ(send(partial, "\x06\x06", 2, MSG_NOSIGNAL), 2);
 
   Proc second({"zorvi://auth/callback?code=1"}, dir_);
-  EXPECT_TRUE(exited_zero(second.wait_exit(si::kAnswerDeadlineMs))) << second.output();
+  EXPECT_TRUE(exited_zero(second.wait_exit())) << second.output();
   EXPECT_TRUE(primary->wait_for("emit deep-link://new-url [\"zorvi://auth/callback?code=1\"]"))
       << primary->output();
 
-  // The running instance drops both after its read deadline, without an answer.
+  // The hand-over was served while the silent ones were still waiting...
+  for (int fd : {silent, partial}) {
+    pollfd p{fd, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 0) << "a silent client was dropped before the later hand-over was served";
+  }
+  // ...and the running instance drops them after its read deadline, without an answer.
   for (int fd : {silent, partial}) {
     pollfd p{fd, POLLIN, 0};
     ASSERT_EQ(poll(&p, 1, si::kReadDeadlineMs * 5), 1);
