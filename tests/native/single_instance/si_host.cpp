@@ -36,7 +36,6 @@ int main(int argc, char** argv) {
 
   auto plugin = shell::plugins::single_instance(&zorvi::on_second_instance);
   plugin->setup(app, shell::Json());
-  print("started");
 
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   g_unix_signal_add(SIGTERM, [](gpointer l) -> gboolean {
@@ -49,6 +48,7 @@ int main(int argc, char** argv) {
     std::printf("released\n");
     return G_SOURCE_CONTINUE;
   }, nullptr);
+  print("started");  // once the signal handlers are in place
   g_main_loop_run(loop);
   shell::plugins::single_instance_release();
   return 0;
