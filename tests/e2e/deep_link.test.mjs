@@ -3,7 +3,7 @@
 // focus, and the second process ends with code 0 without a window or a log line.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn, execFileSync } from "node:child_process";
+import { spawn } from "node:child_process";
 import { existsSync, statSync, readFileSync } from "node:fs";
 import { startApp } from "./harness.mjs";
 
@@ -24,13 +24,16 @@ after(async () => {
   await app?.close();
 });
 
-/** Starts the program a second time, as the desktop would; resolves {code, out}. */
+/**
+ * Starts the program a second time, as the desktop would; resolves {code, out}.
+ * It gets a display that does not exist: a launch that got as far as opening a
+ * window would fail there instead of ending with code 0.
+ */
 function secondLaunch(args) {
+  const env = { ...process.env, ...app.env, DISPLAY: ":9999" };
+  delete env.WAYLAND_DISPLAY;
   return new Promise((resolve, reject) => {
-    const child = spawn(app.bin, args, {
-      env: { ...process.env, ...app.env, WEBKIT_DISABLE_COMPOSITING_MODE: "1" },
-      stdio: ["ignore", "pipe", "pipe"],
-    });
+    const child = spawn(app.bin, args, { env, stdio: ["ignore", "pipe", "pipe"] });
     let out = "";
     child.stdout.on("data", (d) => (out += d));
     child.stderr.on("data", (d) => (out += d));
@@ -49,17 +52,6 @@ function logState() {
   if (!existsSync(app.logPath)) return { exists: false };
   const st = statSync(app.logPath);
   return { exists: true, size: st.size, mtimeMs: st.mtimeMs, text: readFileSync(app.logPath, "utf8") };
-}
-
-function windowsNamedZorvi() {
-  try {
-    return execFileSync("xdotool", ["search", "--all", "--onlyvisible", "--name", "^zorvi$"], { encoding: "utf8" })
-      .trim()
-      .split("\n")
-      .filter(Boolean).length;
-  } catch {
-    return 0; // xdotool exits 1 when it finds nothing
-  }
 }
 
 const record = (list) =>
@@ -84,7 +76,6 @@ async function waitForFocusCount(n, timeoutMs = 10000) {
 }
 
 test("a sign-in link handed over reaches the page, and the window is asked for focus", async () => {
-  const windows = windowsNamedZorvi();
   const log = logState();
   const focusBefore = count(app.output(), FOCUS);
 
@@ -99,7 +90,6 @@ test("a sign-in link handed over reaches the page, and the window is asked for f
   assert.equal(await waitForFocusCount(focusBefore + 1), focusBefore + 1);
   assert.ok(!app.output().includes("code=abc"), "the sign-in code is not logged");
 
-  assert.equal(windowsNamedZorvi(), windows, "the second launch opened no window");
   assert.deepEqual(logState(), log, "the second launch left the log file as it was");
 });
 
