@@ -42,7 +42,7 @@ long long now_ms() {
 // A child process with its standard output (and error) read through a pipe.
 class Proc {
  public:
-  Proc(const std::vector<std::string>& args, const std::string& runtime_dir) {
+  Proc(const std::vector<std::string>& args, const std::string& runtime_dir, const char* callback = "") {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return;
     pid_ = fork();
@@ -50,6 +50,7 @@ class Proc {
       dup2(fds[1], 1);
       dup2(fds[1], 2);
       setenv("XDG_RUNTIME_DIR", runtime_dir.c_str(), 1);
+      setenv("SI_CALLBACK", callback, 1);
       std::vector<char*> argv;
       argv.push_back(const_cast<char*>(kHost.c_str()));
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -76,6 +77,19 @@ class Proc {
       if (left <= 0 || !read_some(static_cast<int>(left))) return output_.find(text) != std::string::npos;
     }
     return true;
+  }
+
+  // Reads output until `text` has appeared `n` times; false after `ms`.
+  bool wait_for_count(const std::string& text, std::size_t n, int ms = 10000) {
+    long long end = now_ms() + ms;
+    for (;;) {
+      std::size_t seen = 0;
+      for (std::size_t at = output_.find(text); at != std::string::npos; at = output_.find(text, at + text.size()))
+        ++seen;
+      if (seen >= n) return true;
+      long long left = end - now_ms();
+      if (left <= 0 || !read_some(static_cast<int>(left))) return false;
+    }
   }
 
   // The exit status (as waitpid gives it); nullopt while still running after `ms`.
@@ -189,6 +203,19 @@ TEST_F(Handover, AfterTheRunningInstanceIsKilledANewLaunchTakesOver) {
   EXPECT_TRUE(next->wait_for(record_for("[\"" + kHost + "\"]"))) << next->output();
 }
 
+// The answer comes whatever the callback did, and the instance goes on serving.
+TEST_F(Handover, FailingCallbackIsStillAnswered) {
+  Proc primary({}, dir_, "throw");
+  ASSERT_TRUE(primary.wait_for("started")) << primary.output();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(si::hand_over(socket_, frame({"/again"}))) << i;
+  }
+  // Both callbacks ran (and failed) and the instance still runs.
+  EXPECT_TRUE(primary.wait_for_count("throwing\n", 2)) << primary.output();
+  EXPECT_TRUE(primary.wait_for_count("record zorvi_shell::single_instance second-instance callback failed", 2)) << primary.output();
+  EXPECT_FALSE(primary.wait_exit(100)) << primary.output();
+}
+
 // Before a restart the running instance gives up lock and socket, so that the
 // new process becomes the running instance while the old one still lives.
 TEST_F(Handover, ReleasedInstanceHandsTheRoleOn) {
@@ -213,6 +240,34 @@ TEST_F(Handover, LockHeldWithoutASocketStartsAnOrdinaryInstance) {
   EXPECT_TRUE(launch.wait_for("started")) << launch.output();
   EXPECT_FALSE(launch.wait_exit(200));
   close(fd);
+}
+
+// A hand-over that is not acknowledged is not reported as done: the launch
+// goes on as an ordinary instance instead of ending as if it had handed over.
+TEST_F(Handover, UnansweredHandoverStartsAnOrdinaryInstance) {
+  int lock = open(si::lock_path(dir_, kId).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+  int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, socket_.data(), socket_.size());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+
+  Proc launch({"zorvi://auth/callback"}, dir_);
+  // Take the connection and the whole frame, then hang up without the answer.
+  int c = accept(listener, nullptr, nullptr);
+  ASSERT_GE(c, 0);
+  pollfd p{c, POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 10000), 1);
+  char buf[256];
+  EXPECT_GT(recv(c, buf, sizeof buf, 0), 0);
+  close(c);
+  EXPECT_TRUE(launch.wait_for("started")) << launch.output();
+  EXPECT_FALSE(launch.wait_exit(200));
+  close(listener);
+  close(lock);
 }
 
 // Frames sent by hand to a running instance: what is answered, what reaches

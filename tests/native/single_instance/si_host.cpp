@@ -7,13 +7,16 @@
 //   "focus main"                 a focus request
 //   "released"                   after SIGUSR1 gave up lock and socket (twice)
 // A second launch ends inside the plug-in's setup with exit code 0.
-// The identifier is taken from $SI_IDENTIFIER (default "io.zorvi.app").
+// The identifier is taken from $SI_IDENTIFIER (default "io.zorvi.app"). With
+// SI_CALLBACK=throw the callback prints "throwing" and throws instead.
 #include <glib-unix.h>
 #include <glib.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "shell/core/process_args.h"
 #include "shell/log/log.h"
@@ -34,7 +37,15 @@ int main(int argc, char** argv) {
                 static_cast<int>(message.size()), message.data());
   });
 
-  auto plugin = shell::plugins::single_instance(&zorvi::on_second_instance);
+  shell::plugins::SecondInstanceCallback callback = &zorvi::on_second_instance;
+  const char* mode = std::getenv("SI_CALLBACK");
+  if (mode && std::string(mode) == "throw") {
+    callback = [](shell::AppHandle&, std::vector<std::string>, std::string) {
+      std::printf("throwing\n");
+      throw std::runtime_error("callback failed");
+    };
+  }
+  auto plugin = shell::plugins::single_instance(std::move(callback));
   plugin->setup(app, shell::Json());
 
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
