@@ -61,12 +61,12 @@ Decoded decode_frame(std::string_view received) {
   bool first = true;
   for (;;) {
     std::size_t bar = text.find('|', start);
-    std::string piece = text.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+    std::string field = text.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
     if (first) {
-      d.cwd = std::move(piece);
+      d.cwd = std::move(field);
       first = false;
     } else {
-      d.args.push_back(std::move(piece));
+      d.args.push_back(std::move(field));
     }
     if (bar == std::string::npos) break;
     start = bar + 1;

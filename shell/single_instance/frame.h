@@ -42,7 +42,7 @@ struct Decoded {
 
 // Decodes what has been read from a connection so far. The data is read up to
 // its first NUL (all of it when there is none) as UTF-8, each invalid byte
-// replaced by U+FFFD, and split at every "|": the first piece is the working
+// replaced by U+FFFD, and split at every "|": the first field is the working
 // directory, the rest are the arguments.
 Decoded decode_frame(std::string_view received);
 
