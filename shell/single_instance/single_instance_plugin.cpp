@@ -124,7 +124,8 @@ class Listener {
     return *l;
   }
 
-  // Takes the lock. True when this process is now the running instance.
+  // Takes the lock: Running when this process is now the running instance,
+  // Taken when another holds it, Unavailable when the lock file cannot be used.
   enum class Outcome { Running, Taken, Unavailable };
   Outcome acquire(const std::string& folder, const std::string& identifier) {
     std::lock_guard lock(mutex_);
