@@ -113,6 +113,7 @@ TEST_F(FsPluginTest, BadArgumentsAreRejectedWithTheShellsText) {
   EXPECT_FALSE(stdfs::exists(home + "/x.json"));
 }
 
+#ifdef ZORVI_BUILD_TEST  // the chooser stand-in exists only in the test build
 TEST_F(FsPluginTest, PickedFolderJoinsTheScopeThroughTheChooser) {
   // The test build's chooser stand-in answers with the folder in this file.
   const std::string answer_file = root + "/chooser-answer";
@@ -140,6 +141,7 @@ TEST_F(FsPluginTest, PickedFolderJoinsTheScopeThroughTheChooser) {
   EXPECT_EQ(deeper->error, "forbidden path: " + picked + "/sub/doc.json");
   EXPECT_TRUE(run("exists", {{"path", outside + "/work[1]x/doc.json"}})->rejected);
 }
+#endif
 
 TEST(PathJoin, JoinsAsTheInterfaceExpects) {
   struct Case {
