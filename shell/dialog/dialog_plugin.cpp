@@ -87,36 +87,32 @@ bool answer_from_stand_in(Request& req) {
 }
 #endif
 
+void open_chooser(Invocation inv) {
+  auto req = std::make_unique<Request>(Request{std::move(inv)});
+  try {
+    req->directory = decode_optional_bool(req->inv.command(), req->inv.args(), "directory");
+    req->multiple = decode_optional_bool(req->inv.command(), req->inv.args(), "multiple");
+  } catch (const std::exception& e) {
+    req->inv.reject(e.what());
+    return;
+  }
+#ifdef ZORVI_BUILD_TEST
+  if (answer_from_stand_in(*req)) return;
+#endif
+  // No title and no start folder: the chooser's own defaults.
+  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+      nullptr, main_toplevel(),
+      req->directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+  gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), req->multiple);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+  g_signal_connect(chooser, "response", G_CALLBACK(on_response), req.release());
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+}
+
 class DialogPlugin final : public Plugin {
  public:
   std::string name() const override { return "dialog"; }
-
-  std::map<std::string, CommandEntry> commands() override {
-    return {{"open", CommandEntry{RunOn::Main, [](Invocation inv) {
-                                    auto req = std::make_unique<Request>(Request{std::move(inv)});
-                                    try {
-                                      req->directory =
-                                          decode_optional_bool(req->inv.command(), req->inv.args(), "directory");
-                                      req->multiple =
-                                          decode_optional_bool(req->inv.command(), req->inv.args(), "multiple");
-                                    } catch (const std::exception& e) {
-                                      req->inv.reject(e.what());
-                                      return;
-                                    }
-#ifdef ZORVI_BUILD_TEST
-                                    if (answer_from_stand_in(*req)) return;
-#endif
-                                    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-                                        nullptr, main_toplevel(),
-                                        req->directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
-                                                       : GTK_FILE_CHOOSER_ACTION_OPEN,
-                                        nullptr, nullptr);
-                                    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), req->multiple);
-                                    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
-                                    g_signal_connect(chooser, "response", G_CALLBACK(on_response), req.release());
-                                    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
-                                  }}}};
-  }
+  std::map<std::string, CommandEntry> commands() override { return {{"open", {RunOn::Main, &open_chooser}}}; }
 };
 
 }  // namespace

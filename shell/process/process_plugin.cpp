@@ -18,41 +18,39 @@ int decode_exit_code(const Invocation& inv) {
   throw ArgsError(args_error_text(inv.command(), "code", "invalid type: " + describe_json_value(v) + ", expected i32"));
 }
 
+void exit_program(Invocation inv) {
+  int code = 0;
+  try {
+    code = decode_exit_code(inv);
+  } catch (const std::exception& e) {
+    inv.reject(e.what());
+    return;
+  }
+  AppHandle& app = inv.app();
+  inv.resolve();
+  app.exit(code);
+}
+
+void restart_program(Invocation inv) {
+  // The new process must find the lock and the hand-over socket free, or it
+  // would hand its arguments over to us and end.
+  single_instance_release();
+  std::string error;
+  if (!shell::process::start_again(error)) {
+    ZLOG_ERROR("shell::process", "restart failed: " + error);
+    inv.reject("failed to restart: " + error);
+    return;
+  }
+  AppHandle& app = inv.app();
+  inv.resolve();
+  app.exit(0);
+}
+
 class ProcessPlugin final : public Plugin {
  public:
   std::string name() const override { return "process"; }
-
   std::map<std::string, CommandEntry> commands() override {
-    return {
-        {"exit", CommandEntry{RunOn::Main,
-                              [](Invocation inv) {
-                                int code = 0;
-                                try {
-                                  code = decode_exit_code(inv);
-                                } catch (const std::exception& e) {
-                                  inv.reject(e.what());
-                                  return;
-                                }
-                                AppHandle& app = inv.app();
-                                inv.resolve();
-                                app.exit(code);
-                              }}},
-        {"restart", CommandEntry{RunOn::Main,
-                                 [](Invocation inv) {
-                                   // The new process must find the lock and the hand-over
-                                   // socket free, or it would hand over to us and end.
-                                   single_instance_release();
-                                   std::string error;
-                                   if (!shell::process::start_again(error)) {
-                                     ZLOG_ERROR("shell::process", "restart failed: " + error);
-                                     inv.reject("failed to restart: " + error);
-                                     return;
-                                   }
-                                   AppHandle& app = inv.app();
-                                   inv.resolve();
-                                   app.exit(0);
-                                 }}},
-    };
+    return {{"exit", {RunOn::Main, &exit_program}}, {"restart", {RunOn::Main, &restart_program}}};
   }
 };
 
