@@ -80,11 +80,12 @@ dist=$(sed -n 's/^ZORVI_DIST_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")
 
 export WEBKIT_DISABLE_COMPOSITING_MODE=1
 # The notices of the session bus and of the services it starts (a file limit
-# it may not raise in a container, the accessibility registry) are dropped
-# from stderr.
+# it may not raise in a container, the accessibility registry) are dropped.
+quiet_bus() { grep --line-buffered -v -e '^dbus-daemon\[' -e 'SpiRegistry daemon is running' || true; }
 {
-  xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- \
-    node bench/startup/measure.mjs --app "$build/zorvi" --bare "$build/bench/startup/bare-window" \
-    --dist "${dist:-web/dist}" "$@" 2>&1 1>&3 3>&- |
-    { grep -v -e '^dbus-daemon\[' -e 'SpiRegistry daemon is running' || true; } >&2
+  {
+    xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- \
+      node bench/startup/measure.mjs --app "$build/zorvi" --bare "$build/bench/startup/bare-window" \
+      --dist "${dist:-web/dist}" "$@" | quiet_bus
+  } 2>&1 1>&3 3>&- | quiet_bus >&2
 } 3>&1
