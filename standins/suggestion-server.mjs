@@ -124,8 +124,10 @@ const server = http.createServer(async (req, res) => {
     const rawHeaders = [];
     for (let i = 0; i < req.rawHeaders.length; i += 2) rawHeaders.push([req.rawHeaders[i], req.rawHeaders[i + 1]]);
     requests.push({ method: req.method, path: req.url, rawHeaders, body: body.toString('utf8'), raw: raw.toString('base64') });
-    if (req.method !== 'POST' || !url.pathname.startsWith(MESSAGES_PATH)) return json(res, 404, { error: 'not found' });
-    const model = decodeURIComponent(url.pathname.slice(MESSAGES_PATH.length));
+    // The path as sent (a URL parser would fold "%2E%2E" into a parent segment).
+    const path = req.url.split('?')[0];
+    if (req.method !== 'POST' || !path.startsWith(MESSAGES_PATH)) return json(res, 404, { error: 'not found' });
+    const model = decodeURIComponent(path.slice(MESSAGES_PATH.length));
     await play(pickScript(model), req, res);
   } catch (error) {
     if (!res.headersSent) json(res, 500, { error: String(error) });
