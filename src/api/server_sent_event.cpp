@@ -262,6 +262,17 @@ class ChunkReader {
     if (out) out->clear();
     for (;;) {
       std::size_t start = i_;
+      // Eight bytes at a time while none of them is a quote, a backslash or
+      // a control character.
+      constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+      while (i_ + 8 <= s_.size()) {
+        std::uint64_t w;
+        std::memcpy(&w, s_.data() + i_, 8);
+        std::uint64_t quote = w ^ (kOnes * '"'), slash = w ^ (kOnes * '\\');
+        std::uint64_t hit = ((quote - kOnes) & ~quote) | ((slash - kOnes) & ~slash) | ((w - kOnes * 0x20) & ~w);
+        if (hit & kHigh) break;
+        i_ += 8;
+      }
       while (i_ < s_.size()) {
         unsigned char c = static_cast<unsigned char>(s_[i_]);
         if (c == '"' || c == '\\' || c < 0x20) break;
