@@ -22,6 +22,9 @@
 //   {"hold": true}           wait for /__control/release (or the client leaving)
 //   {"close": true}          close the connection mid-body
 //   {"reset": true}          reset the connection mid-body
+//   {"timed": {"count": n, "interval": ms}}
+//                            n "markdown_delta" records, one write each, whose text
+//                            is the send time (epoch milliseconds, fractional)
 // After the last step the body ends normally.
 import http from 'node:http';
 import fs from 'node:fs';
@@ -95,6 +98,13 @@ async function play(script, req, res) {
     else if (step.base64 !== undefined) res.write(Buffer.from(step.base64, 'base64'));
     else if (step.records !== undefined) res.write(step.records.map((r) => `data: ${JSON.stringify(r)}\n\n`).join(''));
     else if (step.delay !== undefined) await sleep(step.delay);
+    else if (step.timed !== undefined) {
+      for (let i = 0; i < step.timed.count && !gone; i++) {
+        const sent = performance.timeOrigin + performance.now();
+        res.write(`data: ${JSON.stringify({ type: 'markdown_delta', delta: { type: 'text', text: String(sent) } })}\n\n`);
+        await sleep(step.timed.interval);
+      }
+    }
     else if (step.hold) {
       await new Promise((resolve) => {
         releaseWaiters.push(resolve);
