@@ -186,7 +186,7 @@ struct ResponseStream::Transfer {
     if (line == "\r\n" || line == "\n") {
       long code = 0;
       curl_easy_getinfo(self->easy, CURLINFO_RESPONSE_CODE, &code);
-      if (code >= 200 || code < 100) {  // an interim 1xx head is not the answer
+      if (code >= 200) {  // an interim 1xx head is not the answer
         self->head_done = true;
         self->status = code;
       }
@@ -317,6 +317,7 @@ ResponseStream ZorviClient::generate_message_stream(ZorviMessageRequest request,
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);  // a proxy's CONNECT answer is not the answer
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits_.connect_timeout.count()));
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
   curl_easy_setopt(e, CURLOPT_POST, 1L);
