@@ -1,4 +1,6 @@
 // Local stand-in of the suggestion service, for tests and local runs.
+// A test build talks to it when started with ZORVI_PRODUCT_API_URL=http://127.0.0.1:<port>;
+// other builds use the build setting of the same name.
 //
 // POST /api/v1/suggestions/server_sent_events/messages/<model> answers with a
 // scripted stream. Every such request is recorded (method, path, headers in
