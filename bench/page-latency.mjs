@@ -1,7 +1,9 @@
 // Records into the page: from the stand-in's write to the page listener, for
 // one stream and for 20 concurrent streams, each at about 200 records/s.
-// Prints p50 and p99 latency and the records per second that reached the page.
+// Prints p50 and p99 latency (system clock, 1 ms resolution on both sides) and
+// the records per second that reached the page.
 // Run through bench/run-page-latency.sh (needs the test build and a display).
+import { execFileSync } from 'node:child_process';
 import { startApp, startServer } from '../tests/e2e/harness.mjs';
 
 const RATE_INTERVAL_MS = 5; // 200 records/s per stream
@@ -11,6 +13,27 @@ const scenarios = [
 ];
 
 const standin = await startServer('suggestion-server.mjs');
+const timedScript = (records) => ({
+  status: 200,
+  steps: [
+    { records: [{ type: 'message_start' }] },
+    { timed: { count: records, interval: RATE_INTERVAL_MS } },
+    { records: [{ type: 'message_stop' }] },
+  ],
+});
+
+// The native side alone (stand-in to chunk handler), when its program is given.
+if (process.env.STREAM_LATENCY_BIN) {
+  await fetch(standin.url + '/__control/scripts', {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({ default: timedScript(1000) }),
+  });
+  const [n, p50, p99, max] = execFileSync(process.env.STREAM_LATENCY_BIN, [standin.url], { encoding: 'utf8' }).trim().split(' ');
+  console.log('native side only (stand-in to chunk handler, 1 stream)');
+  console.log(`records ${n}  p50_ms ${p50}  p99_ms ${p99}  max_ms ${max}`);
+  console.log('into the page (stand-in to page listener)');
+}
 const app = await startApp({ env: { ZORVI_PRODUCT_API_URL: standin.url } });
 try {
   await app.hook('bridge');
@@ -18,20 +41,13 @@ try {
     fetch(standin.url + path, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });
   console.log('scenario        records   p50_ms   p99_ms   max_ms  records/s');
   for (const s of scenarios) {
-    await control('/__control/scripts', {
-      default: {
-        status: 200,
-        steps: [
-          { records: [{ type: 'message_start' }] },
-          { timed: { count: s.records, interval: RATE_INTERVAL_MS } },
-          { records: [{ type: 'message_stop' }] },
-        ],
-      },
-    });
+    await control('/__control/scripts', { default: timedScript(s.records) });
     const result = await app.executeAsync(
       `const [streams, done] = arguments;
        const bridge = window.__ZORVI_TEST__.bridge;
-       const now = () => performance.timeOrigin + performance.now();
+       // Both sides read the system clock in whole milliseconds (the page's
+       // high-resolution clock is coarsened and its origin differs slightly).
+       const now = () => Date.now();
        const latencies = [];
        let first = Infinity, last = 0;
        const channels = Array.from({ length: streams }, (_, i) => 'bench-latency:' + i);
