@@ -20,6 +20,6 @@ echo "== front-end unit tests"
 echo "== end-to-end tests"
 mkdir -p test-artifacts
 ZORVI_BIN="$PWD/build-test/zorvi" ZORVI_ARTIFACTS="$PWD/test-artifacts" \
-  xvfb-run -a -s "-screen 0 1280x1024x24" node --test --test-concurrency=2 tests/e2e/ || status=1
+  xvfb-run -a -s "-screen 0 1280x1024x24" node --test --test-concurrency=1 tests/e2e/ || status=1
 
 exit $status

@@ -366,8 +366,11 @@ WebKitWebView* GtkApp::create_web_view() {
                        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
                        WebKitURIRequest* req = webkit_navigation_action_get_request(action);
                        std::string uri = webkit_uri_request_get_uri(req);
-                       bool main_frame = webkit_navigation_action_get_frame_name(action) == nullptr;
-                       if (main_frame && uri.rfind(std::string(kOrigin) + "/", 0) != 0) {
+                       // about:srcdoc and about:blank frames get no bridge (the bridge script is
+                       // injected into our own origin only), so they may load.
+                       bool ours = uri.rfind(std::string(kOrigin) + "/", 0) == 0;
+                       bool blank = uri == "about:blank" || uri == "about:srcdoc";
+                       if (!ours && !blank) {
                          ZLOG_WARN(kTarget, "navigation away from the application refused");
                          webkit_policy_decision_ignore(decision);
                          return TRUE;
