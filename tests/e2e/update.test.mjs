@@ -174,6 +174,8 @@ test("0.7.1 installs the signed 0.8.0, restarts into it, and the new program is 
     }
     restarted.push(...pids);
     assert.equal(pids.length, 1, "no process runs the installed executable after the restart");
+    // What the kernel runs for it is the 0.8.0 build.
+    assert.ok(readFileSync(`/proc/${pids[0]}/exe`).equals(next), "the restarted process is not the 0.8.0 build");
   });
   await app.close();
 
