@@ -40,6 +40,32 @@ UpdaterOptions options_from_settings(const Json& settings) {
   return o;
 }
 
+void check(Updater& u, Invocation inv) {
+  try {
+    inv.resolve(u.check());
+  } catch (const std::exception& e) {
+    inv.reject(e.what());
+  }
+}
+
+// {"rid": handle from the check, "onEvent": the event that receives the
+// progress records}
+void download_and_install(Updater& u, Invocation inv) {
+  const char* cmd = "download_and_install";
+  try {
+    const Json& rid = require_key(cmd, inv.args(), "rid");
+    if (!rid.is_number_integer())
+      throw ArgsError(args_error_text(cmd, "rid", "invalid type: " + describe_json_value(rid) + ", expected i64"));
+    std::string channel = decode_string(cmd, inv.args(), "onEvent");
+    if (!is_valid_event_name(channel)) throw ArgsError(args_error_text(cmd, "onEvent", "invalid event name"));
+    AppHandle& app = inv.app();
+    u.download_and_install(rid.get<std::int64_t>(), [&app, &channel](const Json& e) { app.emit(channel, e); });
+    inv.resolve(nullptr);
+  } catch (const std::exception& e) {
+    inv.reject(e.what());
+  }
+}
+
 class UpdaterPlugin final : public Plugin {
  public:
   std::string name() const override { return "updater"; }
@@ -58,32 +84,13 @@ class UpdaterPlugin final : public Plugin {
   std::map<std::string, CommandEntry> commands() override {
     std::shared_ptr<Updater> u = updater_;
     return {
-        {"check", {RunOn::Worker,
-                   [u](Invocation inv) {
-                     try {
-                       inv.resolve(u->check());
-                     } catch (const std::exception& e) {
-                       inv.reject(e.what());
-                     }
+        {"check", {RunOn::Worker, [u](Invocation inv) {
+                     if (u) check(*u, std::move(inv));
+                     else inv.reject("the updater is not set up");
                    }}},
         {"download_and_install", {RunOn::Worker, [u](Invocation inv) {
-                                    const char* cmd = "download_and_install";
-                                    try {
-                                      const Json& rid = require_key(cmd, inv.args(), "rid");
-                                      if (!rid.is_number_integer())
-                                        throw ArgsError(args_error_text(
-                                            cmd, "rid", "invalid type: " + describe_json_value(rid) + ", expected i64"));
-                                      std::string channel = decode_string(cmd, inv.args(), "onEvent");
-                                      if (!is_valid_event_name(channel))
-                                        throw ArgsError(args_error_text(cmd, "onEvent", "invalid event name"));
-                                      AppHandle& app = inv.app();
-                                      u->download_and_install(rid.get<std::int64_t>(), [&app, &channel](const Json& e) {
-                                        app.emit(channel, e);
-                                      });
-                                      inv.resolve(nullptr);
-                                    } catch (const std::exception& e) {
-                                      inv.reject(e.what());
-                                    }
+                                    if (u) download_and_install(*u, std::move(inv));
+                                    else inv.reject("the updater is not set up");
                                   }}},
     };
   }
