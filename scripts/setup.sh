@@ -11,6 +11,7 @@ PACKAGES=(
   nodejs npm
   xvfb xauth xdotool imagemagick webkit2gtk-driver minisign
   dbus-x11 at-spi2-core
+  libglib2.0-bin
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
