@@ -12,7 +12,7 @@ import { copyFileSync, chmodSync, existsSync, mkdtempSync, readFileSync, readdir
 import { tmpdir } from "node:os";
 import { join, resolve, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
-import { BIN, startApp, startServer } from "./harness.mjs";
+import { BIN, IDENTIFIER, startApp, startServer } from "./harness.mjs";
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const NEXT_BIN = process.env.ZORVI_NEXT_BIN || join(ROOT, "build-test-next/zorvi");
@@ -159,12 +159,13 @@ test("0.7.1 installs the signed 0.8.0, restarts into it, and the new program is 
   // The running 0.7.1 process is untouched by the replacement.
   assert.deepEqual(await app.invoke("plugin:app|version"), { ok: true, value: "0.7.1" });
 
-  await t.test("the restart runs the installed executable", async (st) => {
-    const restart = await Promise.race([app.invoke("plugin:process|restart").catch((e) => ({ gone: String(e) })), sleep(5000)]);
-    if (restart && restart.ok === false && /not found/.test(restart.value)) {
-      st.skip(`restart is not available in this build: ${restart.value}`);
-      return;
-    }
+  await t.test("the restart runs the installed executable", async () => {
+    // The call may not answer: the program ends once the new process is started.
+    const restart = await Promise.race([
+      app.invoke("plugin:process|restart").catch((e) => ({ ended: String(e) })),
+      sleep(5000).then(() => ({ ended: "no answer" })),
+    ]);
+    assert.notEqual(restart.ok, false, `restart refused: ${JSON.stringify(restart)}`);
     let pids = [];
     for (let i = 0; i < 200 && pids.length === 0; i++) {
       // The 0.7.1 process runs a replaced file ("... (deleted)"), so only a
@@ -176,6 +177,19 @@ test("0.7.1 installs the signed 0.8.0, restarts into it, and the new program is 
     assert.equal(pids.length, 1, "no process runs the installed executable after the restart");
     // What the kernel runs for it is the 0.8.0 build.
     assert.ok(readFileSync(`/proc/${pids[0]}/exe`).equals(next), "the restarted process is not the 0.8.0 build");
+    // And it is the running instance: once it listens for hand-overs (the
+    // old process removed its socket when it let go), another launch in the
+    // same home hands over to it and ends with 0.
+    const socket = join(app.env.XDG_RUNTIME_DIR, `${IDENTIFIER}-sic.sock`);
+    for (let i = 0; i < 200 && !existsSync(socket); i++) await sleep(50);
+    let second;
+    try {
+      execFileSync(installed, [], { env: { ...process.env, ...app.env }, timeout: 15000, stdio: "ignore" });
+      second = 0;
+    } catch (e) {
+      second = e.signal ? `did not end (${e.signal})` : e.status;
+    }
+    assert.equal(second, 0, "the launch did not hand over to a running instance");
   });
   await app.close();
 
