@@ -24,6 +24,14 @@ status=0
 echo "== native tests"
 (cd build-test && ctest --output-on-failure -j "$jobs") || status=1
 
+if [ -x build-test/tests/fuzz/sse_fuzz ]; then
+  echo "== parser fuzzing (bounded)"
+  fuzz_dir=$(mktemp -d)
+  build-test/tests/fuzz/sse_fuzz -max_total_time=30 -max_len=4096 "$fuzz_dir" tests/fuzz/corpus/sse \
+    >"$fuzz_dir.log" 2>&1 || { tail -40 "$fuzz_dir.log"; status=1; }
+  rm -rf "$fuzz_dir" "$fuzz_dir.log"
+fi
+
 echo "== front-end unit tests"
 (cd web && npx vitest run) || status=1
 

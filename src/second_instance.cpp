@@ -2,45 +2,13 @@
 
 #include <cstdio>
 
+#include "shell/core/args.h"
 #include "shell/deep_link/deep_link.h"
 #include "shell/log/log.h"
 
 namespace zorvi {
 
 namespace {
-
-// One argument as a double-quoted string: backslashes and double quotes
-// escaped, control characters written as escapes.
-void append_quoted(std::string& out, std::string_view text) {
-  out += '"';
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    auto c = static_cast<unsigned char>(text[i]);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char buf[12];
-          std::snprintf(buf, sizeof buf, "\\u{%x}", c);
-          out += buf;
-        } else if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
-          // C1 control characters (U+0080 to U+009F).
-          char buf[12];
-          std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned char>(text[i + 1]));
-          out += buf;
-          ++i;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-}
 
 std::string argument_list(const std::vector<std::string>& args, const std::vector<std::string>& schemes) {
   std::string out = "[";
@@ -49,7 +17,7 @@ std::string argument_list(const std::vector<std::string>& args, const std::vecto
     std::string_view arg = args[i];
     // No sign-in code reaches the log.
     if (shell::deep_link::looks_like_link(arg, schemes)) arg = shell::deep_link::strip_query_and_fragment(arg);
-    append_quoted(out, arg);
+    out += shell::debug_quote(arg);
   }
   out += ']';
   return out;

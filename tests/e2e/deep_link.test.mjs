@@ -90,7 +90,14 @@ test("a sign-in link handed over reaches the page, and the window is asked for f
   assert.equal(await waitForFocusCount(focusBefore + 1), focusBefore + 1);
   assert.ok(!app.output().includes("code=abc"), "the sign-in code is not logged");
 
-  assert.deepEqual(logState(), log, "the second launch left the log file as it was");
+  // The file grew only by the running instance's two records: the second launch wrote nothing.
+  const after = logState();
+  assert.ok(after.exists && log.exists);
+  assert.ok(after.text.startsWith(log.text), "the earlier lines stay as they were");
+  const added = after.text.slice(log.text.length).split("\n").filter(Boolean);
+  assert.equal(added.length, 2, added.join("\n"));
+  assert.ok(added[0].endsWith(record(`["${app.bin}", "zorvi://auth/callback"]`)), added[0]);
+  assert.ok(added[1].endsWith(`[zorvi_shell::webview][DEBUG] ${FOCUS}`), added[1]);
 });
 
 test("launches that carry no single link of our scheme send no event but still log and focus", async () => {
