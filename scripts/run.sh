@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake -S . -B build -G Ninja -DZORVI_BUILD_KIND=local >/dev/null
+cmake -S . -B build -G Ninja -DZORVI_BUILD_KIND=local -DBUILD_TESTING=OFF >/dev/null
 cmake --build build
 if [ -x scripts/install-desktop-entry.sh ]; then bash scripts/install-desktop-entry.sh "$PWD/build/zorvi"; fi
 
