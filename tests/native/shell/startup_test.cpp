@@ -2,6 +2,7 @@
 
 #include "shell/core/error.h"
 #include "src/context.h"
+#include "shell/plugins.h"
 #include "src/lib.h"
 
 namespace {
@@ -53,4 +54,23 @@ TEST(Startup, TheContextHoldsTheConfiguration) {
             std::string::npos);
   EXPECT_EQ(updater["pubkey"].get<std::string>().size(), 152u);
   EXPECT_EQ(ctx.icon_png.size() > 8 && ctx.icon_png[1] == 'P' && ctx.icon_png[2] == 'N', true);
+}
+
+namespace {
+shell::ApplicationContext context_with_http_endpoint() {
+  shell::ApplicationContext ctx = zorvi::build_application_context();
+  ctx.plugin_settings["updater"]["endpoints"] = {"http://updates.example.com/latest.json"};
+  return ctx;
+}
+}  // namespace
+
+TEST(Startup, AnUpdaterEndpointThatIsNotHttpsStopsStartUp) {
+  shell::Builder builder;
+  builder.plugin(shell::plugins::updater());
+  testing::internal::CaptureStderr();
+  int code = zorvi::run_application(std::move(builder), &context_with_http_endpoint);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "error while running application: The configured updater endpoint must use a secure protocol like "
+            "`https`.\n");
+  EXPECT_EQ(code, 101);
 }
