@@ -7,7 +7,7 @@
 //   await app.screenshot("started");
 //   await app.close();
 import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, mkdirSync, chmodSync, writeFileSync, existsSync, readFileSync } from "node:fs";
+import { mkdtempSync, mkdirSync, chmodSync, writeFileSync, existsSync, readFileSync, readdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve, dirname } from "node:path";
 import { createServer } from "node:net";
@@ -31,6 +31,38 @@ export function freePort() {
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function signal(pid, name) {
+  try {
+    process.kill(pid, name);
+  } catch {
+    // already ended
+  }
+}
+
+/** Processes whose environment has HOME=home (the programs a test started). */
+function processesWithHome(home) {
+  const out = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry) || Number(entry) === process.pid) continue;
+    try {
+      const env = readFileSync(`/proc/${entry}/environ`, "latin1").split("\0");
+      if (env.includes(`HOME=${home}`)) out.push(Number(entry));
+    } catch {
+      // gone, or not ours to read
+    }
+  }
+  return out;
+}
+
+function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
 
 /** A fresh HOME with the XDG folders inside it; the runtime folder is 0700. */
 export function makeHome(prefix = "zorvi-e2e-") {
@@ -246,6 +278,12 @@ export async function startApp(options = {}) {
     },
 
     async close() {
+      let pid = null;
+      try {
+        pid = app.pid();
+      } catch {
+        // the driver has gone already
+      }
       try {
         await request(base, "DELETE", s(""));
       } catch {
@@ -257,6 +295,16 @@ export async function startApp(options = {}) {
         await Promise.race([ended, sleep(3000)]);
         if (driver.exitCode === null) driver.kill("SIGKILL");
       }
+      // Nothing started in this HOME may outlive the session (the program, or
+      // one it restarted): it would hold the driver's output pipes, and a later
+      // test could hand over to it.
+      const left = new Set(processesWithHome(home));
+      if (pid && alive(pid)) left.add(pid);
+      for (const p of left) signal(p, "SIGTERM");
+      for (let i = 0; i < 40 && [...left].some(alive); i++) await sleep(50);
+      for (const p of left) if (alive(p)) signal(p, "SIGKILL");
+      driver.stdout.destroy();
+      driver.stderr.destroy();
     },
   };
 
