@@ -2,6 +2,7 @@
 // clipboard, placeholders); `serializeToMarkdownFile` escapes what Markdown
 // would read as syntax, so that saving a file and loading it keeps the text.
 import type { DocumentElement, DocumentNode, TextLeaf } from "@/documents/types";
+import { parseMarkdown } from "./parse";
 
 function isLeaf(node: DocumentNode): node is TextLeaf {
   return !("children" in node);
@@ -228,6 +229,38 @@ function runsOf(leaves: readonly TextLeaf[]): Run[] {
 
 function inlineFile(leaves: readonly TextLeaf[], options: InlineOptions): string {
   const runs = runsOf(leaves);
+  const written = writeRuns(runs, options);
+  // Two marked runs side by side make delimiter runs that a reader may pair
+  // differently; check such text and, if it does not read back, keep the
+  // text and drop the marks of each run that follows a marked run.
+  const adjacent = runs.some((run, i) => i > 0 && isMarked(run) && isMarked(runs[i - 1]));
+  if (!adjacent || readsBackAs(written, runs)) return written;
+  const safe = runs.map((run, i) => (i > 0 && isMarked(runs[i - 1]) ? { ...run, bold: false, italic: false } : run));
+  return writeRuns(runsOf(safe.map((run) => runLeaf(run))), options);
+}
+
+const isMarked = (run: Run) => run.bold || run.italic;
+
+function runLeaf(run: Run): TextLeaf {
+  const leaf: TextLeaf = { text: run.text };
+  if (run.bold) leaf.bold = true;
+  if (run.italic) leaf.italic = true;
+  return leaf;
+}
+
+function readsBackAs(markdown: string, runs: Run[]): boolean {
+  const nodes = parseMarkdown(markdown);
+  if (nodes.length !== 1 || !("children" in nodes[0])) return false;
+  const leaves = nodes[0].children;
+  if (!leaves.every(isLeaf)) return false;
+  const back = runsOf(leaves as TextLeaf[]);
+  return (
+    back.length === runs.length &&
+    back.every((run, i) => run.text === runs[i].text && run.bold === runs[i].bold && run.italic === runs[i].italic)
+  );
+}
+
+function writeRuns(runs: Run[], options: InlineOptions): string {
   const text = runs.map((run) => run.text).join("");
   const ctx = lineContext(text);
   let out = "";
