@@ -48,7 +48,7 @@ describe("expired-line clean-up", () => {
     const editor = makeEditor([p("keep"), expired("one"), expired("two"), expired("three"), expired("later", NOW + 60_000)]);
     vi.advanceTimersByTime(EXPIRED_ITEM_CLEANUP_INTERVAL_MS - 1);
     expect(editor.children).toHaveLength(5);
-    const texts = () => withoutUuids(editor.children).map((n: DocumentElement) => (n.children[0] as { text: string }).text);
+    const texts = () => (withoutUuids(editor.children) as DocumentElement[]).map((n: DocumentElement) => (n.children[0] as { text: string }).text);
     vi.advanceTimersByTime(1);
     await settle();
     expect(texts()).toEqual(["keep", "", "two", "three", "later"]);

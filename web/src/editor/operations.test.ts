@@ -263,7 +263,7 @@ describe("node edits", () => {
     insertParagraphAtNode(editor, "p2", "inserted");
     insertParagraphAtNode(editor, "i1", "in list");
     insertParagraphAtNode(editor, "missing", "never");
-    const types = withoutUuids(editor.children).map((n: DocumentElement) => [n.type, plainText([n])]);
+    const types = (withoutUuids(editor.children) as DocumentElement[]).map((n: DocumentElement) => [n.type, plainText([n])]);
     expect(types).toEqual([
       ["p", "Bold plain"],
       ["p", "inserted"],
