@@ -22,13 +22,26 @@ export function findDuplicateUuids(editor: Editor): Set<string> {
   return duplicates;
 }
 
+/** Whether more than one node carries the uuid; stops at the second carrier. */
+function isSharedUuid(editor: Editor, uuid: string): boolean {
+  let count = 0;
+  const walk = (nodes: readonly DocumentNode[]): boolean => {
+    for (const node of nodes) {
+      if (node.uuid === uuid && ++count > 1) return true;
+      if ("children" in node && walk(node.children)) return true;
+    }
+    return false;
+  };
+  return walk(editor.children as DocumentNode[]);
+}
+
 export function withUniqueUuid<T extends Editor>(editor: T): T {
   const { normalizeNode } = editor;
   editor.normalizeNode = (entry, options) => {
     const [node, path] = entry;
     if (path.length > 0 && (Element.isElement(node) || Text.isText(node))) {
       const current = (node as DocumentNode).uuid;
-      if (!hasUuid(node) || findDuplicateUuids(editor).has(current as string)) {
+      if (!hasUuid(node) || isSharedUuid(editor, current as string)) {
         editor.apply({
           type: "set_node",
           path,
