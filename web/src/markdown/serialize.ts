@@ -96,7 +96,7 @@ export function serializeMaskedToMarkdown(nodes: readonly DocumentNode[] | null 
 // The file writer.
 
 // Characters that are syntax wherever they stand.
-const INLINE_SPECIAL = new Set(["\\", "*", "_", "`", "[", "]", "<", ">", "|", "~", "&"]);
+const SYNTAX_CHARACTERS = new Set(["\\", "*", "_", "`", "[", "]", "<", ">", "|", "~", "&"]);
 const WHITESPACE = new Set([" ", "\t"]);
 const ASCII_PUNCTUATION = /[!-/:-@[-`{-~]/;
 
@@ -181,36 +181,36 @@ function lineContext(text: string): LineContext {
  * from the whole text.
  */
 function escapeSlice(text: string, ctx: LineContext, from: number, to: number, options: InlineOptions): string {
+  // Plain stretches are copied as slices; only characters that need it are rewritten.
   let out = "";
+  let plain = from;
   for (let i = from; i < to; i++) {
     const ch = text[i];
+    let replacement: string | null = null;
     if (ch === "\n") {
       // A raw line end only between two non-empty lines; otherwise it would
       // end the paragraph or be trimmed away.
       const prev = text[i - 1];
       const next = text[i + 1];
-      if (options.singleLine) out += " ";
-      else if (prev !== undefined && prev !== "\n" && next !== undefined && next !== "\n") out += "\n";
-      else out += "&#10;";
-      continue;
-    }
-    if (WHITESPACE.has(ch)) {
+      if (options.singleLine) replacement = " ";
+      else if (prev === undefined || prev === "\n" || next === undefined || next === "\n") replacement = "&#10;";
+    } else if (ch === " " || ch === "\t") {
       // Blanks at the start or end of a line are trimmed by readers.
-      out += ctx.atLineStart[i] || ctx.beforeLineEnd[i] ? entity(ch) : ch;
-      continue;
-    }
-    if (
-      INLINE_SPECIAL.has(ch) ||
-      (ch === "#" && options.escapeHash) ||
-      (ctx.atLineStart[i] && (ch === "#" || ch === "-" || ch === "+" || ch === "=")) ||
+      if (ctx.atLineStart[i] || ctx.beforeLineEnd[i]) replacement = entity(ch);
+    } else if (
+      SYNTAX_CHARACTERS.has(ch) ||
+      (ch === "#" && (options.escapeHash || ctx.atLineStart[i])) ||
+      (ctx.atLineStart[i] && (ch === "-" || ch === "+" || ch === "=")) ||
       ((ch === "." || ch === ")") && ctx.afterNumber[i])
     ) {
-      out += "\\" + ch;
-      continue;
+      replacement = "\\" + ch;
     }
-    out += ch;
+    if (replacement !== null) {
+      out += text.slice(plain, i) + replacement;
+      plain = i + 1;
+    }
   }
-  return out;
+  return out + text.slice(plain, to);
 }
 
 /** Joins neighbouring leaves with the same marks, which Markdown cannot tell apart. */

@@ -24,7 +24,7 @@ export function tableRowToTable(line: string): DocumentElement {
   const cells: DocumentElement[] = text
     .trim()
     .split("|")
-    .map((piece) => ({ type: "td", children: [{ text: piece.trim() }] }));
+    .map((cell) => ({ type: "td", children: [{ text: cell.trim() }] }));
   return { type: "table", children: [{ type: "tr", children: cells }] };
 }
 
