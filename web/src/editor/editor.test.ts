@@ -11,7 +11,7 @@ import type { DocumentEditor, DocumentElement, DocumentNode } from "@/documents/
 import { readTextFile, writeTextFile } from "@/lib/platform/fs";
 import { useNormalizerStore } from "@/stores/normalizer";
 import { useSelectionStore } from "@/stores/selection";
-import { leafTexts, p, settle, withoutUuids } from "@/test/doc-helpers";
+import { leafTexts, p, settle, withoutUuids } from "@/documents/test-helpers";
 import { createEditorForFile } from "./factory";
 import { toggleBold } from "./operations";
 import { AUTOSAVE_DEBOUNCE_MS } from "./plugins/autosave";

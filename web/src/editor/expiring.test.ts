@@ -9,7 +9,7 @@ vi.mock("@/lib/platform/fs", () => ({
 
 import type { DocumentEditor, DocumentElement } from "@/documents/types";
 import { writeTextFile } from "@/lib/platform/fs";
-import { p, settle, withoutUuids } from "@/test/doc-helpers";
+import { p, settle, withoutUuids } from "@/documents/test-helpers";
 import { createEditorForFile } from "./factory";
 import { EXPIRED_ITEM_CLEANUP_INTERVAL_MS } from "./plugins/expiring";
 
