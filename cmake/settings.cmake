@@ -18,6 +18,9 @@
 #   ZORVI_UPDATE_ENDPOINT   the release manifest's address
 #   ZORVI_UPDATE_PUBKEY     base64 of the minisign public-key file that signs releases
 #   ZORVI_UPDATE_PUBKEY_FILE  alternatively a minisign .pub file to read it from
+#   ZORVI_DEV_SERVER        ON: a development build that loads the interface from the front end's
+#                           development server (npm run dev, http://localhost:1420) instead of the
+#                           embedded files; never for release builds
 
 set(ZORVI_BUILD_KIND "local" CACHE STRING "release, local or test")
 set_property(CACHE ZORVI_BUILD_KIND PROPERTY STRINGS release local test)
@@ -45,6 +48,16 @@ if(ZORVI_UPDATE_PUBKEY STREQUAL "")
   set(ZORVI_UPDATE_PUBKEY_EFFECTIVE "${_zorvi_pub_b64}")
 else()
   set(ZORVI_UPDATE_PUBKEY_EFFECTIVE "${ZORVI_UPDATE_PUBKEY}")
+endif()
+
+option(ZORVI_DEV_SERVER "load the interface from the development server on port 1420" OFF)
+if(ZORVI_DEV_SERVER)
+  if(ZORVI_BUILD_KIND STREQUAL "release")
+    message(FATAL_ERROR "a release build never loads the development server")
+  endif()
+  set(ZORVI_DEV_URL_EFFECTIVE "http://localhost:1420")
+else()
+  set(ZORVI_DEV_URL_EFFECTIVE "")
 endif()
 
 if(NOT ZORVI_BUILD_KIND MATCHES "^(release|local|test)$")

@@ -5,12 +5,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config clang
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libwebkit2gtk-4.1-dev libgtk-3-dev nlohmann-json3-dev libsodium-dev libbrotli-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev
   nodejs npm
   xvfb xauth xdotool imagemagick webkit2gtk-driver minisign
   dbus-x11 at-spi2-core
+  libglib2.0-bin
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -18,6 +18,7 @@ shell::ApplicationContext build_application_context() {
   ctx.capability = main_capability();
   ctx.assets = embedded_assets();
   ctx.icon_png = icon_png();
+  ctx.dev_url = ZORVI_SETTING_DEV_URL;  // "" except in development builds
 #if defined(ZORVI_BUILD_RELEASE)
   ctx.build_kind = shell::BuildKind::Release;
 #elif defined(ZORVI_BUILD_LOCAL)

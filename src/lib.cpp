@@ -21,13 +21,14 @@ namespace {
 constexpr std::size_t kStartupStack = 8 * 1024 * 1024;
 
 struct ContextJob {
+  shell::ApplicationContext (*build)();
   std::optional<shell::ApplicationContext> context;
 };
 
 void* build_context_thread(void* arg) {
   auto* job = static_cast<ContextJob*>(arg);
   try {
-    job->context.emplace(build_application_context());
+    job->context.emplace(job->build());
   } catch (...) {
     job->context.reset();
   }
@@ -55,8 +56,12 @@ int run() {
   // 3. The command table.
   builder.invoke_handler(&dispatch_command);
 
+  return run_application(std::move(builder), &build_application_context);
+}
+
+int run_application(shell::Builder builder, shell::ApplicationContext (*build_context)()) {
   // 4. The application context, built on its own thread.
-  ContextJob job;
+  ContextJob job{build_context, std::nullopt};
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, kStartupStack);

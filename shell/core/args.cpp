@@ -31,6 +31,13 @@ std::string debug_quote(std::string_view text) {
           char buf[16];
           std::snprintf(buf, sizeof buf, "\\u{%x}", c);
           out += buf;
+        } else if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+          // C1 control characters (U+0080 to U+009F).
+          char buf[16];
+          std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned char>(text[i + 1]));
+          out += buf;
+          ++i;
         } else {
           out += static_cast<char>(c);
         }

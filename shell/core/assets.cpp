@@ -49,6 +49,8 @@ static bool is_safe_path(std::string_view path) {
 
 const EmbeddedAsset* resolve_asset(const EmbeddedAssets& assets, std::string_view request_path) {
   if (!assets.find) return nullptr;
+  // The query and fragment never name a file.
+  request_path = request_path.substr(0, request_path.find_first_of("?#"));
   std::string path = percent_decode(request_path);
   if (path.empty() || path == "/") path = "/index.html";
   if (path.front() != '/') path.insert(path.begin(), '/');

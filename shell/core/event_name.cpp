@@ -4,8 +4,8 @@
 
 namespace shell {
 
+// The empty name passes: it holds no character that breaks the rule.
 bool is_valid_event_name(std::string_view name) {
-  if (name.empty()) return false;
   if (!g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr)) return false;
   const char* p = name.data();
   const char* end = p + name.size();

@@ -35,7 +35,7 @@ namespace shell {
 namespace {
 
 constexpr const char* kScheme = "zorvi-app";
-constexpr const char* kOrigin = "zorvi-app://localhost";
+constexpr const char* kAppOrigin = "zorvi-app://localhost";
 constexpr const char* kHandlerName = "zorvi";
 constexpr std::string_view kTarget = "zorvi_shell::webview";
 
@@ -86,6 +86,8 @@ class GtkApp final : public AppHandle {
     char hex[sizeof raw * 2 + 1];
     sodium_bin2hex(hex, sizeof hex, raw, sizeof raw);
     key_ = hex;
+    origin_ = context_.dev_url.empty() ? kAppOrigin : context_.dev_url;
+    while (!origin_.empty() && origin_.back() == '/') origin_.pop_back();
   }
 
   int run();
@@ -158,6 +160,7 @@ class GtkApp final : public AppHandle {
   Runtime runtime_;
   Router router_;
   std::string key_;
+  std::string origin_;  // the origin of our pages: the embedded files, or the development server
   int exit_code_ = 0;
   std::atomic<bool> closing_{false};
   bool automation_ = false;
@@ -248,7 +251,7 @@ void GtkApp::on_message(WebKitJavascriptResult* result) {
   // Only our own page, in the top frame of the window "main", holds the key.
   const char* uri = webkit_web_view_get_uri(view_);
   std::string page = uri ? uri : "";
-  if (page.rfind(std::string(kOrigin) + "/", 0) != 0) {
+  if (page.rfind(origin_ + "/", 0) != 0) {
     ZLOG_WARN(kTarget, "bridge call refused: the page is not ours");
     return;
   }
@@ -271,7 +274,7 @@ void GtkApp::on_message(WebKitJavascriptResult* result) {
 
 void GtkApp::serve(WebKitURISchemeRequest* request) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
-  if (std::string(uri).rfind(std::string(kOrigin) + "/", 0) != 0) {
+  if (std::string(uri).rfind(std::string(kAppOrigin) + "/", 0) != 0) {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "unknown host");
     webkit_uri_scheme_request_finish_error(request, error);
     g_error_free(error);
@@ -334,7 +337,12 @@ WebKitWebView* GtkApp::create_web_view() {
   }
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  const char* allow[] = {"zorvi-app://localhost/*", nullptr};
+  // Script URL patterns carry no port: the origin check on every call does.
+  std::string allowed_pages = origin_;
+  if (std::size_t colon = allowed_pages.rfind(':'); colon != std::string::npos && colon > allowed_pages.find("://"))
+    allowed_pages.resize(colon);
+  allowed_pages += "/*";
+  const char* allow[] = {allowed_pages.c_str(), nullptr};
   std::string script = gtk::bridge_script(key_);
   WebKitUserScript* user_script =
       webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -356,7 +364,7 @@ WebKitWebView* GtkApp::create_web_view() {
   // Our own pages only: navigation elsewhere, new windows and permission requests are denied.
   g_signal_connect(view, "decide-policy",
                    G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                  gpointer) -> gboolean {
+                                  gpointer data) -> gboolean {
                      if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
                        webkit_policy_decision_ignore(decision);
                        return TRUE;
@@ -366,8 +374,12 @@ WebKitWebView* GtkApp::create_web_view() {
                        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
                        WebKitURIRequest* req = webkit_navigation_action_get_request(action);
                        std::string uri = webkit_uri_request_get_uri(req);
-                       bool main_frame = webkit_navigation_action_get_frame_name(action) == nullptr;
-                       if (main_frame && uri.rfind(std::string(kOrigin) + "/", 0) != 0) {
+                       // about:srcdoc and about:blank frames get no bridge (the bridge script is
+                       // injected into our own origin only), so they may load.
+                       const std::string& origin = *static_cast<const std::string*>(data);
+                       bool ours = uri.rfind(origin + "/", 0) == 0;
+                       bool blank = uri == "about:blank" || uri == "about:srcdoc";
+                       if (!ours && !blank) {
                          ZLOG_WARN(kTarget, "navigation away from the application refused");
                          webkit_policy_decision_ignore(decision);
                          return TRUE;
@@ -375,7 +387,7 @@ WebKitWebView* GtkApp::create_web_view() {
                      }
                      return FALSE;
                    }),
-                   nullptr);
+                   &origin_);
   g_signal_connect(view, "permission-request",
                    G_CALLBACK(+[](WebKitWebView*, WebKitPermissionRequest* request, gpointer) -> gboolean {
                      webkit_permission_request_deny(request);
@@ -427,7 +439,7 @@ void GtkApp::create_main_window() {
     std::lock_guard lock(windows_mutex_);
     main_window_ = window;
   }
-  std::string url = context_.dev_url.empty() ? std::string(kOrigin) + "/" + context_.window.url : context_.dev_url;
+  std::string url = origin_ + "/" + (context_.dev_url.empty() ? context_.window.url : std::string());
   webkit_web_view_load_uri(view_, url.c_str());
   gtk_widget_show_all(widget);
 }

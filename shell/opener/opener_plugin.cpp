@@ -1,15 +1,44 @@
-// Placeholder until this plug-in is built: registers its name, serves nothing.
+// "plugin:shell|open": opens a web or mail address with the desktop's default
+// handler through GIO (never through a command shell).
+#include <gio/gio.h>
+
+#include "shell/core/args.h"
+#include "shell/opener/address.h"
 #include "shell/plugins.h"
 
 namespace shell::plugins {
 
 namespace {
-class Stub final : public Plugin {
+
+void open_address(Invocation inv) {
+  try {
+    std::string address = decode_string(inv.command(), inv.args(), "path");
+    if (!opener::is_openable_address(address)) {
+      inv.reject("refused to open `" + address + "`: only http, https and mailto addresses are opened");
+      return;
+    }
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) {
+      std::string message = "failed to open address: ";
+      message += error ? error->message : "unknown error";
+      g_clear_error(&error);
+      inv.reject(message);
+      return;
+    }
+    inv.resolve();
+  } catch (const std::exception& e) {
+    inv.reject(e.what());
+  }
+}
+
+class ShellOpen final : public Plugin {
  public:
   std::string name() const override { return "shell"; }
+  std::map<std::string, CommandEntry> commands() override { return {{"open", {RunOn::Worker, &open_address}}}; }
 };
+
 }  // namespace
 
-std::unique_ptr<Plugin> shell_open() { return std::make_unique<Stub>(); }
+std::unique_ptr<Plugin> shell_open() { return std::make_unique<ShellOpen>(); }
 
 }  // namespace shell::plugins

@@ -1,15 +1,36 @@
-// Placeholder until this plug-in is built: registers its name, serves nothing.
+// "plugin:path|join": the one path command the interface uses.
+#include "shell/core/args.h"
+#include "shell/path/join.h"
 #include "shell/plugins.h"
 
 namespace shell::plugins {
 
 namespace {
-class Stub final : public Plugin {
+
+void join_paths(Invocation inv) {
+  try {
+    Json list = decode_sequence(inv.command(), inv.args(), "paths");
+    std::vector<std::string> parts;
+    for (const Json& p : list) {
+      if (!p.is_string())
+        throw ArgsError(
+            args_error_text(inv.command(), "paths", "invalid type: " + describe_json_value(p) + ", expected a string"));
+      parts.push_back(p.get<std::string>());
+    }
+    inv.resolve(shell::path::join(parts));
+  } catch (const std::exception& e) {
+    inv.reject(e.what());
+  }
+}
+
+class PathPlugin final : public Plugin {
  public:
   std::string name() const override { return "path"; }
+  std::map<std::string, CommandEntry> commands() override { return {{"join", {RunOn::Worker, &join_paths}}}; }
 };
+
 }  // namespace
 
-std::unique_ptr<Plugin> path() { return std::make_unique<Stub>(); }
+std::unique_ptr<Plugin> path() { return std::make_unique<PathPlugin>(); }
 
 }  // namespace shell::plugins

@@ -1,15 +1,61 @@
-// Placeholder until this plug-in is built: registers its name, serves nothing.
+// "plugin:process|restart" and "plugin:process|exit".
+#include <limits>
+
+#include "shell/core/args.h"
+#include "shell/log/log.h"
 #include "shell/plugins.h"
+#include "shell/process/restart.h"
 
 namespace shell::plugins {
 
 namespace {
-class Stub final : public Plugin {
+
+int decode_exit_code(const Invocation& inv) {
+  const Json& v = require_key(inv.command(), inv.args(), "code");
+  if (v.is_number_integer() && v.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
+      v.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max())
+    return static_cast<int>(v.get<std::int64_t>());
+  throw ArgsError(args_error_text(inv.command(), "code", "invalid type: " + describe_json_value(v) + ", expected i32"));
+}
+
+void exit_program(Invocation inv) {
+  int code = 0;
+  try {
+    code = decode_exit_code(inv);
+  } catch (const std::exception& e) {
+    inv.reject(e.what());
+    return;
+  }
+  AppHandle& app = inv.app();
+  inv.resolve();
+  app.exit(code);
+}
+
+void restart_program(Invocation inv) {
+  // The new process must find the lock and the hand-over socket free, or it
+  // would hand its arguments over to us and end.
+  single_instance_release();
+  std::string error;
+  if (!shell::process::start_again(error)) {
+    ZLOG_ERROR("shell::process", "restart failed: " + error);
+    inv.reject("failed to restart: " + error);
+    return;
+  }
+  AppHandle& app = inv.app();
+  inv.resolve();
+  app.exit(0);
+}
+
+class ProcessPlugin final : public Plugin {
  public:
   std::string name() const override { return "process"; }
+  std::map<std::string, CommandEntry> commands() override {
+    return {{"exit", {RunOn::Main, &exit_program}}, {"restart", {RunOn::Main, &restart_program}}};
+  }
 };
+
 }  // namespace
 
-std::unique_ptr<Plugin> process() { return std::make_unique<Stub>(); }
+std::unique_ptr<Plugin> process() { return std::make_unique<ProcessPlugin>(); }
 
 }  // namespace shell::plugins

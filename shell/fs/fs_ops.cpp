@@ -1,0 +1,313 @@
+#include "shell/fs/fs_ops.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <mutex>
+
+namespace shell::fs {
+
+namespace {
+
+std::string reason(int err) { return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")"; }
+
+[[noreturn]] void fail(std::string_view what, std::string_view path, int err) {
+  std::string msg = "failed to ";
+  msg += what;
+  msg += " `";
+  msg += path;
+  msg += "`: ";
+  msg += reason(err);
+  throw FsError(msg);
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int release() {
+    int f = fd_;
+    fd_ = -1;
+    return f;
+  }
+  void reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+std::string parent_of(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string base_of(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Writes of one path run one after another: a path always maps to the same lock.
+std::mutex& write_lock_for(const std::string& path) {
+  static std::array<std::mutex, 64> locks;
+  return locks[std::hash<std::string>{}(path) % locks.size()];
+}
+
+std::string random_suffix() {
+  unsigned char bytes[8];
+  ssize_t got = getrandom(bytes, sizeof bytes, 0);
+  if (got != static_cast<ssize_t>(sizeof bytes)) {
+    static std::atomic<unsigned> counter{0};
+    unsigned v = counter++ ^ static_cast<unsigned>(::getpid());
+    std::memcpy(bytes, &v, sizeof v);
+  }
+  char hex[17];
+  for (int i = 0; i < 8; ++i) std::snprintf(hex + 2 * i, 3, "%02x", bytes[i]);
+  return hex;
+}
+
+bool write_all(int fd, std::string_view data, int& err) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Empties the folder open at `dfd` (shown as `shown` in errors). Links and
+// files are unlinked; folders are opened without following links and emptied
+// before they are removed.
+void empty_folder(int dfd, const std::string& shown) {
+  int dup = ::dup(dfd);
+  if (dup < 0) fail("read folder", shown, errno);
+  DIR* dir = ::fdopendir(dup);
+  if (!dir) {
+    int e = errno;
+    ::close(dup);
+    fail("read folder", shown, e);
+  }
+  std::vector<std::string> names;
+  errno = 0;
+  while (dirent* d = ::readdir(dir)) {
+    if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
+    names.emplace_back(d->d_name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : names) {
+    std::string child = shown + "/" + name;
+    struct stat st;
+    if (::fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;
+      fail("remove", child, errno);
+    }
+    if (S_ISDIR(st.st_mode)) {
+      Fd sub(::openat(dfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (sub.get() < 0) fail("remove", child, errno);
+      empty_folder(sub.get(), child);
+      if (::unlinkat(dfd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) fail("remove", child, errno);
+    } else if (::unlinkat(dfd, name.c_str(), 0) != 0 && errno != ENOENT) {
+      fail("remove", child, errno);
+    }
+  }
+}
+
+}  // namespace
+
+bool path_exists(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0) return true;
+  if (errno == ENOENT || errno == ENOTDIR) return false;
+  fail("check", path, errno);
+}
+
+void make_dir(const std::string& path, bool recursive) {
+  if (!recursive) {
+    if (::mkdir(path.c_str(), 0777) != 0) fail("create folder", path, errno);
+    return;
+  }
+  // Every level from the top down; an existing folder (or a link to one) is fine.
+  std::size_t pos = 0;
+  while (true) {
+    pos = path.find('/', pos + 1);
+    std::string level = pos == std::string::npos ? path : path.substr(0, pos);
+    if (::mkdir(level.c_str(), 0777) != 0) {
+      int e = errno;
+      struct stat st;
+      if (e != EEXIST || ::stat(level.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        fail("create folder", path, e == EEXIST ? ENOTDIR : e);
+    }
+    if (pos == std::string::npos) break;
+  }
+}
+
+std::vector<DirEntry> list_dir(const std::string& path) {
+  Fd dfd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dfd.get() < 0) fail("read folder", path, errno);
+  int dup = ::dup(dfd.get());
+  if (dup < 0) fail("read folder", path, errno);
+  DIR* dir = ::fdopendir(dup);
+  if (!dir) {
+    int e = errno;
+    ::close(dup);
+    fail("read folder", path, e);
+  }
+  std::vector<DirEntry> out;
+  errno = 0;
+  while (dirent* d = ::readdir(dir)) {
+    if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
+    struct stat st;
+    if (::fstatat(dfd.get(), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+    out.push_back(DirEntry{d->d_name, S_ISDIR(st.st_mode), S_ISREG(st.st_mode), S_ISLNK(st.st_mode)});
+    errno = 0;
+  }
+  int e = errno;
+  ::closedir(dir);
+  if (e != 0) fail("read folder", path, e);
+  return out;
+}
+
+std::string read_file(const std::string& path) {
+  // Non-blocking open so that a named pipe cannot hold the worker.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (fd.get() < 0) fail("open file", path, errno);
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) fail("read file", path, errno);
+  if (S_ISDIR(st.st_mode)) fail("read file", path, EISDIR);
+  if (!S_ISREG(st.st_mode)) throw FsError("failed to read file `" + path + "`: not a regular file");
+  std::string out;
+  out.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[65536];
+  while (true) {
+    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail("read file", path, errno);
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+void write_file_atomic(const std::string& path, std::string_view data, const WriteHooks* hooks) {
+  std::lock_guard serial(write_lock_for(path));
+  const std::string dir = parent_of(path);
+  const std::string base = base_of(path);
+  if (base.empty()) fail("write file", path, EISDIR);
+
+  bool keep_mode = false;
+  struct stat old;
+  if (::lstat(path.c_str(), &old) == 0) {
+    if (S_ISDIR(old.st_mode)) fail("write file", path, EISDIR);
+    keep_mode = S_ISREG(old.st_mode);  // a link is replaced by the file, never written through
+  } else if (errno != ENOENT) {
+    fail("write file", path, errno);
+  }
+
+  // Hidden name beside the target, short enough for any target name.
+  std::string tmp;
+  Fd fd;
+  for (int attempt = 0; attempt < 16 && fd.get() < 0; ++attempt) {
+    tmp = dir + (dir == "/" ? "." : "/.") + base.substr(0, 100) + "." + random_suffix() + ".tmp";
+    int f = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, keep_mode ? 0600 : 0666);
+    if (f >= 0) {
+      fd.reset(f);
+    } else if (errno != EEXIST) {
+      fail("write file", path, errno);
+    }
+  }
+  if (fd.get() < 0) fail("write file", path, EEXIST);
+
+  auto abandon = [&](int err) {
+    ::unlink(tmp.c_str());
+    fail("write file", path, err);
+  };
+  int err = 0;
+  if (keep_mode) {
+    // Keep the owner when we may (the file belongs to someone else); a refusal
+    // is harmless. Then the mode, since a change of owner clears set-id bits.
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+      [[maybe_unused]] int ignored = ::fchown(fd.get(), old.st_uid, old.st_gid);
+    }
+    if (::fchmod(fd.get(), old.st_mode & 07777) != 0) abandon(errno);
+  }
+  if (!write_all(fd.get(), data, err)) abandon(err);
+  if (::fsync(fd.get()) != 0) abandon(errno);
+  if (::close(fd.release()) != 0) abandon(errno);
+  if (hooks && hooks->before_rename) hooks->before_rename();
+  if (::rename(tmp.c_str(), path.c_str()) != 0) abandon(errno);
+  // Make the new name durable too.
+  Fd dfd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dfd.get() >= 0) ::fsync(dfd.get());
+}
+
+void remove_path(const std::string& path, bool recursive) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) fail("remove", path, errno);
+  if (!S_ISDIR(st.st_mode)) {
+    if (::unlink(path.c_str()) != 0) fail("remove", path, errno);
+    return;
+  }
+  if (recursive) {
+    // O_NOFOLLOW: if the folder was swapped for a link since the lstat, stop.
+    Fd dfd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (dfd.get() < 0) fail("remove", path, errno);
+    empty_folder(dfd.get(), path);
+  }
+  if (::rmdir(path.c_str()) != 0) fail("remove", path, errno);
+}
+
+void rename_no_replace(const std::string& from, const std::string& to) {
+  auto fail_rename = [&](int err) -> void {
+    throw FsError("failed to rename `" + from + "` to `" + to + "`: " + reason(err));
+  };
+  struct stat src;
+  if (::lstat(from.c_str(), &src) != 0) fail_rename(errno);
+  if (from == to) return;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+  int e = errno;
+  if (e != EINVAL && e != ENOSYS) fail_rename(e);
+  // The file system cannot refuse a replacement itself. A file: link under
+  // the new name (which fails if it is taken), then drop the old name.
+  struct stat dst;
+  if (::lstat(to.c_str(), &dst) == 0) fail_rename(EEXIST);
+  if (!S_ISDIR(src.st_mode)) {
+    if (::link(from.c_str(), to.c_str()) == 0) {
+      if (::unlink(from.c_str()) != 0) {
+        int u = errno;
+        ::unlink(to.c_str());
+        fail_rename(u);
+      }
+      return;
+    }
+    if (errno == EEXIST) fail_rename(EEXIST);
+  }
+  // No hard links here (or a folder): the target was free a moment ago.
+  if (::rename(from.c_str(), to.c_str()) != 0) fail_rename(errno);
+}
+
+}  // namespace shell::fs

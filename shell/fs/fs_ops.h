@@ -1,0 +1,56 @@
+#pragma once
+// The disk operations behind the file-system commands. Paths are absolute and
+// already checked against the scope. Failures throw FsError with the system's
+// reason. None of them follows a symbolic link it finds inside a folder.
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace shell::fs {
+
+class FsError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct DirEntry {
+  std::string name;
+  bool is_directory = false;
+  bool is_file = false;
+  bool is_symlink = false;
+};
+
+// True when anything (a dangling link included) has this name.
+bool path_exists(const std::string& path);
+
+// Without `recursive` the parent must exist and the folder must not; with it
+// every missing level is made and an existing folder is fine.
+void make_dir(const std::string& path, bool recursive);
+
+// The folder's direct entries as lstat sees them, in no set order.
+std::vector<DirEntry> list_dir(const std::string& path);
+
+// The whole content of a regular file.
+std::string read_file(const std::string& path);
+
+// Replaces the file's content in one step: the bytes go to a temporary file
+// beside it, are flushed to disk, and the temporary file is renamed over the
+// target. The target's permission bits are kept; a new file gets 0666 less the
+// umask. On any failure the old file stays as it was and the temporary file
+// is removed. Writes of one path run one after another.
+struct WriteHooks {
+  std::function<void()> before_rename;  // tests: runs after the data is on disk
+};
+void write_file_atomic(const std::string& path, std::string_view data, const WriteHooks* hooks = nullptr);
+
+// A file or link is unlinked; a folder is removed when empty, or with
+// everything in it when `recursive`. Links inside are unlinked, never followed.
+void remove_path(const std::string& path, bool recursive);
+
+// Moves an entry; never replaces an existing entry at `to`. A move onto the
+// entry's own path succeeds and changes nothing.
+void rename_no_replace(const std::string& from, const std::string& to);
+
+}  // namespace shell::fs

@@ -1,0 +1,165 @@
+#include "shell/fs/scope.h"
+
+#include <fnmatch.h>
+
+#include "shell/core/paths.h"
+
+namespace shell::fs {
+
+namespace {
+
+// The path as the refusal shows it; a NUL byte is written as "\0".
+std::string printable(std::string_view path) {
+  std::string out;
+  out.reserve(path.size());
+  for (char c : path) {
+    if (c == '\0')
+      out += "\\0";
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::vector<std::string> split_components(std::string_view path) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < path.size()) {
+    while (i < path.size() && path[i] == '/') ++i;
+    std::size_t start = i;
+    while (i < path.size() && path[i] != '/') ++i;
+    if (i > start) out.emplace_back(path.substr(start, i - start));
+  }
+  return out;
+}
+
+bool has_glob(std::string_view component) {
+  return component.find_first_of("*?[") != std::string_view::npos;
+}
+
+// Pattern components after the literal prefix against path components.
+bool match_rest(const std::vector<std::string>& rest, std::size_t ri, const std::vector<std::string>& comps,
+                std::size_t ci) {
+  if (ri == rest.size()) return ci == comps.size();
+  const std::string& p = rest[ri];
+  if (p == "**") {
+    for (std::size_t skip = ci; skip <= comps.size(); ++skip)
+      if (match_rest(rest, ri + 1, comps, skip)) return true;
+    return false;
+  }
+  if (ci == comps.size()) return false;
+  bool ok = has_glob(p) ? fnmatch(p.c_str(), comps[ci].c_str(), 0) == 0 : p == comps[ci];
+  return ok && match_rest(rest, ri + 1, comps, ci + 1);
+}
+
+}  // namespace
+
+ForbiddenPath::ForbiddenPath(std::string_view path) : std::runtime_error("forbidden path: " + printable(path)) {}
+
+std::optional<std::string> normalize_absolute(std::string_view path) {
+  if (path.empty() || path.front() != '/' || path.find('\0') != std::string_view::npos) return std::nullopt;
+  std::vector<std::string> kept;
+  for (std::string& c : split_components(path)) {
+    if (c == ".") continue;
+    if (c == "..") {
+      if (!kept.empty()) kept.pop_back();
+      continue;
+    }
+    kept.push_back(std::move(c));
+  }
+  std::string out;
+  for (const std::string& c : kept) out += "/" + c;
+  return out.empty() ? std::string("/") : out;
+}
+
+VariableResolver standard_variables(std::string identifier) {
+  return [identifier = std::move(identifier)](std::string_view name) -> std::optional<std::string> {
+    if (name == "HOME") return paths::home_dir();
+    if (name == "DOWNLOAD") return paths::download_dir();
+    if (name == "DOCUMENT") return paths::document_dir();
+    if (name == "DESKTOP") return paths::desktop_dir();
+    if (name == "APPCONFIG") return paths::app_config_dir(identifier);
+    if (name == "APPDATA") return paths::app_data_dir(identifier);
+    if (name == "APPLOCALDATA") return paths::app_local_data_dir(identifier);
+    if (name == "APPCACHE") return paths::app_cache_dir(identifier);
+    if (name == "APPLOG") return paths::app_log_dir(identifier);
+    return std::nullopt;
+  };
+}
+
+std::vector<std::string> Scope::set_patterns(const std::vector<std::string>& patterns, const VariableResolver& vars) {
+  std::vector<Entry> entries;
+  std::vector<std::string> skipped;
+  for (const std::string& pattern : patterns) {
+    // "$NAME" or "$NAME/rest"
+    std::size_t slash = pattern.find('/');
+    std::string_view head = std::string_view(pattern).substr(0, slash);
+    std::optional<std::string> folder;
+    if (head.size() > 1 && head.front() == '$') folder = vars(head.substr(1));
+    std::optional<std::string> base = folder ? normalize_absolute(*folder) : std::nullopt;
+    if (!base) {
+      skipped.push_back(pattern);
+      continue;
+    }
+    Entry e;
+    e.prefix = split_components(*base);
+    if (slash != std::string::npos) {
+      for (std::string& c : split_components(std::string_view(pattern).substr(slash))) {
+        if (c == ".") continue;
+        e.rest.push_back(std::move(c));
+      }
+    }
+    entries.push_back(std::move(e));
+  }
+  std::lock_guard lock(mutex_);
+  fixed_ = std::move(entries);
+  return skipped;
+}
+
+void Scope::add_folder(std::string_view folder) {
+  std::optional<std::string> base = normalize_absolute(folder);
+  if (!base) return;
+  Entry self{split_components(*base), {}};
+  Entry direct{self.prefix, {"*"}};
+  std::lock_guard lock(mutex_);
+  picked_.push_back(std::move(self));
+  picked_.push_back(std::move(direct));
+}
+
+void Scope::add_file(std::string_view file) {
+  std::optional<std::string> base = normalize_absolute(file);
+  if (!base) return;
+  std::lock_guard lock(mutex_);
+  picked_.push_back(Entry{split_components(*base), {}});
+}
+
+bool Scope::matches(const Entry& entry, const std::vector<std::string>& comps) {
+  if (comps.size() < entry.prefix.size()) return false;
+  for (std::size_t i = 0; i < entry.prefix.size(); ++i)
+    if (comps[i] != entry.prefix[i]) return false;
+  return match_rest(entry.rest, 0, comps, entry.prefix.size());
+}
+
+bool Scope::allows(std::string_view path) const {
+  std::optional<std::string> normal = normalize_absolute(path);
+  if (!normal) return false;
+  std::vector<std::string> comps = split_components(*normal);
+  std::lock_guard lock(mutex_);
+  for (const Entry& e : fixed_)
+    if (matches(e, comps)) return true;
+  for (const Entry& e : picked_)
+    if (matches(e, comps)) return true;
+  return false;
+}
+
+std::string Scope::check(std::string_view path) const {
+  if (!allows(path)) throw ForbiddenPath(path);
+  return *normalize_absolute(path);
+}
+
+Scope& shared_scope() {
+  static Scope scope;
+  return scope;
+}
+
+}  // namespace shell::fs

@@ -1,0 +1,73 @@
+#pragma once
+// Where the file-system commands may reach. The fixed entries come from the
+// window's capability ("$HOME/**", "$APPDATA/*", ...); folders the user picks in
+// the folder chooser join for the rest of the run and are never stored.
+//
+// Matching is lexical: a path must be absolute, "." and ".." are resolved first,
+// then it is compared component by component. The folder a variable stands
+// for (or a picked folder) is matched literally, so "*" or "[" in a home folder
+// are plain characters; in the pattern text after it "*" is one component and
+// "**" any number of them.
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace shell::fs {
+
+// A refused path: the message is "forbidden path: " and the path.
+class ForbiddenPath : public std::runtime_error {
+ public:
+  explicit ForbiddenPath(std::string_view path);
+};
+
+// The absolute, normalised form of `path` ("." and ".." resolved, repeated
+// separators collapsed, no trailing separator), or nothing when the path is
+// relative, empty or holds a NUL byte. ".." never climbs above the root.
+std::optional<std::string> normalize_absolute(std::string_view path);
+
+// The folder a pattern variable stands for ("HOME" → "/home/u"), or nothing.
+using VariableResolver = std::function<std::optional<std::string>(std::string_view name)>;
+
+// $HOME, $DOWNLOAD, $DOCUMENT, $DESKTOP and the application folders
+// $APPCONFIG, $APPDATA, $APPLOCALDATA, $APPCACHE, $APPLOG of `identifier`.
+VariableResolver standard_variables(std::string identifier);
+
+class Scope {
+ public:
+  Scope() = default;
+
+  // Replaces the fixed entries. A pattern must start with a known variable;
+  // others are skipped (and returned, so the caller can report them).
+  std::vector<std::string> set_patterns(const std::vector<std::string>& patterns, const VariableResolver& vars);
+
+  // Adds a picked folder and its direct entries for the rest of the run.
+  void add_folder(std::string_view folder);
+  // Adds one picked file.
+  void add_file(std::string_view file);
+
+  bool allows(std::string_view path) const;
+
+  // The normalised path when the scope allows it; throws ForbiddenPath otherwise.
+  std::string check(std::string_view path) const;
+
+ private:
+  struct Entry {
+    std::vector<std::string> prefix;  // literal components
+    std::vector<std::string> rest;    // pattern components: "**", "*", or fnmatch text
+  };
+  static bool matches(const Entry& entry, const std::vector<std::string>& components);
+
+  mutable std::mutex mutex_;
+  std::vector<Entry> fixed_;
+  std::vector<Entry> picked_;
+};
+
+// The one scope of the running program, shared by the file-system and dialog
+// plug-ins. The file-system plug-in fills its fixed entries at set-up.
+Scope& shared_scope();
+
+}  // namespace shell::fs

@@ -1,0 +1,186 @@
+#include "shell/updater/updater.h"
+
+#include <curl/curl.h>
+
+#include <optional>
+
+#include "shell/core/error.h"
+#include "shell/log/log.h"
+#include "shell/updater/install.h"
+#include "shell/updater/minisign.h"
+
+namespace shell::updater {
+
+namespace {
+
+constexpr std::size_t kMaxManifestBytes = 1u << 20;         // 1 MiB
+constexpr std::size_t kMaxUpdateBytes = 512u * 1024 * 1024;  // 512 MiB
+
+const char* const kInsecureEndpoint = "The configured updater endpoint must use a secure protocol like `https`.";
+
+std::string percent_encode(const std::string& text) {
+  char* out = curl_easy_escape(nullptr, text.c_str(), static_cast<int>(text.size()));
+  if (!out) throw Error("failed to encode the version");
+  std::string s = out;
+  curl_free(out);
+  return s;
+}
+
+void replace_all(std::string& s, const std::string& from, const std::string& to) {
+  for (std::size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size()) s.replace(pos, from.size(), to);
+}
+
+// "{{name}}" and its percent-encoded forms.
+void substitute(std::string& url, const std::string& name, const std::string& value) {
+  replace_all(url, "{{" + name + "}}", value);
+  replace_all(url, "%7B%7B" + name + "%7D%7D", value);
+  replace_all(url, "%7b%7b" + name + "%7d%7d", value);
+}
+
+}  // namespace
+
+HttpLimits default_check_limits() {
+  HttpLimits l;
+  l.connect_timeout = std::chrono::seconds(30);
+  l.idle_timeout = std::chrono::seconds(30);
+  l.total_timeout = std::chrono::seconds(60);
+  l.max_bytes = kMaxManifestBytes;
+  return l;
+}
+
+HttpLimits default_download_limits() {
+  HttpLimits l;
+  l.connect_timeout = std::chrono::seconds(30);
+  l.idle_timeout = std::chrono::seconds(120);
+  l.total_timeout = std::chrono::milliseconds(0);
+  l.max_bytes = kMaxUpdateBytes;
+  return l;
+}
+
+Updater::Updater(UpdaterOptions options) : options_(std::move(options)) {
+  for (const auto& endpoint : options_.endpoints) {
+    if (!url_allowed(endpoint_url(endpoint), options_.allow_loopback_http)) throw Error(kInsecureEndpoint);
+  }
+}
+
+std::string Updater::endpoint_url(const std::string& endpoint) const {
+  std::string url = endpoint;
+  substitute(url, "current_version", percent_encode(options_.current_version));
+  substitute(url, "target", target_os());
+  substitute(url, "arch", target_arch());
+  return url;
+}
+
+Json Updater::check() {
+  if (options_.endpoints.empty()) throw Error("Updater does not have any endpoints set.");
+  std::string reason;
+  auto current = parse_version(options_.current_version, &reason);
+  if (!current) throw Error("invalid running version `" + options_.current_version + "`: " + reason);
+
+  std::optional<Error> kept;
+  std::optional<Manifest> manifest;
+  Json raw;
+  for (const auto& endpoint : options_.endpoints) {
+    std::string url = endpoint_url(endpoint);
+    ZLOG_DEBUG(kLogTarget, "checking for updates " + url);
+    HttpResponse response;
+    try {
+      response = http_get(url, {"Accept: application/json", "User-Agent: zorvi-updater/" + options_.current_version},
+                          options_.check_limits);
+    } catch (const Error& e) {
+      ZLOG_ERROR(kLogTarget, std::string("failed to check for updates: ") + e.what());
+      kept = e;
+      continue;
+    }
+    if (response.status == 204) {
+      ZLOG_DEBUG(kLogTarget, "update endpoint returned 204 No Content");
+      return nullptr;
+    }
+    if (response.status < 200 || response.status >= 300) {
+      ZLOG_ERROR(kLogTarget, "update endpoint did not respond with a successful status code");
+      continue;
+    }
+    try {
+      raw = Json::parse(response.body);
+    } catch (const std::exception& e) {
+      throw Error(std::string("failed to read the update response as JSON: ") + e.what());
+    }
+    try {
+      manifest = parse_manifest(raw);
+    } catch (const Error& e) {
+      ZLOG_ERROR(kLogTarget, std::string("failed to deserialize update response: ") + e.what());
+      kept = e;
+      continue;
+    }
+    kept.reset();
+    break;
+  }
+  if (kept) throw *kept;
+  if (!manifest) throw Error("Could not fetch a valid release JSON from the remote");
+
+  if (!(manifest->version > *current)) return nullptr;
+
+  PlatformEntry entry = platform_entry(*manifest, options_.platform_key);
+  std::string version = manifest->version.to_string();
+  std::int64_t rid;
+  {
+    std::lock_guard lock(mutex_);
+    rid = next_rid_++;
+    pending_[rid] = Pending{version, entry};
+  }
+  Json record = Json::object();
+  record["rid"] = rid;
+  record["currentVersion"] = options_.current_version;
+  record["version"] = version;
+  record["date"] = manifest->pub_date ? Json(*manifest->pub_date) : Json(nullptr);
+  record["body"] = manifest->notes ? Json(*manifest->notes) : Json(nullptr);
+  record["rawJson"] = raw;
+  return record;
+}
+
+void Updater::download_and_install(std::int64_t rid, const std::function<void(const Json&)>& on_event) {
+  Pending pending;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = pending_.find(rid);
+    if (it == pending_.end()) throw Error("resource id " + std::to_string(rid) + " is invalid");
+    pending = it->second;
+  }
+  std::lock_guard install_lock(install_mutex_);
+
+  const std::string& url = pending.entry.url;
+  if (!url_allowed(url, options_.allow_loopback_http))
+    throw Error("The update download URL must use a secure protocol like `https`.");
+
+  HttpProgress progress;
+  progress.on_start = [&](std::optional<std::uint64_t> length) {
+    Json e = Json::object();
+    e["event"] = "started";
+    e["content_length"] = length ? Json(*length) : Json(nullptr);
+    if (on_event) on_event(e);
+  };
+  progress.on_chunk = [&](std::size_t n) {
+    Json e = Json::object();
+    e["event"] = "progress";
+    e["chunk_length"] = n;
+    if (on_event) on_event(e);
+  };
+  ZLOG_INFO(kLogTarget, "downloading update " + pending.version + " from " + url);
+  HttpResponse response = http_get(
+      url, {"Accept: application/octet-stream", "User-Agent: zorvi-updater/" + options_.current_version},
+      options_.download_limits, progress);
+  if (response.status < 200 || response.status >= 300)
+    throw Error("Download request failed with status: " + status_text(response.status));
+
+  std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(response.body.data()),
+                                      response.body.size());
+  PublicKey key = decode_public_key(options_.pubkey);
+  verify_signature(bytes, pending.entry.signature, key);
+
+  if (!is_native_executable(bytes)) throw Error("invalid updater binary format");
+  if (options_.executable.empty()) throw Error("failed to install the update: the running executable is unknown");
+  replace_executable(options_.executable, bytes);
+  ZLOG_INFO(kLogTarget, "installed update " + pending.version + " to " + options_.executable);
+}
+
+}  // namespace shell::updater

@@ -1,0 +1,817 @@
+#include "src/api/server_sent_event.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "shell/core/args.h"
+#include "shell/log/log.h"
+
+namespace zorvi::api {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// UTF-8: each maximal invalid subsequence becomes one U+FFFD.
+
+// Length of the valid sequence at s[i], or 0 with `bad` set to the number of
+// bytes of the maximal invalid subpart.
+std::size_t utf8_sequence(std::string_view s, std::size_t i, std::size_t& bad) {
+  auto at = [&](std::size_t k) -> int {
+    return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : -1;
+  };
+  int b = at(0);
+  if (b < 0x80) return 1;
+  int need;
+  int lo = 0x80, hi = 0xBF;
+  if (b >= 0xC2 && b <= 0xDF) {
+    need = 1;
+  } else if (b == 0xE0) {
+    need = 2, lo = 0xA0;
+  } else if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) {
+    need = 2;
+  } else if (b == 0xED) {
+    need = 2, hi = 0x9F;
+  } else if (b == 0xF0) {
+    need = 3, lo = 0x90;
+  } else if (b >= 0xF1 && b <= 0xF3) {
+    need = 3;
+  } else if (b == 0xF4) {
+    need = 3, hi = 0x8F;
+  } else {
+    bad = 1;
+    return 0;
+  }
+  for (int k = 1; k <= need; ++k) {
+    int c = at(k);
+    int l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
+    if (c < l || c > h) {
+      bad = static_cast<std::size_t>(k);
+      return 0;
+    }
+  }
+  return static_cast<std::size_t>(need + 1);
+}
+
+bool utf8_valid(std::string_view s) {
+  std::size_t i = 0;
+  const std::size_t n = s.size();
+  while (i < n) {
+    // Runs of ASCII, eight bytes at a time.
+    while (i + 8 <= n) {
+      std::uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      if (w & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    if (i >= n) break;
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t bad = 0;
+    std::size_t len = utf8_sequence(s, i, bad);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
+std::string utf8_lossy(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 8);
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t bad = 0;
+    std::size_t len = utf8_sequence(s, i, bad);
+    if (len) {
+      out.append(s.data() + i, len);
+      i += len;
+    } else {
+      out += "\xEF\xBF\xBD";
+      i += bad;
+    }
+  }
+  return out;
+}
+
+void push_utf8(std::uint32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Shortest text that reads back as the same double, laid out with a decimal
+// point or an exponent the way the reader's messages show floats ("1.5",
+// "100000.0", "1e100", "-0.0").
+std::string format_float(double v) {
+  if (v == 0) return std::signbit(v) ? "-0.0" : "0.0";
+  char buf[64];
+  int precision = 0;
+  for (; precision <= 17; ++precision) {
+    std::snprintf(buf, sizeof buf, "%.*e", precision, v);
+    if (std::strtod(buf, nullptr) == v) break;
+  }
+  std::string text = buf;
+  bool negative = text[0] == '-';
+  if (negative) text.erase(0, 1);
+  std::size_t e = text.find('e');
+  int exponent = std::atoi(text.c_str() + e + 1);
+  std::string digits;
+  for (std::size_t k = 0; k < e; ++k)
+    if (text[k] != '.') digits += text[k];
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  int length = static_cast<int>(digits.size());
+  int k = exponent - (length - 1);  // value = digits * 10^k
+  int kk = length + k;              // position of the decimal point
+  std::string out = negative ? "-" : "";
+  if (k >= 0 && kk <= 16) {
+    out += digits + std::string(static_cast<std::size_t>(k), '0') + ".0";
+  } else if (kk > 0 && kk <= 16) {
+    out += digits.substr(0, static_cast<std::size_t>(kk)) + "." + digits.substr(static_cast<std::size_t>(kk));
+  } else if (kk > -5 && kk <= 0) {
+    out += "0." + std::string(static_cast<std::size_t>(-kk), '0') + digits;
+  } else if (length == 1) {
+    out += digits + "e" + std::to_string(kk - 1);
+  } else {
+    out += digits.substr(0, 1) + "." + digits.substr(1) + "e" + std::to_string(kk - 1);
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// The chunk reader. It reads exactly the two record shapes and words its
+// failures (and their positions) the way the service's own JSON tooling does,
+// so log lines read the same on both sides.
+
+struct Number {
+  enum Kind { Unsigned, Signed, Float } kind = Unsigned;
+  std::uint64_t u = 0;
+  std::int64_t i = 0;
+  double f = 0;
+};
+
+constexpr const char* kChunkName = "struct ServerSentEventChunk";
+constexpr const char* kDeltaName = "struct ContentDelta";
+
+class ChunkReader {
+ public:
+  explicit ChunkReader(std::string_view text) : s_(text) {}
+
+  std::optional<ServerSentEventChunk> read(std::string& error) {
+    ServerSentEventChunk chunk;
+    if (read_struct(&chunk, nullptr) && end()) return chunk;
+    error = failure_.message + " at line 1 column " + std::to_string(failure_.column);
+    return std::nullopt;
+  }
+
+ private:
+  struct Failure {
+    std::string message;
+    bool positioned = false;
+    std::size_t column = 0;
+  };
+
+  int peek() const { return i_ < s_.size() ? static_cast<unsigned char>(s_[i_]) : -1; }
+  std::size_t position() const { return i_; }
+  std::size_t peek_position() const { return std::min(s_.size(), i_ + 1); }
+
+  bool error(std::string message) {
+    failure_ = {std::move(message), true, position()};
+    return false;
+  }
+  bool peek_error(std::string message) {
+    failure_ = {std::move(message), true, peek_position()};
+    return false;
+  }
+  bool custom(std::string message) {
+    failure_ = {std::move(message), false, 0};
+    return false;
+  }
+  void fix_position() {
+    if (!failure_.positioned) {
+      failure_.positioned = true;
+      failure_.column = position();
+    }
+  }
+
+  int whitespace() {
+    while (i_ < s_.size()) {
+      char c = s_[i_];
+      if (c != ' ' && c != '\n' && c != '\t' && c != '\r') break;
+      ++i_;
+    }
+    return peek();
+  }
+
+  bool end() {
+    if (whitespace() >= 0) return peek_error("trailing characters");
+    return true;
+  }
+
+  bool ident(const char* rest) {
+    for (const char* p = rest; *p; ++p) {
+      if (i_ >= s_.size()) return error("EOF while parsing a value");
+      char c = s_[i_++];
+      if (c != *p) return error("expected ident");
+    }
+    return true;
+  }
+
+  // --- strings -------------------------------------------------------------
+
+  bool hex4(std::uint32_t& value) {
+    if (s_.size() - i_ < 4) {
+      i_ = s_.size();
+      return error("EOF while parsing a string");
+    }
+    value = 0;
+    for (int k = 0; k < 4; ++k) {
+      char c = s_[i_ + static_cast<std::size_t>(k)];
+      int d;
+      if (c >= '0' && c <= '9') d = c - '0';
+      else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+      else {
+        i_ += 4;
+        return error("invalid escape");
+      }
+      value = value * 16 + static_cast<std::uint32_t>(d);
+    }
+    i_ += 4;
+    return true;
+  }
+
+  // After the opening quote. `out` null: validate and skip.
+  bool string_body(std::string* out) {
+    if (out) out->clear();
+    for (;;) {
+      std::size_t start = i_;
+      // Eight bytes at a time while none of them is a quote, a backslash or
+      // a control character.
+      constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+      while (i_ + 8 <= s_.size()) {
+        std::uint64_t w;
+        std::memcpy(&w, s_.data() + i_, 8);
+        std::uint64_t quote = w ^ (kOnes * '"'), slash = w ^ (kOnes * '\\');
+        std::uint64_t hit = ((quote - kOnes) & ~quote) | ((slash - kOnes) & ~slash) | ((w - kOnes * 0x20) & ~w);
+        if (hit & kHigh) break;
+        i_ += 8;
+      }
+      while (i_ < s_.size()) {
+        unsigned char c = static_cast<unsigned char>(s_[i_]);
+        if (c == '"' || c == '\\' || c < 0x20) break;
+        ++i_;
+      }
+      if (out) out->append(s_.data() + start, i_ - start);
+      if (i_ >= s_.size()) return error("EOF while parsing a string");
+      char c = s_[i_];
+      if (c == '"') {
+        ++i_;
+        return true;
+      }
+      if (c != '\\') {
+        ++i_;
+        return error("control character (\\u0000-\\u001F) found while parsing a string");
+      }
+      ++i_;
+      if (i_ >= s_.size()) return error("EOF while parsing a string");
+      char e = s_[i_++];
+      switch (e) {
+        case '"': if (out) *out += '"'; break;
+        case '\\': if (out) *out += '\\'; break;
+        case '/': if (out) *out += '/'; break;
+        case 'b': if (out) *out += '\b'; break;
+        case 'f': if (out) *out += '\f'; break;
+        case 'n': if (out) *out += '\n'; break;
+        case 'r': if (out) *out += '\r'; break;
+        case 't': if (out) *out += '\t'; break;
+        case 'u': if (!unicode_escape(out)) return false; break;
+        default: return error("invalid escape");
+      }
+    }
+  }
+
+  bool unicode_escape(std::string* out) {
+    std::uint32_t n;
+    if (!hex4(n)) return false;
+    if (!out) return true;  // skipping validates the digits only
+    if (n >= 0xDC00 && n <= 0xDFFF) return error("lone leading surrogate in hex escape");
+    if (n < 0xD800 || n > 0xDBFF) {
+      push_utf8(n, *out);
+      return true;
+    }
+    for (char expected : {'\\', 'u'}) {
+      if (i_ >= s_.size()) return error("EOF while parsing a string");
+      if (s_[i_] != expected) {
+        ++i_;
+        return error("unexpected end of hex escape");
+      }
+      ++i_;
+    }
+    std::uint32_t n2;
+    if (!hex4(n2)) return false;
+    if (n2 < 0xDC00 || n2 > 0xDFFF) return error("lone leading surrogate in hex escape");
+    push_utf8(((n - 0xD800) << 10 | (n2 - 0xDC00)) + 0x10000, *out);
+    return true;
+  }
+
+  // --- numbers -------------------------------------------------------------
+
+  bool digits_after(bool& any) {
+    any = false;
+    while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') {
+      ++i_;
+      any = true;
+    }
+    return true;
+  }
+
+  // At the first digit (after an eaten '-').
+  bool number(bool positive, Number& out) {
+    std::size_t start = i_;
+    if (i_ >= s_.size()) return error("EOF while parsing a value");
+    char first = s_[i_++];
+    std::uint64_t significand = 0;
+    bool overflow = false;
+    if (first == '0') {
+      if (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') return peek_error("invalid number");
+    } else if (first >= '1' && first <= '9') {
+      significand = static_cast<std::uint64_t>(first - '0');
+      while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') {
+        std::uint64_t d = static_cast<std::uint64_t>(s_[i_] - '0');
+        if (!overflow && significand > (UINT64_MAX - d) / 10) overflow = true;
+        if (!overflow) significand = significand * 10 + d;
+        ++i_;
+      }
+    } else {
+      return error("invalid number");
+    }
+    bool is_float = overflow;
+    if (i_ < s_.size() && s_[i_] == '.') {
+      ++i_;
+      bool any;
+      digits_after(any);
+      if (!any) return i_ < s_.size() ? peek_error("invalid number") : peek_error("EOF while parsing a value");
+      is_float = true;
+    }
+    if (i_ < s_.size() && (s_[i_] == 'e' || s_[i_] == 'E')) {
+      ++i_;
+      if (i_ < s_.size() && (s_[i_] == '+' || s_[i_] == '-')) ++i_;
+      if (i_ >= s_.size()) return error("EOF while parsing a value");
+      char c = s_[i_++];
+      if (c < '0' || c > '9') return error("invalid number");
+      bool any;
+      digits_after(any);
+      is_float = true;
+    }
+    if (is_float) {
+      std::string text(s_.substr(start, i_ - start));
+      double v = std::strtod(text.c_str(), nullptr);
+      if (std::isinf(v)) return error("number out of range");
+      out.kind = Number::Float;
+      out.f = positive ? v : -v;
+      return true;
+    }
+    if (positive) {
+      out.kind = Number::Unsigned;
+      out.u = significand;
+    } else if (significand == 0 || significand > (std::uint64_t{1} << 63)) {
+      out.kind = Number::Float;
+      out.f = -static_cast<double>(significand);
+    } else {
+      out.kind = Number::Signed;
+      out.i = significand == (std::uint64_t{1} << 63) ? INT64_MIN : -static_cast<std::int64_t>(significand);
+    }
+    return true;
+  }
+
+  // --- values that are not of the expected type ------------------------------
+
+  bool invalid_type(const char* expected) {
+    std::string found;
+    int c = peek();
+    if (c == 'n') {
+      ++i_;
+      if (!ident("ull")) return false;
+      found = "null";
+    } else if (c == 't') {
+      ++i_;
+      if (!ident("rue")) return false;
+      found = "boolean `true`";
+    } else if (c == 'f') {
+      ++i_;
+      if (!ident("alse")) return false;
+      found = "boolean `false`";
+    } else if (c == '-' || (c >= '0' && c <= '9')) {
+      bool positive = c != '-';
+      if (!positive) ++i_;
+      Number n;
+      if (!number(positive, n)) return false;
+      if (n.kind == Number::Unsigned) found = "integer `" + std::to_string(n.u) + "`";
+      else if (n.kind == Number::Signed) found = "integer `" + std::to_string(n.i) + "`";
+      else found = "floating point `" + format_float(n.f) + "`";
+    } else if (c == '"') {
+      ++i_;
+      std::string text;
+      if (!string_body(&text)) return false;
+      found = "string " + shell::debug_quote(text);
+    } else if (c == '[') {
+      found = "sequence";
+    } else if (c == '{') {
+      found = "map";
+    } else {
+      return peek_error("expected value");
+    }
+    custom("invalid type: " + found + ", expected " + expected);
+    fix_position();
+    return false;
+  }
+
+  // --- any value, skipped (iterative: no depth limit, no recursion) ----------
+
+  bool ignore_value() {
+    std::string stack;
+    for (;;) {
+      int c = whitespace();
+      if (c < 0) return peek_error("EOF while parsing a value");
+      bool opened = false;
+      if (c == 'n') {
+        ++i_;
+        if (!ident("ull")) return false;
+      } else if (c == 't') {
+        ++i_;
+        if (!ident("rue")) return false;
+      } else if (c == 'f') {
+        ++i_;
+        if (!ident("alse")) return false;
+      } else if (c == '-' || (c >= '0' && c <= '9')) {
+        if (c == '-') ++i_;
+        Number n;
+        if (!number(c != '-', n)) return false;
+      } else if (c == '"') {
+        ++i_;
+        if (!string_body(nullptr)) return false;
+      } else if (c == '[' || c == '{') {
+        ++i_;
+        stack += static_cast<char>(c);
+        opened = true;
+      } else {
+        return peek_error("expected value");
+      }
+      if (stack.empty()) return true;
+      // After a value (or just after an opening bracket): a comma, or close.
+      bool accept_comma = !opened;
+      for (;;) {
+        char frame = stack.back();
+        int d = whitespace();
+        if (d < 0) return peek_error(frame == '[' ? "EOF while parsing a list" : "EOF while parsing an object");
+        if (d == ',' && accept_comma) {
+          ++i_;
+          break;
+        }
+        if ((d == ']' && frame == '[') || (d == '}' && frame == '{')) {
+          ++i_;
+          stack.pop_back();
+          if (stack.empty()) return true;
+          accept_comma = true;
+          continue;
+        }
+        if (accept_comma) return peek_error(frame == '[' ? "expected `,` or `]`" : "expected `,` or `}`");
+        break;
+      }
+      if (stack.back() == '{') {
+        int d = whitespace();
+        if (d < 0) return peek_error("EOF while parsing an object");
+        if (d != '"') return peek_error("key must be a string");
+        ++i_;
+        if (!string_body(nullptr)) return false;
+        d = whitespace();
+        if (d < 0) return peek_error("EOF while parsing an object");
+        if (d != ':') return peek_error("expected `:`");
+        ++i_;
+      }
+    }
+  }
+
+  // --- typed fields ----------------------------------------------------------
+
+  bool read_string(std::string& out) {
+    int c = whitespace();
+    if (c < 0) return peek_error("EOF while parsing a value");
+    if (c != '"') return invalid_type("a string");
+    ++i_;
+    return string_body(&out);
+  }
+
+  // Option<String>: null reads as absent.
+  bool read_optional_string(std::optional<std::string>& out) {
+    if (whitespace() == 'n') {
+      ++i_;
+      if (!ident("ull")) return false;
+      out.reset();
+      return true;
+    }
+    std::string value;
+    if (!read_string(value)) return false;
+    out = std::move(value);
+    return true;
+  }
+
+  bool read_optional_delta(std::optional<ContentDelta>& out) {
+    if (whitespace() == 'n') {
+      ++i_;
+      if (!ident("ull")) return false;
+      out.reset();
+      return true;
+    }
+    ContentDelta delta;
+    if (!read_struct(nullptr, &delta)) return false;
+    out = std::move(delta);
+    return true;
+  }
+
+  bool object_colon() {
+    int c = whitespace();
+    if (c == ':') {
+      ++i_;
+      return true;
+    }
+    return c < 0 ? peek_error("EOF while parsing an object") : peek_error("expected `:`");
+  }
+
+  // --- the two records -------------------------------------------------------
+
+  // Exactly one of `chunk`, `delta` is set.
+  bool read_struct(ServerSentEventChunk* chunk, ContentDelta* delta) {
+    int c = whitespace();
+    if (c < 0) return peek_error("EOF while parsing a value");
+    bool ok;
+    if (c == '[') {
+      ++i_;
+      ok = chunk ? chunk_seq(*chunk) : delta_seq(*delta);
+      ok = end_seq(ok) && ok;
+    } else if (c == '{') {
+      ++i_;
+      ok = chunk ? chunk_map(*chunk) : delta_map(*delta);
+      ok = end_map(ok) && ok;
+    } else {
+      ok = invalid_type(chunk ? kChunkName : kDeltaName);
+    }
+    if (!ok) fix_position();
+    return ok;
+  }
+
+  // The closing bracket. When `report` is false an earlier failure stands and
+  // this only moves past what it reads.
+  bool end_seq(bool report) {
+    int c = whitespace();
+    if (c == ']') {
+      ++i_;
+      return true;
+    }
+    if (!report) return false;
+    if (c == ',') {
+      ++i_;
+      return whitespace() == ']' ? peek_error("trailing comma") : peek_error("trailing characters");
+    }
+    return c < 0 ? peek_error("EOF while parsing a list") : peek_error("trailing characters");
+  }
+
+  bool end_map(bool report) {
+    int c = whitespace();
+    if (c == '}') {
+      ++i_;
+      return true;
+    }
+    if (!report) return false;
+    if (c == ',') return peek_error("trailing comma");
+    return c < 0 ? peek_error("EOF while parsing an object") : peek_error("trailing characters");
+  }
+
+  // Next map key: 1 = key read into `key`, 0 = end of map, -1 = failure.
+  int next_key(bool& first, std::string& key) {
+    int c = whitespace();
+    if (c == '}') return 0;
+    if (c == ',' && !first) {
+      ++i_;
+      c = whitespace();
+    } else if (c < 0) {
+      return peek_error("EOF while parsing an object"), -1;
+    } else if (!first) {
+      return peek_error("expected `,` or `}`"), -1;
+    } else {
+      first = false;
+    }
+    if (c == '"') {
+      ++i_;
+      return string_body(&key) ? 1 : -1;
+    }
+    if (c == '}') return peek_error("trailing comma"), -1;
+    if (c < 0) return peek_error("EOF while parsing a value"), -1;
+    return peek_error("key must be a string"), -1;
+  }
+
+  // Next array element: 1 = an element follows (positioned at it), 0 = end.
+  int next_element(bool& first) {
+    int c = whitespace();
+    if (c == ']') return 0;
+    if (c == ',' && !first) {
+      ++i_;
+      c = whitespace();
+    } else if (c < 0) {
+      return peek_error("EOF while parsing a list"), -1;
+    } else if (!first) {
+      return peek_error("expected `,` or `]`"), -1;
+    } else {
+      first = false;
+    }
+    if (c == ']') return peek_error("trailing comma"), -1;
+    if (c < 0) return peek_error("EOF while parsing a value"), -1;
+    return 1;
+  }
+
+  bool chunk_map(ServerSentEventChunk& chunk) {
+    static constexpr std::string_view kFields[] = {"type", "delta", "function_name", "function_arguments",
+                                                   "function_id", "item_id"};
+    bool seen[6] = {};
+    bool first = true;
+    std::string key;
+    for (;;) {
+      int r = next_key(first, key);
+      if (r < 0) return false;
+      if (r == 0) break;
+      int field = -1;
+      for (int f = 0; f < 6; ++f)
+        if (key == kFields[f]) field = f;
+      if (field >= 0 && seen[field]) return custom("duplicate field `" + std::string(kFields[field]) + "`");
+      if (!object_colon()) return false;
+      bool ok = true;
+      switch (field) {
+        case 0: ok = read_string(chunk.type); break;
+        case 1: ok = read_optional_delta(chunk.delta); break;
+        case 2: ok = read_optional_string(chunk.function_name); break;
+        case 3: ok = read_optional_string(chunk.function_arguments); break;
+        case 4: ok = read_optional_string(chunk.function_id); break;
+        case 5: ok = read_optional_string(chunk.item_id); break;
+        default: ok = ignore_value(); break;
+      }
+      if (!ok) return false;
+      if (field >= 0) seen[field] = true;
+    }
+    if (!seen[0]) return custom("missing field `type`");
+    return true;
+  }
+
+  bool delta_map(ContentDelta& delta) {
+    bool seen[2] = {};
+    bool first = true;
+    std::string key;
+    for (;;) {
+      int r = next_key(first, key);
+      if (r < 0) return false;
+      if (r == 0) return true;
+      int field = key == "type" ? 0 : key == "text" ? 1 : -1;
+      if (field >= 0 && seen[field]) return custom(std::string("duplicate field `") + (field ? "text" : "type") + "`");
+      if (!object_colon()) return false;
+      bool ok = field == 0 ? read_string(delta.type) : field == 1 ? read_string(delta.text) : ignore_value();
+      if (!ok) return false;
+      if (field >= 0) seen[field] = true;
+    }
+  }
+
+  bool chunk_seq(ServerSentEventChunk& chunk) {
+    bool first = true;
+    int r = next_element(first);
+    if (r < 0) return false;
+    if (r == 0) return custom(std::string("invalid length 0, expected ") + kChunkName + " with 6 elements");
+    if (!read_string(chunk.type)) return false;
+    std::optional<std::string>* strings[] = {&chunk.function_name, &chunk.function_arguments, &chunk.function_id,
+                                             &chunk.item_id};
+    for (int f = 1; f < 6; ++f) {
+      r = next_element(first);
+      if (r < 0) return false;
+      if (r == 0) return true;  // values missing at the end are absent
+      bool ok = f == 1 ? read_optional_delta(chunk.delta) : read_optional_string(*strings[f - 2]);
+      if (!ok) return false;
+    }
+    return true;
+  }
+
+  bool delta_seq(ContentDelta& delta) {
+    bool first = true;
+    for (std::string* field : {&delta.type, &delta.text}) {
+      int r = next_element(first);
+      if (r < 0) return false;
+      if (r == 0) return true;
+      if (!read_string(*field)) return false;
+    }
+    return true;
+  }
+
+  std::string_view s_;
+  std::size_t i_ = 0;
+  Failure failure_;
+};
+
+}  // namespace
+
+std::optional<ServerSentEventChunk> decode_chunk(std::string_view value, std::string& error) {
+  return ChunkReader(value).read(error);
+}
+
+void ServerSentEventParser::handle_line(std::string_view raw, std::vector<ServerSentEventChunk>& out) {
+  // Only data lines count; the test is on the raw bytes, which is the same
+  // as testing the decoded text since "data:" is ASCII.
+  if (raw.size() < 5 || raw.compare(0, 5, "data:") != 0) return;
+  std::string decoded;
+  std::string_view line = raw;
+  if (!utf8_valid(raw)) {
+    decoded = utf8_lossy(raw);
+    line = decoded;
+  }
+  std::string_view value = line.substr(5);
+  if (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+  std::string error;
+  if (auto chunk = decode_chunk(value, error)) {
+    out.push_back(std::move(*chunk));
+    return;
+  }
+  ZLOG_ERROR(kServerSentEventTarget,
+             "server sent event parser error for line '" + std::string(line) + "': " + error);
+}
+
+void ServerSentEventParser::skip_overlong() {
+  ZLOG_ERROR(kServerSentEventTarget, "server sent event parser error: a line longer than " +
+                                         std::to_string(max_line_bytes_) + " bytes was skipped");
+  pending_.clear();
+  skipping_ = true;
+}
+
+std::vector<ServerSentEventChunk> ServerSentEventParser::parse_server_sent_events(std::string_view piece) {
+  std::vector<ServerSentEventChunk> out;
+  std::size_t pos = 0;
+  // The rest of an over-long line is dropped up to its line feed.
+  if (skipping_) {
+    const void* lf = std::memchr(piece.data(), '\n', piece.size());
+    if (!lf) return out;
+    pos = static_cast<std::size_t>(static_cast<const char*>(lf) - piece.data()) + 1;
+    skipping_ = false;
+  }
+  // A line that began in an earlier piece: complete it first.
+  if (!pending_.empty()) {
+    const void* lf = std::memchr(piece.data() + pos, '\n', piece.size() - pos);
+    if (!lf) {
+      std::string_view rest = piece.substr(pos);
+      if (pending_.size() + rest.size() > max_line_bytes_) skip_overlong();
+      else pending_.append(rest);
+      return out;
+    }
+    std::size_t end = static_cast<std::size_t>(static_cast<const char*>(lf) - piece.data());
+    if (pending_.size() + (end - pos) > max_line_bytes_) {
+      ZLOG_ERROR(kServerSentEventTarget, "server sent event parser error: a line longer than " +
+                                             std::to_string(max_line_bytes_) + " bytes was skipped");
+    } else {
+      pending_.append(piece.data() + pos, end - pos);
+      handle_line(pending_, out);
+    }
+    pending_.clear();
+    pos = end + 1;
+  }
+  // Whole lines inside this piece are read in place.
+  while (pos < piece.size()) {
+    const void* lf = std::memchr(piece.data() + pos, '\n', piece.size() - pos);
+    if (!lf) break;
+    std::size_t end = static_cast<std::size_t>(static_cast<const char*>(lf) - piece.data());
+    if (end - pos > max_line_bytes_) {
+      ZLOG_ERROR(kServerSentEventTarget, "server sent event parser error: a line longer than " +
+                                             std::to_string(max_line_bytes_) + " bytes was skipped");
+    } else {
+      handle_line(piece.substr(pos, end - pos), out);
+    }
+    pos = end + 1;
+  }
+  if (pos < piece.size()) {
+    std::string_view rest = piece.substr(pos);
+    if (rest.size() > max_line_bytes_) skip_overlong();
+    else pending_.assign(rest);
+  }
+  return out;
+}
+
+}  // namespace zorvi::api

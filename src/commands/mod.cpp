@@ -1,0 +1,101 @@
+// The seven AI commands: argument decoding, the command frame, and the answer.
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "shell/core/args.h"
+#include "shell/core/error.h"
+#include "src/commands/chunk_handlers.h"
+#include "src/commands/commands.h"
+
+namespace zorvi::commands {
+
+namespace {
+
+enum class Kind { Text, Rewrite, Revise, Agent };
+
+struct SuggestionCommandArgs {
+  shell::Json messages;
+  std::string model;
+  std::string access_token;
+  std::string listening_event_name;
+  std::optional<shell::Json> tools;
+};
+
+// Keys in the command's order; the first that fails ends the decoding.
+SuggestionCommandArgs decode(std::string_view command, const shell::Json& args, bool with_tools) {
+  if (args.is_binary()) {
+    std::string reason = "command " + std::string(command) + " expected a value for key messages but the IPC call "
+                         "used a bytes payload";
+    throw shell::ArgsError(shell::args_error_text(command, "messages", reason));
+  }
+  SuggestionCommandArgs out;
+  out.messages = shell::decode_sequence(command, args, "messages");
+  out.model = shell::decode_string(command, args, "model");
+  out.access_token = shell::decode_string(command, args, "accessToken");
+  out.listening_event_name = shell::decode_string(command, args, "listeningEventName");
+  if (with_tools) out.tools = shell::decode_sequence(command, args, "tools");
+  return out;
+}
+
+void write_agent_messages(const shell::Json& messages) {
+  std::string line = "messages: " + shell::to_json_text(messages) + "\n";
+  (void)std::fwrite(line.data(), 1, line.size(), stdout);  // a failed write is ignored
+  (void)std::fflush(stdout);
+}
+
+// The frame: main window, loading-indicator start, the streaming service with
+// the command's handler. Throws shell::Error with the answer's text.
+void run_frame(shell::AppHandle& app, Kind kind, SuggestionCommandArgs args) {
+  std::shared_ptr<shell::Window> window = app.get_window("main");
+  if (!window) throw shell::Error("Failed to get main window");
+  EventWindow events{&app, std::move(window)};
+
+  if (kind == Kind::Text || kind == Kind::Revise) emit_loading_indicator_start(events);
+  if (kind == Kind::Agent) write_agent_messages(args.messages);
+
+  HandlerContext context{events, std::move(args.listening_event_name)};
+  services::OnChunk on_chunk;
+  switch (kind) {
+    case Kind::Text: on_chunk = text_suggestion_handler(std::move(context)); break;
+    case Kind::Rewrite: on_chunk = rewrite_node_handler(std::move(context)); break;
+    case Kind::Revise: on_chunk = revise_content_handler(std::move(context)); break;
+    case Kind::Agent: on_chunk = ask_agent_handler(std::move(context)); break;
+  }
+  services::stream_content_suggestions(std::move(args.messages), std::move(args.tools), std::move(args.model),
+                                       std::move(args.access_token), std::move(on_chunk));
+}
+
+void run_command(shell::Invocation inv, std::string_view command, Kind kind) {
+  SuggestionCommandArgs args;
+  try {
+    args = decode(command, inv.args(), kind == Kind::Revise || kind == Kind::Agent);
+  } catch (const shell::ArgsError& e) {
+    inv.reject(e.what());
+    return;
+  }
+  try {
+    run_frame(inv.app(), kind, std::move(args));
+    inv.resolve(nullptr);
+  } catch (const shell::Error& e) {
+    inv.reject(e.what());  // the outermost message only
+  } catch (const std::exception& e) {
+    inv.reject(e.what());
+  }
+}
+
+}  // namespace
+
+void invoke_replace_content(shell::Invocation inv) { run_command(std::move(inv), "replace_content", Kind::Text); }
+void invoke_replace_selected_content(shell::Invocation inv) {
+  run_command(std::move(inv), "replace_selected_content", Kind::Text);
+}
+void invoke_insert_content(shell::Invocation inv) { run_command(std::move(inv), "insert_content", Kind::Text); }
+void invoke_insert_content_bombs(shell::Invocation inv) {
+  run_command(std::move(inv), "insert_content_bombs", Kind::Text);
+}
+void invoke_rewrite_node(shell::Invocation inv) { run_command(std::move(inv), "rewrite_node", Kind::Rewrite); }
+void invoke_revise_content(shell::Invocation inv) { run_command(std::move(inv), "revise_content", Kind::Revise); }
+void invoke_ask_agent(shell::Invocation inv) { run_command(std::move(inv), "ask_agent", Kind::Agent); }
+
+}  // namespace zorvi::commands

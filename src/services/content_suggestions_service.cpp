@@ -1,0 +1,64 @@
+#include "src/services/content_suggestions_service.h"
+
+#include "shell/core/error.h"
+#include "shell/log/log.h"
+
+namespace zorvi::services {
+
+namespace {
+constexpr std::string_view kMessageStop = "message_stop";
+}
+
+void stream_content_suggestions(shell::Json messages, std::optional<shell::Json> tools, std::string model,
+                                std::string access_token, OnChunk on_chunk, const StreamOptions& options) {
+  std::optional<api::ZorviClient> client;
+  try {
+    client.emplace(options.make_client ? options.make_client() : api::ZorviClient::create());
+  } catch (const shell::Error& e) {
+    throw shell::Error("Failed to create ZorviClient", e);
+  } catch (const std::exception& e) {
+    throw shell::Error("Failed to create ZorviClient", std::string(e.what()));
+  }
+
+  api::ZorviMessageRequest request{std::move(model), std::move(messages), std::move(tools)};
+  ZLOG_DEBUG(kContentSuggestionsTarget, "Starting content suggestion stream...");
+
+  std::optional<api::ResponseStream> body;
+  try {
+    body.emplace(client->generate_message_stream(std::move(request), std::move(access_token)));
+  } catch (const shell::Error& e) {
+    ZLOG_ERROR(kContentSuggestionsTarget, "Error initiating Zorvi message stream: " + e.chain());
+    throw;
+  }
+
+  std::string accumulated_content;
+  api::ServerSentEventParser parser;
+  bool stopped = false;  // a "message_stop" chunk was handled
+  std::optional<std::string> read_error;
+  for (;;) {
+    api::BodyItem item = body->next();
+    if (item.kind == api::BodyItem::Kind::End) break;
+    if (item.kind == api::BodyItem::Kind::Error) {
+      ZLOG_ERROR(kContentSuggestionsTarget, "Error receiving chunk from Zorvi stream: " + item.error);
+      read_error = std::move(item.error);
+      break;
+    }
+    std::vector<api::ServerSentEventChunk> batch = parser.parse_server_sent_events(item.bytes);
+    item.bytes = {};
+    for (auto& chunk : batch) {
+      const bool ends_batch = chunk.type == kMessageStop;
+      on_chunk(std::move(chunk), accumulated_content);
+      if (ends_batch) {
+        stopped = true;
+        break;  // the rest of this batch is dropped; reading goes on
+      }
+    }
+  }
+  ZLOG_DEBUG(kContentSuggestionsTarget, "[ZorviStream] accumulated_content: " + accumulated_content);
+
+  // A stream that broke off before its message was complete is a failure: the
+  // page would otherwise wait for a closing record that never comes.
+  if (read_error && !stopped) throw shell::Error("Failed to read Zorvi stream", *read_error);
+}
+
+}  // namespace zorvi::services

@@ -1,0 +1,34 @@
+#pragma once
+// The one streaming service of the seven AI commands: posts the conversation,
+// reads the answer piece by piece as the network delivers it, and hands every
+// chunk to the command's handler in order.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shell/core/json.h"
+#include "src/api/server_sent_event.h"
+#include "src/api/zorvi_client.h"
+
+namespace zorvi::services {
+
+inline constexpr std::string_view kContentSuggestionsTarget = "zorvi_lib::services::content_suggestions_service";
+
+// Called once per chunk, in order; may append to `accumulated_content`.
+using OnChunk = std::function<void(api::ServerSentEventChunk chunk, std::string& accumulated_content)>;
+
+struct StreamOptions {
+  // Makes the run's client; the default is the build's suggestion service.
+  std::function<api::ZorviClient()> make_client;
+};
+
+// Returns when the answer body has ended. Throws shell::Error:
+//   "Failed to create ZorviClient"          the client could not be made
+//   the client's error                      the request failed (send error, status)
+//   "Failed to read Zorvi stream"           a read failed before any "message_stop"
+// A read failure after a "message_stop" ends the stream normally.
+void stream_content_suggestions(shell::Json messages, std::optional<shell::Json> tools, std::string model,
+                                std::string access_token, OnChunk on_chunk, const StreamOptions& options = {});
+
+}  // namespace zorvi::services

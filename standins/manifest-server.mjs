@@ -1,0 +1,116 @@
+// Local stand-in of the release host: serves a release manifest and update
+// files on 127.0.0.1, with statuses and stalls that tests script.
+//
+// Routes are keyed by the exact request path (double slashes kept). A route:
+//   { "status": 200, "headers": {...}, "body": "text" | "bodyBase64": "..." |
+//     "file": "/path/on/disk", "hang": true, "stallAfter": <bytes> }
+// "hang" reads the request and never answers; "stallAfter" sends the headers
+// and that many bytes of the body, then goes quiet. Paths without a route
+// answer 404.
+//
+// Control (for tests):
+//   PUT  /__stand-in/routes    body: {"<path>": route, ...} replaces the table
+//   GET  /__stand-in/requests  the requests seen so far: [{method, path, headers}]
+//
+// Start-up table: $MANIFEST_ROUTES (JSON text). Port: $PORT or 0 (a free one).
+// Prints "listening <port>" when ready. With $EXIT_WITH_STDIN=1 it also ends
+// when its standard input closes, so a test that dies leaves nothing behind.
+import http from "node:http";
+import fs from "node:fs";
+
+let routes = process.env.MANIFEST_ROUTES ? JSON.parse(process.env.MANIFEST_ROUTES) : {};
+const requests = [];
+const open = new Set();
+
+function readBody(req) {
+  return new Promise((resolve, reject) => {
+    const chunks = [];
+    let size = 0;
+    req.on("data", (c) => {
+      size += c.length;
+      if (size > 16 * 1024 * 1024) {
+        reject(new Error("control body too large"));
+        req.destroy();
+        return;
+      }
+      chunks.push(c);
+    });
+    req.on("end", () => resolve(Buffer.concat(chunks)));
+    req.on("error", reject);
+  });
+}
+
+function routeBody(route) {
+  if (route.file !== undefined) return fs.readFileSync(route.file);
+  if (route.bodyBase64 !== undefined) return Buffer.from(route.bodyBase64, "base64");
+  if (route.body !== undefined) return Buffer.from(String(route.body));
+  return Buffer.alloc(0);
+}
+
+const server = http.createServer(async (req, res) => {
+  const path = req.url;
+  if (path === "/__stand-in/routes" && req.method === "PUT") {
+    try {
+      routes = JSON.parse((await readBody(req)).toString("utf8"));
+      res.writeHead(204).end();
+    } catch (e) {
+      res.writeHead(400, { "content-type": "text/plain" }).end(String(e.message));
+    }
+    return;
+  }
+  if (path === "/__stand-in/requests" && req.method === "GET") {
+    res.writeHead(200, { "content-type": "application/json" }).end(JSON.stringify(requests));
+    return;
+  }
+
+  requests.push({ method: req.method, path, headers: req.headers });
+  const route = Object.prototype.hasOwnProperty.call(routes, path) ? routes[path] : undefined;
+  if (!route) {
+    res.writeHead(404, { "content-type": "text/plain" }).end("not found");
+    return;
+  }
+  if (route.hang) return; // never answers; the socket stays open until the client gives up
+
+  let body;
+  try {
+    body = routeBody(route);
+  } catch (e) {
+    res.writeHead(500, { "content-type": "text/plain" }).end(String(e.message));
+    return;
+  }
+  const status = route.status ?? 200;
+  const headers = { "content-type": "application/octet-stream", ...(route.headers ?? {}) };
+  if (status === 204 || status === 304) {
+    res.writeHead(status, headers).end();
+    return;
+  }
+  headers["content-length"] = String(body.length);
+  res.writeHead(status, headers);
+  if (route.stallAfter !== undefined) {
+    res.write(body.subarray(0, route.stallAfter));
+    return; // the rest never comes
+  }
+  res.end(body);
+});
+
+server.on("connection", (socket) => {
+  open.add(socket);
+  socket.on("close", () => open.delete(socket));
+});
+
+function stop() {
+  for (const s of open) s.destroy();
+  server.close(() => process.exit(0));
+  setTimeout(() => process.exit(0), 500).unref();
+}
+process.on("SIGTERM", stop);
+process.on("SIGINT", stop);
+if (process.env.EXIT_WITH_STDIN === "1") {
+  process.stdin.on("end", stop);
+  process.stdin.on("error", stop);
+  process.stdin.resume();
+}
+
+server.listen(Number(process.env.PORT ?? 0), "127.0.0.1", () => {
+  process.stdout.write(`listening ${server.address().port}\n`);
+});

@@ -1,0 +1,154 @@
+// The AI commands in the real program, against the local suggestion stand-in:
+// the page subscribes to its channel, invokes a command, and receives the
+// stream's records in order before the answer.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { startApp, startServer } from "./harness.mjs";
+
+const TOKEN = "e2e-access-token-5b1c9a";
+let standin;
+let app;
+
+const control = async (path, body) => {
+  const res = await fetch(standin.url + path, {
+    method: body === undefined ? "GET" : "POST",
+    headers: { "content-type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  return res.json();
+};
+const data = (records) => records.map((r) => `data: ${JSON.stringify(r)}\n\n`).join("");
+
+before(async () => {
+  standin = await startServer("suggestion-server.mjs");
+  app = await startApp({ env: { ZORVI_PRODUCT_API_URL: standin.url } });
+  await app.hook("bridge");
+});
+after(async () => {
+  await app?.close();
+  await standin?.stop();
+});
+
+// Subscribes to the channel and the loading indicator, invokes the command,
+// and returns everything the page saw, in order, the answer last.
+function run(command, args) {
+  return app.executeAsync(
+    `const [command, args, done] = arguments;
+     const bridge = window.__ZORVI_TEST__.bridge;
+     const seen = [];
+     Promise.all([
+       bridge.listen(args.listeningEventName, (e) => seen.push(["channel", e.event, e.payload])),
+       bridge.listen("loading-indicator-events", (e) => seen.push(["loading", e.event, e.payload])),
+     ]).then(async (stops) => {
+       let answer;
+       try {
+         answer = { ok: true, value: await bridge.invoke(command, args) };
+       } catch (value) {
+         answer = { ok: false, value };
+       }
+       // Records emitted before the answer are already queued ahead of it.
+       seen.push(["answer", answer]);
+       for (const stop of stops) await stop();
+       done(seen);
+     }, (e) => done(String(e)));`,
+    command,
+    args,
+  );
+}
+
+const args = (channel) => ({
+  messages: [{ role: "system", content: "Write." }, { role: "user", content: "인사말" }],
+  model: "gpt-4.1-mini",
+  accessToken: TOKEN,
+  listeningEventName: channel,
+  nodeId: "node-1",
+});
+
+test("insert_content streams start, the updates and end to its channel, then answers null", async () => {
+  await control("/__control/reset", {});
+  const korean = Buffer.from(data([{ type: "markdown_delta", delta: { type: "text", text: "세계\n" } }]));
+  const cut = korean.indexOf(Buffer.from("세")) + 1; // inside the first syllable
+  await control("/__control/scripts", {
+    default: {
+      status: 200,
+      steps: [
+        { send: data([{ type: "message_start" }]) },
+        { delay: 40 },
+        { send: data([{ type: "markdown_delta", delta: { type: "text", text: "Hello \"there\" " } }]) },
+        { delay: 40 },
+        { base64: korean.subarray(0, cut).toString("base64") },
+        { delay: 40 },
+        { base64: korean.subarray(cut).toString("base64") },
+        { send: data([{ type: "content_block_delta", delta: { type: "text", text: "progress" } }]) },
+        { send: data([{ type: "message_stop" }]) },
+      ],
+    },
+  });
+  const channel = "slate-inline-insert-events:0f1e2d3c4b5a";
+  const seen = await run("insert_content", args(channel));
+  assert.deepEqual(seen, [
+    ["loading", "loading-indicator-events", { event_type: "start", delta: null }],
+    ["channel", channel, { event_type: "start", delta: null }],
+    ["channel", channel, { event_type: "update", delta: 'Hello "there" ' }],
+    ["channel", channel, { event_type: "update", delta: "세계\n" }],
+    ["loading", "loading-indicator-events", { event_type: "update", delta: "progress" }],
+    ["channel", channel, { event_type: "end", delta: null }],
+    ["loading", "loading-indicator-events", { event_type: "end", delta: null }],
+    ["answer", { ok: true, value: null }],
+  ]);
+  const requests = await control("/__control/requests");
+  assert.equal(requests.length, 1);
+  assert.equal(requests[0].path, "/api/v1/suggestions/server_sent_events/messages/gpt-4.1-mini");
+  assert.deepEqual(JSON.parse(requests[0].body), {
+    model: "gpt-4.1-mini",
+    messages: [{ content: "Write.", role: "system" }, { content: "인사말", role: "user" }],
+    tools: null,
+  });
+  assert.deepEqual(
+    requests[0].rawHeaders.filter(([name]) => name === "authorization"),
+    [["authorization", `Bearer ${TOKEN}`]],
+  );
+});
+
+test("a 429 answer rejects with its status text, after the loading indicator's start only", async () => {
+  await control("/__control/reset", {});
+  await control("/__control/scripts", { default: { status: 429, reason: "Slow down", body: "{}" } });
+  const channel = "slate-inline-insert-events:429";
+  const seen = await run("insert_content", args(channel));
+  assert.deepEqual(seen, [
+    ["loading", "loading-indicator-events", { event_type: "start", delta: null }],
+    ["answer", { ok: false, value: "429 Too Many Requests" }],
+  ]);
+});
+
+test("ask_agent streams item updates and stop, and prints its messages line", async () => {
+  await control("/__control/reset", {});
+  await control("/__control/scripts", {
+    default: {
+      status: 200,
+      steps: [
+        { send: data([{ type: "content_block_delta", item_id: "msg-1", delta: { text: "Listing" } }]) },
+        { send: data([{ type: "function_call_start", function_id: "fc-1", function_name: "list_files" }]) },
+        { send: data([{ type: "function_call", function_id: "fc-1", function_name: "list_files", function_arguments: "{}" }]) },
+        { send: data([{ type: "message_stop" }]) },
+      ],
+    },
+  });
+  const seen = await run("ask_agent", { ...args("ask-agent-events"), tools: [{ type: "function", name: "list_files" }] });
+  assert.deepEqual(seen, [
+    ["channel", "ask-agent-events", { event_type: "update", delta: "Listing", item_id: "msg-1" }],
+    ["channel", "ask-agent-events", { event_type: "function_call_start", function_id: "fc-1", function_name: "list_files", function_arguments: "" }],
+    ["channel", "ask-agent-events", { event_type: "function_call_done", function_id: "fc-1", function_name: "list_files", function_arguments: "{}" }],
+    ["channel", "ask-agent-events", { event_type: "stop" }],
+    ["answer", { ok: true, value: null }],
+  ]);
+  assert.match(app.output(), /^messages: \[.*"인사말".*\]$/m);
+});
+
+test("no access token reaches the log or standard output", async () => {
+  // Let the log file catch up with the runs above.
+  await new Promise((r) => setTimeout(r, 300));
+  assert.ok(app.output().includes("Starting content suggestion stream..."), "the runs were logged");
+  assert.equal(app.output().includes(TOKEN), false);
+  assert.equal(app.log().includes(TOKEN), false);
+});

@@ -1,0 +1,265 @@
+// End-to-end harness: starts the real program (the test build) through
+// WebKitWebDriver under a fresh temporary HOME and XDG folders, and drives the
+// page with plain W3C WebDriver requests.
+//
+//   const app = await startApp();
+//   const version = await app.invoke("plugin:app|version");
+//   await app.screenshot("started");
+//   await app.close();
+import { spawn, execFileSync } from "node:child_process";
+import { mkdtempSync, mkdirSync, chmodSync, writeFileSync, existsSync, readFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve, dirname } from "node:path";
+import { createServer } from "node:net";
+import { fileURLToPath } from "node:url";
+
+const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+export const BIN = process.env.ZORVI_BIN || join(ROOT, "build-test/zorvi");
+export const ARTIFACTS = process.env.ZORVI_ARTIFACTS || join(ROOT, "test-artifacts");
+export const IDENTIFIER = process.env.ZORVI_IDENTIFIER || "io.zorvi.app";
+
+export function freePort() {
+  return new Promise((resolvePort, reject) => {
+    const srv = createServer();
+    srv.unref();
+    srv.on("error", reject);
+    srv.listen(0, "127.0.0.1", () => {
+      const { port } = srv.address();
+      srv.close(() => resolvePort(port));
+    });
+  });
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/** A fresh HOME with the XDG folders inside it; the runtime folder is 0700. */
+export function makeHome(prefix = "zorvi-e2e-") {
+  const home = mkdtempSync(join(tmpdir(), prefix));
+  const env = {
+    HOME: home,
+    XDG_CONFIG_HOME: join(home, ".config"),
+    XDG_DATA_HOME: join(home, ".local/share"),
+    XDG_CACHE_HOME: join(home, ".cache"),
+    XDG_RUNTIME_DIR: join(home, ".run"),
+  };
+  for (const k of ["XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"]) {
+    mkdirSync(env[k], { recursive: true });
+  }
+  chmodSync(env.XDG_RUNTIME_DIR, 0o700);
+  return { home, env };
+}
+
+/** Starts a stand-in server from standins/ on a free port; resolves when it listens. */
+export async function startServer(file, { env = {}, args = [] } = {}) {
+  const path = file.includes("/") ? file : join(ROOT, "standins", file);
+  const child = spawn(process.execPath, [path, ...args], {
+    env: { ...process.env, PORT: "0", ...env },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let out = "";
+  const port = await new Promise((res, rej) => {
+    const timer = setTimeout(() => rej(new Error(`${file} did not start: ${out}`)), 10000);
+    child.stdout.on("data", (d) => {
+      out += d;
+      const m = /listening (\d+)/.exec(out);
+      if (m) {
+        clearTimeout(timer);
+        res(Number(m[1]));
+      }
+    });
+    child.stderr.on("data", (d) => (out += d));
+    child.on("exit", (code) => rej(new Error(`${file} exited ${code}: ${out}`)));
+  });
+  return {
+    port,
+    url: `http://127.0.0.1:${port}`,
+    child,
+    output: () => out,
+    stop: () =>
+      new Promise((r) => {
+        if (child.exitCode !== null) return r();
+        child.once("exit", r);
+        child.kill("SIGTERM");
+      }),
+  };
+}
+
+async function request(base, method, path, body) {
+  const res = await fetch(base + path, {
+    method,
+    headers: body === undefined ? {} : { "content-type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const json = await res.json();
+  if (json.value && json.value.error) {
+    const err = new Error(`${method} ${path}: ${json.value.error}: ${json.value.message}`);
+    err.webdriver = json.value;
+    throw err;
+  }
+  return json.value;
+}
+
+/**
+ * Starts the program through WebKitWebDriver.
+ * options: env (added to the program's environment), args (program arguments
+ * after --automation), home (reuse a HOME from makeHome), bin (executable).
+ */
+export async function startApp(options = {}) {
+  const { home, env: homeEnv } = options.home || makeHome();
+  const env = {
+    ...process.env,
+    ...homeEnv,
+    WEBKIT_DISABLE_COMPOSITING_MODE: "1",
+    NO_AT_BRIDGE: "1",
+    ...(options.env || {}),
+  };
+  const port = await freePort();
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "pipe", "pipe"] });
+  let output = "";
+  driver.stdout.on("data", (d) => (output += d));
+  driver.stderr.on("data", (d) => (output += d));
+  const base = `http://127.0.0.1:${port}`;
+  for (let i = 0; ; i++) {
+    try {
+      await fetch(base + "/status");
+      break;
+    } catch {
+      if (i > 100) throw new Error("WebKitWebDriver did not start: " + output);
+      await sleep(50);
+    }
+  }
+  const bin = options.bin || BIN;
+  const session = await request(base, "POST", "/session", {
+    capabilities: {
+      alwaysMatch: {
+        "webkitgtk:browserOptions": { binary: bin, args: ["--automation", ...(options.args || [])] },
+      },
+    },
+  });
+  const sid = session.sessionId;
+  const s = (path) => `/session/${sid}${path}`;
+
+  const app = {
+    home,
+    env: homeEnv,
+    bin,
+    logPath: join(homeEnv.XDG_DATA_HOME, IDENTIFIER, "logs", "zorvi.log"),
+    output: () => output,
+    log: () => (existsSync(app.logPath) ? readFileSync(app.logPath, "utf8") : ""),
+
+    /** Runs a function body in the page and returns what it returns. */
+    execute: (body, ...args) => request(base, "POST", s("/execute/sync"), { script: body, args }),
+    /** Runs a function body whose last argument is the callback to call with the result. */
+    executeAsync: (body, ...args) => request(base, "POST", s("/execute/async"), { script: body, args }),
+
+    /** Calls a bridge command from the page: {ok, value}. */
+    invoke: (cmd, args = {}) =>
+      app.executeAsync(
+        `const [cmd, args, done] = arguments;
+         window.__ZORVI_IPC__.invoke(cmd, args).then(
+           (value) => done({ ok: true, value }),
+           (value) => done({ ok: false, value }));`,
+        cmd,
+        args,
+      ),
+
+    /** Polls a function body until it returns a truthy value. */
+    async waitFor(body, timeoutMs = 10000, ...args) {
+      const until = Date.now() + timeoutMs;
+      let last;
+      for (;;) {
+        try {
+          last = await app.execute(body, ...args);
+          if (last) return last;
+        } catch (e) {
+          last = e;
+        }
+        if (Date.now() > until) throw new Error(`waitFor timed out: ${body} (last: ${last})`);
+        await sleep(50);
+      }
+    },
+
+    /** Waits until the test hook `name` of the test build is loaded. */
+    hook: (name, timeoutMs = 10000) =>
+      app.waitFor(`return !!(window.__ZORVI_TEST__ && window.__ZORVI_TEST__[${JSON.stringify(name)}]);`, timeoutMs),
+
+    title: () => request(base, "GET", s("/title")),
+    url: () => request(base, "GET", s("/url")),
+    windowRect: () => request(base, "GET", s("/window/rect")),
+    findElement: (css) => request(base, "POST", s("/element"), { using: "css selector", value: css }),
+    click: async (css) => {
+      const el = await app.findElement(css);
+      const id = Object.values(el)[0];
+      return request(base, "POST", s(`/element/${id}/click`), {});
+    },
+
+    /** Sends key strokes: each entry a character or a WebDriver key ("\uE009" Control). */
+    async keys(sequence) {
+      const actions = [];
+      const down = [];
+      for (const k of sequence) {
+        if (k.length === 1 && k >= "\uE000" && k <= "\uF8FF") {
+          actions.push({ type: "keyDown", value: k });
+          down.push(k);
+        } else {
+          for (const ch of k) actions.push({ type: "keyDown", value: ch }, { type: "keyUp", value: ch });
+        }
+      }
+      for (const k of down.reverse()) actions.push({ type: "keyUp", value: k });
+      await request(base, "POST", s("/actions"), { actions: [{ type: "key", id: "keyboard", actions }] });
+      await request(base, "DELETE", s("/actions"));
+    },
+
+    /** The program's process id (a child of the driver). */
+    pid() {
+      const children = readFileSync(`/proc/${driver.pid}/task/${driver.pid}/children`, "utf8").trim().split(/\s+/);
+      for (const c of children) {
+        try {
+          const argv0 = readFileSync(`/proc/${c}/cmdline`, "utf8").split("\0")[0];
+          if (argv0 === bin) return Number(c);
+        } catch {
+          // gone
+        }
+      }
+      return null;
+    },
+
+    /** The X window id of the program's window "main". */
+    windowId() {
+      const pid = app.pid();
+      const out = execFileSync("xdotool", ["search", "--all", "--pid", String(pid), "--name", "^zorvi$"], {
+        encoding: "utf8",
+      });
+      return out.trim().split("\n").pop();
+    },
+
+    /** The window manager's title of the window "main". */
+    windowTitle: () => execFileSync("xdotool", ["getwindowname", app.windowId()], { encoding: "utf8" }).trim(),
+
+    /** Saves a PNG of the real window under test-artifacts/ and returns its path. */
+    async screenshot(name) {
+      await sleep(300); // let the last frame reach the screen
+      mkdirSync(ARTIFACTS, { recursive: true });
+      const file = join(ARTIFACTS, `${name}.png`);
+      execFileSync("import", ["-window", app.windowId(), file]);
+      return file;
+    },
+
+    async close() {
+      try {
+        await request(base, "DELETE", s(""));
+      } catch {
+        // the program may already have ended
+      }
+      if (driver.exitCode === null) {
+        const ended = new Promise((r) => driver.once("exit", r));
+        driver.kill("SIGTERM");
+        await Promise.race([ended, sleep(3000)]);
+        if (driver.exitCode === null) driver.kill("SIGKILL");
+      }
+    },
+  };
+
+  await app.waitFor("return document.readyState === 'complete' && !!window.__ZORVI_IPC__;", 20000);
+  return app;
+}

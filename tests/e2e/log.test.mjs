@@ -1,0 +1,94 @@
+// The log in the running program: records of the page reach standard output
+// and the log file, with the calling function's location in their target.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { startApp } from "./harness.mjs";
+
+let app;
+before(async () => {
+  app = await startApp();
+  await app.hook("log");
+});
+after(async () => {
+  await app?.close();
+});
+
+const STAMP = String.raw`\[\d{4}-\d{2}-\d{2}\]\[\d{2}:\d{2}:\d{2}\]`;
+
+// The lines of `text` that carry `message`.
+function linesWith(text, message) {
+  return text.split("\n").filter((line) => line.endsWith(`] ${message}`));
+}
+
+async function waitForLine(read, message) {
+  for (let i = 0; i < 100; i++) {
+    const lines = linesWith(read(), message);
+    if (lines.length) return lines;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  return [];
+}
+
+test("logInfo from the page writes one line, targeted at its caller, to standard output and the file", async () => {
+  const message = `x ${Date.now()}`;
+  // The caller is a script of its own with a file name, as the interface's
+  // modules are; it notes its own frame on the line where it logs.
+  const answer = await app.executeAsync(
+    `const [message, done] = arguments;
+     const source = [
+       "window.__pageCallerOfTheLog = function pageCallerOfTheLog(log, message) {",
+       "  let here; here = new Error().stack.split('\\\\n')[0]; const sent = log.logInfo(message);",
+       "  return sent.then(() => here);",
+       "};",
+     ].join("\\n");
+     const script = document.createElement("script");
+     script.src = URL.createObjectURL(new Blob([source], { type: "text/javascript" }));
+     script.onerror = () => done({ ok: false, e: "the caller script did not load" });
+     script.onload = () =>
+       window.__pageCallerOfTheLog(window.__ZORVI_TEST__.log, message).then(
+         (here) => done({ ok: true, here, src: script.src }),
+         (e) => done({ ok: false, e: String(e) }));
+     document.head.appendChild(script);`,
+    message,
+  );
+  assert.equal(answer.ok, true, JSON.stringify(answer));
+  // "pageCallerOfTheLog@blob:zorvi-app://localhost/<id>:2:<column>"
+  const frame = /^pageCallerOfTheLog@(.+):(\d+):\d+$/.exec(answer.here);
+  assert.ok(frame && frame[1] === answer.src, `unexpected frame ${answer.here} for ${answer.src}`);
+  const file = frame[1].replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+  const expected = new RegExp(`^${STAMP}\\[webview:pageCallerOfTheLog@${file}:${frame[2]}:\\d+\\]\\[INFO\\] ${message}$`);
+  const inFile = await waitForLine(app.log, message);
+  assert.equal(inFile.length, 1, app.log());
+  assert.match(inFile[0], expected);
+  const onStdout = await waitForLine(app.output, message);
+  assert.equal(onStdout.length, 1, app.output());
+  assert.equal(onStdout[0], inFile[0]);
+});
+
+test("the log command through the bridge: target without location, Trace dropped, bad levels refused", async () => {
+  const tag = Date.now();
+  const cases = [
+    { args: { level: 3, message: `plain ${tag}` }, ok: true, line: `[webview][INFO] plain ${tag}` },
+    { args: { level: 1, message: `trace ${tag}` }, ok: true, line: null },
+    {
+      args: { level: 6, message: `six ${tag}` },
+      ok: false,
+      error: "invalid args `level` for command `log`: invalid value: integer `6`, expected a log level from 1 to 5",
+    },
+    {
+      args: { message: `none ${tag}` },
+      ok: false,
+      error: "invalid args `level` for command `log`: command log missing required key level",
+    },
+  ];
+  for (const c of cases) {
+    const answer = await app.invoke("plugin:log|log", c.args);
+    assert.equal(answer.ok, c.ok, JSON.stringify(answer));
+    assert.equal(answer.value, c.ok ? null : c.error);
+  }
+  const plain = await waitForLine(app.log, `plain ${tag}`);
+  assert.equal(plain.length, 1);
+  assert.match(plain[0], new RegExp(`^${STAMP}\\[webview\\]\\[INFO\\] plain ${tag}$`));
+  // The records above were written in order; the dropped and refused ones left nothing.
+  for (const dropped of [`trace ${tag}`, `six ${tag}`, `none ${tag}`]) assert.deepEqual(linesWith(app.log(), dropped), []);
+});

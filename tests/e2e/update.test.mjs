@@ -1,0 +1,202 @@
+// Updating the program: the test build at 0.7.1 finds 0.8.0 in the release
+// manifest of a local host, downloads it, checks its minisign signature and
+// replaces its own executable; a tampered file is refused and changes nothing.
+//
+// Needs the same program built at 0.8.0 ($ZORVI_NEXT_BIN) and the secret key
+// whose public half the test build trusts ($ZORVI_UPDATE_TEST_KEY); the test
+// script makes both. The program runs from a copy, so the build stays as it is.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { copyFileSync, chmodSync, existsSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve, dirname } from "node:path";
+import { fileURLToPath } from "node:url";
+import { BIN, IDENTIFIER, startApp, startServer } from "./harness.mjs";
+
+const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+const NEXT_BIN = process.env.ZORVI_NEXT_BIN || join(ROOT, "build-test-next/zorvi");
+const SECRET_KEY = process.env.ZORVI_UPDATE_TEST_KEY || join(ROOT, "build-test/update-test.key");
+// The test build's update endpoint (cmake/settings.cmake): the back-end origin's port.
+const HOST_PORT = "8788";
+const MANIFEST_PATH = "/storage/v1/object/public/releases//latest.json";
+const PLATFORM = `linux-${process.arch === "arm64" ? "aarch64" : "x86_64"}`;
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+let host, work, installed, original, next, signature;
+const apps = [];
+const restarted = [];
+
+function sign(file) {
+  execFileSync("minisign", ["-S", "-s", SECRET_KEY, "-m", file, "-x", `${file}.minisig`, "-t", "zorvi 0.8.0"], {
+    stdio: "ignore",
+  });
+  return readFileSync(`${file}.minisig`).toString("base64");
+}
+
+async function publish(fileBytes) {
+  writeFileSync(join(work, "served"), fileBytes);
+  const manifest = {
+    version: "v0.8.0",
+    notes: "The next release",
+    pub_date: "2026-12-16T09:00:00Z",
+    platforms: { [PLATFORM]: { url: `${host.url}/files/zorvi-0.8.0`, signature } },
+  };
+  const res = await fetch(`${host.url}/__stand-in/routes`, {
+    method: "PUT",
+    body: JSON.stringify({
+      [MANIFEST_PATH]: { body: JSON.stringify(manifest), headers: { "content-type": "application/json" } },
+      "/files/zorvi-0.8.0": { file: join(work, "served") },
+    }),
+  });
+  assert.equal(res.status, 204);
+}
+
+async function launch() {
+  const app = await startApp({ bin: installed });
+  apps.push(app);
+  return app;
+}
+
+// Downloads and installs the update of `rid`, collecting the progress records.
+function install(app, rid) {
+  return app.executeAsync(
+    `const [rid, done] = arguments;
+     const ipc = window.__ZORVI_IPC__;
+     const events = [];
+     ipc.listen("update-download-progress", (e) => events.push(e.payload)).then(() =>
+       ipc.invoke("plugin:updater|download_and_install", { rid, onEvent: "update-download-progress" }).then(
+         (value) => done({ ok: true, value, events }),
+         (value) => done({ ok: false, value, events })));`,
+    rid,
+  );
+}
+
+// Processes whose executable is `path` itself (not a replaced, deleted file).
+function processesRunning(path) {
+  const pids = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (readlinkSync(`/proc/${entry}/exe`) === path) pids.push(Number(entry));
+    } catch {
+      // gone, or not ours
+    }
+  }
+  return pids;
+}
+
+before(async () => {
+  assert.ok(existsSync(NEXT_BIN), `the 0.8.0 build is missing: ${NEXT_BIN} (scripts/test.sh builds it)`);
+  assert.ok(existsSync(SECRET_KEY), `the update test key is missing: ${SECRET_KEY} (scripts/test.sh makes it)`);
+  work = mkdtempSync(join(tmpdir(), "zorvi-update-"));
+  installed = join(work, "zorvi");
+  copyFileSync(BIN, installed);
+  chmodSync(installed, 0o755);
+  original = readFileSync(installed);
+  copyFileSync(NEXT_BIN, join(work, "zorvi-0.8.0"));
+  next = readFileSync(join(work, "zorvi-0.8.0"));
+  signature = sign(join(work, "zorvi-0.8.0"));
+  host = await startServer("manifest-server.mjs", { env: { PORT: HOST_PORT } });
+});
+
+after(async () => {
+  for (const pid of restarted) {
+    try {
+      process.kill(pid, "SIGTERM");
+    } catch {
+      // already ended
+    }
+  }
+  for (const app of apps) await app.close();
+  await host?.stop();
+  if (work) rmSync(work, { recursive: true, force: true });
+});
+
+test("a tampered update is refused and the old executable is untouched", async () => {
+  const tampered = Buffer.from(next);
+  tampered[Math.floor(tampered.length / 2)] ^= 0x01;
+  await publish(tampered);
+  const app = await launch();
+
+  const checked = await app.invoke("plugin:updater|check");
+  assert.equal(checked.ok, true, JSON.stringify(checked));
+  assert.equal(checked.value.version, "0.8.0");
+  assert.equal(checked.value.currentVersion, "0.7.1");
+
+  const answer = await install(app, checked.value.rid);
+  assert.deepEqual({ ok: answer.ok, value: answer.value }, {
+    ok: false,
+    value: "signature verification failed: the file does not match its signature",
+  });
+  assert.ok(readFileSync(installed).equals(original), "the executable changed");
+  assert.deepEqual(readdirSync(work).sort(), ["served", "zorvi", "zorvi-0.8.0", "zorvi-0.8.0.minisig"]);
+  // The program keeps running.
+  assert.deepEqual(await app.invoke("plugin:app|version"), { ok: true, value: "0.7.1" });
+  await app.close();
+});
+
+test("0.7.1 installs the signed 0.8.0, restarts into it, and the new program is 0.8.0", async (t) => {
+  await publish(next);
+  const app = await launch();
+  const checked = await app.invoke("plugin:updater|check");
+  assert.equal(checked.ok, true, JSON.stringify(checked));
+  assert.deepEqual(
+    { version: checked.value.version, date: checked.value.date, body: checked.value.body },
+    { version: "0.8.0", date: "2026-12-16T09:00:00Z", body: "The next release" },
+  );
+
+  const answer = await install(app, checked.value.rid);
+  assert.equal(answer.ok, true, JSON.stringify(answer.value));
+  assert.equal(answer.value, null);
+  assert.deepEqual(answer.events[0], { event: "started", content_length: next.length });
+  const received = answer.events.slice(1).reduce((sum, e) => sum + e.chunk_length, 0);
+  assert.equal(received, next.length);
+
+  assert.ok(readFileSync(installed).equals(next), "the executable is not the 0.8.0 build");
+  assert.equal(statSync(installed).mode & 0o777, 0o755);
+  assert.deepEqual(readdirSync(work).sort(), ["served", "zorvi", "zorvi-0.8.0", "zorvi-0.8.0.minisig"]);
+  // The running 0.7.1 process is untouched by the replacement.
+  assert.deepEqual(await app.invoke("plugin:app|version"), { ok: true, value: "0.7.1" });
+
+  await t.test("the restart runs the installed executable", async () => {
+    // The call may not answer: the program ends once the new process is started.
+    const restart = await Promise.race([
+      app.invoke("plugin:process|restart").catch((e) => ({ ended: String(e) })),
+      sleep(5000).then(() => ({ ended: "no answer" })),
+    ]);
+    assert.notEqual(restart.ok, false, `restart refused: ${JSON.stringify(restart)}`);
+    let pids = [];
+    for (let i = 0; i < 200 && pids.length === 0; i++) {
+      // The 0.7.1 process runs a replaced file ("... (deleted)"), so only a
+      // process started from the new file matches.
+      pids = processesRunning(installed);
+      if (pids.length === 0) await sleep(50);
+    }
+    restarted.push(...pids);
+    assert.equal(pids.length, 1, "no process runs the installed executable after the restart");
+    // What the kernel runs for it is the 0.8.0 build.
+    assert.ok(readFileSync(`/proc/${pids[0]}/exe`).equals(next), "the restarted process is not the 0.8.0 build");
+    // And it is the running instance: once it listens for hand-overs (the
+    // old process removed its socket when it let go), another launch in the
+    // same home hands over to it and ends with 0.
+    const socket = join(app.env.XDG_RUNTIME_DIR, `${IDENTIFIER}-sic.sock`);
+    for (let i = 0; i < 200 && !existsSync(socket); i++) await sleep(50);
+    let second;
+    try {
+      execFileSync(installed, [], { env: { ...process.env, ...app.env }, timeout: 15000, stdio: "ignore" });
+      second = 0;
+    } catch (e) {
+      second = e.signal ? `did not end (${e.signal})` : e.status;
+    }
+    assert.equal(second, 0, "the launch did not hand over to a running instance");
+  });
+  await app.close();
+
+  // The installed program, started afresh, reports the new version.
+  const started = await launch();
+  assert.deepEqual(await started.invoke("plugin:app|version"), { ok: true, value: "0.8.0" });
+  const again = await started.invoke("plugin:updater|check");
+  assert.deepEqual(again, { ok: true, value: null });
+  await started.close();
+});

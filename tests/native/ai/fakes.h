@@ -1,0 +1,116 @@
+#pragma once
+// A fake application handle that records every emit, and a responder that
+// records the answer of a call.
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/core/app_handle.h"
+#include "shell/core/invocation.h"
+
+namespace zorvi::testing {
+
+struct Emit {
+  std::string event;
+  std::string payload;
+  bool operator==(const Emit&) const = default;
+};
+
+class FakeWindow : public shell::Window {
+ public:
+  const std::string& label() const override { return label_; }
+  bool set_focus() override { return true; }
+  bool set_title(std::string) override { return true; }
+
+ private:
+  std::string label_ = "main";
+};
+
+class FakeApp : public shell::AppHandle {
+ public:
+  bool has_main_window = true;
+  bool emits_fail = false;  // the event system refuses every record
+
+  bool emit_json(std::string_view event, std::string payload_json) override {
+    std::lock_guard lock(mutex_);
+    attempts_.push_back({std::string(event), payload_json});
+    if (emits_fail) return false;
+    emits_.push_back({std::string(event), std::move(payload_json)});
+    return true;
+  }
+  std::shared_ptr<shell::Window> get_window(std::string_view label) override {
+    if (label == "main" && has_main_window) return std::make_shared<FakeWindow>();
+    return nullptr;
+  }
+  void run_on_main(std::function<void()> fn) override { fn(); }
+  void spawn(std::function<void()> task) override { std::thread(std::move(task)).detach(); }
+  const shell::ApplicationContext& context() const override { return context_; }
+  void exit(int) override {}
+
+  std::vector<Emit> emits() const {
+    std::lock_guard lock(mutex_);
+    return emits_;
+  }
+  std::vector<Emit> emits_on(std::string_view event) const {
+    std::vector<Emit> out;
+    for (auto& e : emits())
+      if (e.event == event) out.push_back(e);
+    return out;
+  }
+  std::size_t attempts() const {
+    std::lock_guard lock(mutex_);
+    return attempts_.size();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Emit> emits_;
+  std::vector<Emit> attempts_;
+  shell::ApplicationContext context_;
+};
+
+// The answer of one call: resolved with a JSON value or rejected with a text.
+struct Answer {
+  bool resolved = false;
+  shell::Json value;
+  std::string rejection;
+};
+
+class RecordingResponder : public shell::Responder {
+ public:
+  void resolve(shell::Json value) override {
+    std::lock_guard lock(mutex_);
+    answer_ = Answer{true, std::move(value), {}};
+    cv_.notify_all();
+  }
+  void reject(std::string message) override {
+    std::lock_guard lock(mutex_);
+    answer_ = Answer{false, nullptr, std::move(message)};
+    cv_.notify_all();
+  }
+  std::optional<Answer> wait(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+    std::unique_lock lock(mutex_);
+    cv_.wait_for(lock, timeout, [&] { return answer_.has_value(); });
+    return answer_;
+  }
+  bool answered() {
+    std::lock_guard lock(mutex_);
+    return answer_.has_value();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::optional<Answer> answer_;
+};
+
+inline shell::Invocation make_call(std::string command, shell::Json args, FakeApp& app,
+                                   std::shared_ptr<RecordingResponder> responder) {
+  return shell::Invocation(std::move(command), std::move(args), "main", &app, std::move(responder));
+}
+
+}  // namespace zorvi::testing

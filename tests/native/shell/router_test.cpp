@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "shell/core/router.h"
+#include "src/context.h"
+#include "tests/native/support/fake_app.h"
+
+using testing_support::FakeApp;
+using testing_support::make_call;
+
+namespace {
+
+class Probe : public shell::Plugin {
+ public:
+  std::string name() const override { return "fs"; }
+  std::map<std::string, shell::CommandEntry> commands() override {
+    auto where = [this](shell::Invocation inv) {
+      inv.resolve(std::this_thread::get_id() == main_thread ? "main" : "worker");
+    };
+    return {{"exists", {shell::RunOn::Main, where}}, {"read_dir", {shell::RunOn::Worker, where}}};
+  }
+  std::thread::id main_thread = std::this_thread::get_id();
+};
+
+}  // namespace
+
+TEST(Router, CapabilityAndRouting) {
+  FakeApp app;
+  shell::Capability cap = zorvi::main_capability();
+  shell::Router router(cap, app);
+  Probe probe;
+  router.add_plugin(probe);
+  router.set_command_handler([](shell::Invocation inv) {
+    if (inv.command() != "ask_agent") return false;
+    inv.resolve("taken");
+    return true;
+  });
+
+  struct Case {
+    const char* command;
+    const char* window;
+    bool ok;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"plugin:fs|exists", "main", true, "main"},
+      {"plugin:fs|read_dir", "main", true, "worker"},
+      // granted, but no plug-in serves it
+      {"plugin:fs|watch", "main", false, "Command plugin:fs|watch not found"},
+      // not granted at all
+      {"plugin:deep-link|get_current", "main", false,
+       "plugin:deep-link|get_current not allowed by the capability of window `main`"},
+      {"plugin:window|close", "main", false, "plugin:window|close not allowed by the capability of window `main`"},
+      // another window gets nothing
+      {"plugin:fs|exists", "other", false, "plugin:fs|exists not allowed by the capability of window `other`"},
+      {"plugin:fs", "main", false, "Command plugin:fs not found"},
+      // application commands need no grant
+      {"ask_agent", "main", true, "taken"},
+      {"ask_agent", "other", true, "taken"},
+      {"foo", "main", false, "Command foo not found"},
+  };
+  for (const Case& c : cases) {
+    auto [inv, answer] = make_call(app, c.command, shell::Json::object(), c.window);
+    router.route(std::move(inv));
+    ASSERT_TRUE(answer->wait_for()) << c.command;
+    EXPECT_EQ(answer->ok(), c.ok) << c.command;
+    EXPECT_EQ(answer->value(), c.value) << c.command;
+  }
+}
+
+TEST(Capability, GrantsTheListedCommandsAndScope) {
+  shell::Capability cap = zorvi::main_capability();
+  EXPECT_EQ(cap.allowed.size(), 123u);
+  for (const char* key : {"plugin:app|version", "plugin:fs|write_text_file", "plugin:event|listen",
+                          "plugin:updater|download_and_install", "plugin:process|restart", "plugin:shell|open",
+                          "plugin:clipboard-manager|write_text", "plugin:log|log", "plugin:path|join"})
+    EXPECT_TRUE(cap.allows(key)) << key;
+  for (const char* key : {"plugin:window|close", "plugin:deep-link|get_current", "plugin:process|kill",
+                          "plugin:clipboard-manager|read_text", "plugin:window|set_title"})
+    EXPECT_FALSE(cap.allows(key)) << key;
+  EXPECT_EQ(cap.fs_scope.size(), 18u);
+  EXPECT_TRUE(shell::label_matches(cap.window_pattern, "main"));
+  EXPECT_FALSE(shell::label_matches(cap.window_pattern, "mainx"));
+}

@@ -1,0 +1,4 @@
+import * as log from "@/lib/log";
+import { registerTestHook } from "../register";
+
+registerTestHook("log", log);
