@@ -6,8 +6,10 @@ vi.mock("@/lib/platform/fs", () => ({
   readTextFile: vi.fn(),
   writeTextFile: vi.fn(),
 }));
+vi.mock("@/lib/log", () => ({ logError: vi.fn(() => Promise.resolve()) }));
 
 import type { DocumentEditor, DocumentElement } from "@/documents/types";
+import { logError } from "@/lib/log";
 import { writeTextFile } from "@/lib/platform/fs";
 import { p, settle, withoutUuids } from "@/documents/test-helpers";
 import { createEditorForFile } from "./factory";
@@ -149,6 +151,19 @@ describe("keeping a line", () => {
     vi.setSystemTime(later + 1);
     await tick();
     expect(withoutUuids(editor.children[1])).toEqual(p("kept"));
+  });
+
+  it("reports a failure of the keep rule to the console and the log, and the line keeps its expiry", async () => {
+    const editor = makeEditor([{ type: "p", expires_in: later, children: [{ text: "x" }] }]);
+    const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
+    vi.spyOn(Transforms, "unsetNodes").mockImplementationOnce(() => {
+      throw new Error("refused");
+    });
+    Transforms.select(editor, at([0, 0], 1));
+    await settle();
+    expect(error).toHaveBeenCalledWith("[withSaveExpiringItem] error preserving expiration:", expect.any(Error));
+    expect(logError).toHaveBeenCalledWith("[withSaveExpiringItem] error preserving expiration: refused");
+    expect((editor.children[0] as DocumentElement).expires_in).toBe(later);
   });
 
   it("keeps the lowest expiring element around the cursor", async () => {

@@ -2,7 +2,7 @@
 // clean-up timer replaces expired ones by empty paragraphs, one per tick.
 import { Editor, Element, Node, Path, Range, Transforms, type NodeEntry } from "slate";
 import type { DocumentElement } from "@/documents/types";
-import { logError } from "../log";
+import { logError } from "@/lib/log";
 
 export const EXPIRED_ITEM_CLEANUP_INTERVAL_MS = 3000;
 
