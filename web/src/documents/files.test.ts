@@ -1,0 +1,169 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+
+vi.mock("@/lib/platform/fs", () => ({
+  readTextFile: vi.fn(),
+  writeTextFile: vi.fn(),
+}));
+
+import { readTextFile, writeTextFile } from "@/lib/platform/fs";
+import { EMPTY_DOCUMENT } from "./constants";
+import {
+  getExtension,
+  loadDocument,
+  parseJsonDocument,
+  saveDocument,
+  serializeJsonDocument,
+  writeFile,
+} from "./files";
+
+const read = vi.mocked(readTextFile);
+const write = vi.mocked(writeTextFile);
+
+beforeEach(() => {
+  read.mockReset();
+  write.mockReset();
+  write.mockResolvedValue(undefined);
+});
+
+describe("loading JSON document files", () => {
+  it.each([
+    ["zero bytes", ""],
+    ["blanks and line ends", "  \n\t\r\n "],
+    ["an empty list", "[]"],
+    ["null", "null"],
+    ["an empty record", "{}"],
+    ["a number", "0"],
+    ["a boolean", "false"],
+    ["an empty string", '""'],
+    ["a byte-order mark and an empty list", "\uFEFF[]"],
+    ["a list of empty entries only", "[null, {}, [], 0]"],
+  ])("%s loads as the empty document", async (_name, text) => {
+    read.mockResolvedValue(text);
+    expect(await loadDocument("/ws/a.json")).toEqual(EMPTY_DOCUMENT);
+    expect(write).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ["truncated JSON", "["],
+    ["a record with members", '{"type":"p"}'],
+    ["a non-empty string", '"hello"'],
+    ["a string entry in the list", '["hello"]'],
+    ["a string among children", '[{"type":"p","children":["x"]}]'],
+    ["a record that is neither element nor leaf", '[{"type":"p","children":[{"foo":1}]}]'],
+    ["a leaf at the top level", '[{"text":"a"}]'],
+  ])("%s fails the load and writes nothing", async (_name, text) => {
+    read.mockResolvedValue(text);
+    await expect(loadDocument("/ws/a.json")).rejects.toThrow();
+    expect(write).not.toHaveBeenCalled();
+  });
+
+  it("flattens nested lists and drops empty entries, keeping order", () => {
+    const text = JSON.stringify([
+      [{ type: "p", children: [{ text: "a" }] }, null],
+      { type: "p", children: [[{ text: "b" }, {}], [[{ text: "c" }]]] },
+      {},
+      [[{ type: "h1", children: [] }]],
+    ]);
+    expect(parseJsonDocument(text)).toEqual([
+      { type: "p", children: [{ text: "a" }] },
+      { type: "p", children: [{ text: "b" }, { text: "c" }] },
+      { type: "h1", children: [{ text: "" }] },
+    ]);
+  });
+
+  it("keeps every member a file holds (url, expires_in, is_loading) and adds no uuid", () => {
+    const doc = [
+      { type: "p", expires_in: 1700000000000, children: [{ text: "x", url: "https://a.example/", is_loading: false }] },
+    ];
+    expect(parseJsonDocument(serializeJsonDocument(doc))).toEqual(doc);
+  });
+
+  it("reads Markdown for .md and .markdown in any letter case", async () => {
+    read.mockResolvedValue("# Title\n\ntext");
+    for (const path of ["/ws/a.md", "/ws/a.MARKDOWN"]) {
+      expect(await loadDocument(path)).toEqual([
+        { type: "h1", children: [{ text: "Title" }] },
+        { type: "p", children: [{ text: "text" }] },
+      ]);
+    }
+    read.mockResolvedValue("   \n");
+    expect(await loadDocument("/ws/empty.md")).toEqual(EMPTY_DOCUMENT);
+  });
+});
+
+describe("writing JSON document files", () => {
+  const bytes = (text: string) => new TextEncoder().encode(text);
+
+  it("writes the empty document as exactly 39 bytes of compact JSON", async () => {
+    await saveDocument("/ws/untitled.json", EMPTY_DOCUMENT);
+    const text = write.mock.calls[0][1];
+    expect(text).toBe('[{"type":"p","children":[{"text":""}]}]');
+    expect(bytes(text).length).toBe(39);
+  });
+
+  it("writes Korean and emoji as themselves, escapes quotes and lone surrogates", () => {
+    const text = serializeJsonDocument([
+      { type: "p", children: [{ text: "한글 😀 \"q\" \\ \n" }, { text: "\uD800" }] },
+    ]);
+    expect(text).toContain("한글 😀");
+    expect(text).toContain('\\"q\\" \\\\ \\n');
+    expect(text).toContain("\\ud800");
+    expect(text).not.toMatch(/\s(?=[[{"])/);
+    expect(bytes(text)[0]).toBe("[".charCodeAt(0));
+  });
+
+  it.each([
+    ["/ws/a.json", "json"],
+    ["/ws/a.txt", "json"],
+    ["/ws/a", "json"],
+    ["/ws/a.md", "md"],
+    ["/ws/a.MARKDOWN", "md"],
+  ])("saves %s as %s", async (path, format) => {
+    await saveDocument(path, [{ type: "h1", children: [{ text: "T" }] }]);
+    const text = write.mock.calls[0][1];
+    expect(text.startsWith("[")).toBe(format === "json");
+    if (format === "md") expect(text).toBe("# T\n\n");
+  });
+
+  it("runs writes of one path one after another", async () => {
+    const order: string[] = [];
+    let releaseFirst!: () => void;
+    write.mockImplementationOnce(async (_path, text) => {
+      order.push("start " + text);
+      await new Promise<void>((resolve) => (releaseFirst = resolve));
+      order.push("end " + text);
+    });
+    write.mockImplementation(async (_path, text) => {
+      order.push("start " + text);
+    });
+    const first = writeFile("/ws/a.json", "1");
+    const second = writeFile("/ws/a.json", "2");
+    const other = writeFile("/ws/b.json", "3");
+    await other;
+    await Promise.resolve();
+    expect(order).toEqual(["start 1", "start 3"]);
+    releaseFirst();
+    await Promise.all([first, second]);
+    expect(order).toEqual(["start 1", "start 3", "end 1", "start 2"]);
+  });
+
+  it("a failed write does not stop the next one", async () => {
+    write.mockRejectedValueOnce("disk full");
+    await expect(writeFile("/ws/a.json", "1")).rejects.toBe("disk full");
+    await writeFile("/ws/a.json", "2");
+    expect(write).toHaveBeenLastCalledWith("/ws/a.json", "2");
+  });
+});
+
+describe("extensions", () => {
+  it.each([
+    ["Notes.MD", "md"],
+    ["/x/a.b.json", "json"],
+    ["/x/.json", ""],
+    ["notes.", ""],
+    ["README", ""],
+    ["C:\\ws\\doc.Markdown", "markdown"],
+  ])("%s → %s", (path, ext) => {
+    expect(getExtension(path)).toBe(ext);
+  });
+});

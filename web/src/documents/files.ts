@@ -1,0 +1,136 @@
+// Document files: JSON node arrays (any extension but Markdown's) and
+// Markdown text ("md", "markdown"). Every disk access goes through the
+// shell's file-system commands.
+import { readTextFile, writeTextFile } from "@/lib/platform/fs";
+import { parseMarkdown } from "@/markdown/parse";
+import { serializeToMarkdownFile } from "@/markdown/serialize";
+import { emptyDocument } from "./constants";
+import { normalizeDocumentNodes } from "./nodes";
+import type { DocumentElement, DocumentNode } from "./types";
+
+/** Cuts a path at every "/" and backslash; empty parts stay. */
+export function splitPath(path: string): string[] {
+  return path.split(/[/\\]/);
+}
+
+export function getBaseName(path: string): string {
+  const parts = splitPath(path);
+  return parts[parts.length - 1] ?? "";
+}
+
+/** The text after the base name's last ".", in lower case; "" when there is none or it is the first character. */
+export function getExtension(path: string): string {
+  const base = getBaseName(path);
+  const dot = base.lastIndexOf(".");
+  if (dot <= 0) return "";
+  return base.slice(dot + 1).toLowerCase();
+}
+
+export function isMarkdownFile(path: string): boolean {
+  const ext = getExtension(path);
+  return ext === "md" || ext === "markdown";
+}
+
+export function isJsonFile(path: string): boolean {
+  return getExtension(path) === "json";
+}
+
+export class InvalidDocumentError extends Error {
+  constructor(message: string) {
+    super(message);
+    this.name = "InvalidDocumentError";
+  }
+}
+
+function isEmptyValue(value: unknown): boolean {
+  if (value === null || typeof value === "boolean" || typeof value === "number") return true;
+  if (value === "") return true;
+  if (Array.isArray(value)) return value.length === 0;
+  if (typeof value === "object") return Object.keys(value as object).length === 0;
+  return false;
+}
+
+function checkNodes(nodes: unknown[], where: string): void {
+  for (const node of nodes) {
+    if (typeof node !== "object" || node === null || Array.isArray(node)) {
+      throw new InvalidDocumentError(`The document holds an entry that is not a node (${where})`);
+    }
+    const record = node as Record<string, unknown>;
+    if (Array.isArray(record.children)) {
+      checkNodes(record.children, where + " > element");
+    } else if (typeof record.text !== "string") {
+      throw new InvalidDocumentError(`The document holds a record that is neither an element nor a leaf (${where})`);
+    }
+  }
+}
+
+/**
+ * Reads the text of a JSON document file. Empty forms give the empty document;
+ * anything that is not a list of nodes throws, so that the caller never
+ * replaces a file it could not read.
+ */
+export function parseJsonDocument(text: string): DocumentNode[] {
+  const body = text.charCodeAt(0) === 0xfeff ? text.slice(1) : text;
+  if (body.trim() === "") return emptyDocument();
+  const value: unknown = JSON.parse(body);
+  if (isEmptyValue(value)) return emptyDocument();
+  if (!Array.isArray(value)) {
+    throw new InvalidDocumentError("The document file does not hold a list of nodes");
+  }
+  const nodes = normalizeDocumentNodes(value);
+  if (nodes.length === 0) return emptyDocument();
+  checkNodes(nodes, "top level");
+  for (const node of nodes) {
+    if (!Array.isArray((node as DocumentElement).children)) {
+      throw new InvalidDocumentError("The document holds a leaf at its top level");
+    }
+  }
+  return nodes;
+}
+
+/** Compact JSON: no white space, members in the order the records hold them. */
+export function serializeJsonDocument(nodes: readonly DocumentNode[]): string {
+  return JSON.stringify(nodes);
+}
+
+export function markdownToDocument(markdown: string): DocumentNode[] {
+  const nodes = parseMarkdown(markdown);
+  if (nodes.length === 0) return emptyDocument();
+  return normalizeDocumentNodes(nodes);
+}
+
+export async function loadJsonDocument(path: string): Promise<DocumentNode[]> {
+  return parseJsonDocument(await readTextFile(path));
+}
+
+export async function loadMarkdownDocument(path: string): Promise<DocumentNode[]> {
+  return markdownToDocument(await readTextFile(path));
+}
+
+export function loadDocument(path: string): Promise<DocumentNode[]> {
+  return isMarkdownFile(path) ? loadMarkdownDocument(path) : loadJsonDocument(path);
+}
+
+// Writes of one path run one after another, in the order they were asked for,
+// so a slow earlier write never lands after a later one.
+const writeQueues = new Map<string, Promise<void>>();
+
+export function writeFile(path: string, text: string): Promise<void> {
+  const previous = writeQueues.get(path) ?? Promise.resolve();
+  const next = previous.catch(() => undefined).then(() => writeTextFile(path, text));
+  const settled = next.catch(() => undefined);
+  writeQueues.set(path, settled);
+  void settled.then(() => {
+    if (writeQueues.get(path) === settled) writeQueues.delete(path);
+  });
+  return next;
+}
+
+export function documentFileText(path: string, nodes: readonly DocumentNode[]): string {
+  return isMarkdownFile(path) ? serializeToMarkdownFile(nodes) : serializeJsonDocument(nodes);
+}
+
+/** Writes the whole document anew: Markdown for a Markdown path, compact JSON for every other. */
+export function saveDocument(path: string, nodes: readonly DocumentNode[]): Promise<void> {
+  return writeFile(path, documentFileText(path, nodes));
+}

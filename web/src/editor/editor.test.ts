@@ -1,0 +1,412 @@
+import { createHash } from "node:crypto";
+import { Editor, Node, Transforms } from "slate";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+vi.mock("@/lib/platform/fs", () => ({
+  readTextFile: vi.fn(),
+  writeTextFile: vi.fn(),
+}));
+
+import type { DocumentEditor, DocumentElement, DocumentNode } from "@/documents/types";
+import { readTextFile, writeTextFile } from "@/lib/platform/fs";
+import { useNormalizerStore } from "@/stores/normalizer";
+import { useSelectionStore } from "@/stores/selection";
+import { leafTexts, p, settle, withoutUuids } from "@/documents/test-helpers";
+import { createEditorForFile } from "./factory";
+import { toggleBold } from "./operations";
+import { AUTOSAVE_DEBOUNCE_MS } from "./plugins/autosave";
+import { findDuplicateUuids } from "./plugins/uuid";
+import { discardEditors, getOrCreateEditor, rekeyEditors, useEditorsStore } from "./registry";
+
+const read = vi.mocked(readTextFile);
+const write = vi.mocked(writeTextFile);
+const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
+
+const made: DocumentEditor[] = [];
+function makeEditor(children: unknown[], path = "/ws/doc.json"): DocumentEditor {
+  const editor = createEditorForFile(path);
+  editor.children = children as DocumentElement[];
+  made.push(editor);
+  return editor;
+}
+const at = (path: number[], offset: number) => ({ path, offset });
+const cursor = (path: number[], offset: number) => ({ anchor: at(path, offset), focus: at(path, offset) });
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  read.mockReset();
+  write.mockReset();
+  write.mockResolvedValue(undefined);
+  useSelectionStore.getState().clearSelection();
+  useNormalizerStore.getState().setNormalizer(null);
+  vi.spyOn(console, "debug").mockImplementation(() => undefined);
+});
+
+afterEach(() => {
+  for (const editor of made.splice(0)) editor.unsubscribeSubscriptions();
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+describe("editor id", () => {
+  it.each(["/ws/a.json", "/home/사용자/노트 😀.md", "C:\\ws\\a.json"])("is the SHA-256 of %s in lower-case hex", (path) => {
+    const editor = makeEditor([p("")], path);
+    expect(editor.id).toBe(createHash("sha256").update(path, "utf8").digest("hex"));
+    expect(editor.file_path).toBe(path);
+  });
+});
+
+describe("autosave", () => {
+  it("saves once, with the last document, 1000 ms after a burst of edits", async () => {
+    const editor = makeEditor([p("hello")]);
+    Transforms.select(editor, cursor([0, 0], 5));
+    for (let i = 0; i < 5; i++) {
+      Transforms.insertText(editor, "!");
+      await settle();
+      vi.advanceTimersByTime(AUTOSAVE_DEBOUNCE_MS - 1);
+    }
+    expect(write).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(1);
+    await settle();
+    expect(write).toHaveBeenCalledTimes(1);
+    const [path, text] = write.mock.calls[0];
+    expect(path).toBe("/ws/doc.json");
+    expect(leafTexts(JSON.parse(text))).toBe("hello!!!!!");
+  });
+
+  it("saves nothing for selection changes or a mark toggled at a collapsed cursor", async () => {
+    const editor = makeEditor([p("hello")]);
+    Transforms.select(editor, cursor([0, 0], 1));
+    Transforms.select(editor, { anchor: at([0, 0], 0), focus: at([0, 0], 4) });
+    Transforms.select(editor, cursor([0, 0], 2));
+    toggleBold(editor);
+    await settle();
+    vi.advanceTimersByTime(5 * AUTOSAVE_DEBOUNCE_MS);
+    await settle();
+    expect(write).not.toHaveBeenCalled();
+
+    Editor.insertText(editor, "B");
+    await settle();
+    vi.advanceTimersByTime(AUTOSAVE_DEBOUNCE_MS);
+    await settle();
+    expect(write).toHaveBeenCalledTimes(1);
+    const saved = JSON.parse(write.mock.calls[0][1]);
+    expect(saved[0].children.map((l: { text: string; bold?: boolean }) => [l.text, !!l.bold])).toEqual([
+      ["he", false],
+      ["B", true],
+      ["llo", false],
+    ]);
+  });
+
+  it("saves to Markdown when the path is a Markdown file", async () => {
+    const editor = makeEditor([p("a")], "/ws/notes.md");
+    Transforms.insertText(editor, "b", { at: at([0, 0], 1) });
+    await settle();
+    vi.advanceTimersByTime(AUTOSAVE_DEBOUNCE_MS);
+    await settle();
+    expect(write).toHaveBeenCalledWith("/ws/notes.md", "ab\n\n");
+  });
+});
+
+describe("unique uuids", () => {
+  const allUuids = (nodes: readonly DocumentNode[]): string[] => {
+    const out: string[] = [];
+    for (const [node] of Node.descendants({ children: nodes } as never)) {
+      if ((node as DocumentNode).uuid !== undefined) out.push((node as DocumentNode).uuid as string);
+    }
+    return out;
+  };
+
+  it("keeps every uuid unique under random edits, pasted duplicates included", () => {
+    let seed = 7;
+    const random = (n: number) => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return Math.floor((seed / 2147483648) * n);
+    };
+    const editor = makeEditor([
+      { type: "p", children: [{ text: "one" }] },
+      { type: "ul", children: [{ type: "li", children: [{ text: "two" }] }] },
+      { type: "p", children: [{ text: "three" }] },
+    ]);
+    Transforms.select(editor, Editor.start(editor, []));
+    for (let step = 0; step < 300; step++) {
+      const blocks = editor.children.length;
+      const target = random(blocks);
+      // Pastes copy blocks; keep the document small so it cannot grow without bound.
+      const large = JSON.stringify(editor.children).length > 4000;
+      const pick = large ? 7 : random(7);
+      const start = Editor.start(editor, [target]);
+      Transforms.select(editor, start);
+      switch (pick) {
+        case 0:
+          Editor.insertText(editor, "x");
+          break;
+        case 1:
+          Editor.insertBreak(editor);
+          break;
+        case 2: // paste a copy of an existing block, uuids and all
+          Transforms.insertNodes(editor, structuredClone(editor.children[random(blocks)]), { at: [target] });
+          break;
+        case 3:
+          editor.insertFragment(structuredClone(editor.children.slice(0, 2)));
+          break;
+        case 4:
+          if (target > 0) Editor.deleteBackward(editor);
+          break;
+        case 5:
+          Transforms.setNodes(editor, { uuid: (editor.children[0] as DocumentElement).uuid }, { at: [target] });
+          break;
+        case 6:
+          Transforms.wrapNodes(editor, { type: "ul", children: [] }, { at: [target] });
+          break;
+        default:
+          if (blocks > 1) Transforms.removeNodes(editor, { at: [target] });
+      }
+      const uuids = allUuids(editor.children);
+      expect(findDuplicateUuids(editor)).toEqual(new Set());
+      expect(new Set(uuids).size).toBe(uuids.length);
+      for (const uuid of uuids) expect(uuid).toMatch(UUID_V4);
+    }
+  });
+
+  it("leaves the old uuid on exactly one half of a split paragraph, and of its leaf", () => {
+    const block = "11111111-1111-4111-8111-111111111111";
+    const text = "22222222-2222-4222-8222-222222222222";
+    const editor = makeEditor([{ type: "p", uuid: block, children: [{ text: "abcd", uuid: text }] }]);
+    Transforms.select(editor, cursor([0, 0], 2));
+    Editor.insertBreak(editor);
+    const halves = editor.children as DocumentElement[];
+    expect(leafTexts(halves)).toBe("ab|cd");
+    expect(halves.filter((h) => h.uuid === block)).toHaveLength(1);
+    expect(halves.filter((h) => h.children[0].uuid === text)).toHaveLength(1);
+    for (const half of halves) {
+      expect(half.uuid).toMatch(UUID_V4);
+      expect(half.children[0].uuid).toMatch(UUID_V4);
+    }
+  });
+
+  it("leaves nodes that no change touches as they were read", () => {
+    const editor = makeEditor([p("a"), p("b")]);
+    Transforms.insertText(editor, "x", { at: at([1, 0], 1) });
+    expect(editor.children[0]).toEqual(p("a"));
+    expect((editor.children[1] as DocumentElement).uuid).toMatch(UUID_V4);
+  });
+});
+
+describe("merging", () => {
+  const ul = (uuid: string, ...items: string[]) => ({
+    type: "ul",
+    uuid,
+    children: items.map((t) => ({ type: "li", children: [{ text: t }] })),
+  });
+
+  it("merges a list into a list of the same type before it, keeping the first list's members", () => {
+    const editor = makeEditor([ul("first", "a", "b")]);
+    Transforms.insertNodes(editor, ul("second", "c") as DocumentElement, { at: [1] });
+    expect(editor.children).toHaveLength(1);
+    const list = editor.children[0] as DocumentElement;
+    expect(list.uuid).toBe("first");
+    expect(leafTexts(list.children)).toBe("a|b|c");
+  });
+
+  it("keeps a bulleted list after a numbered one apart and gives it its own uuid", () => {
+    const editor = makeEditor([{ type: "ol", uuid: "ol-1", children: [{ type: "li", children: [{ text: "a" }] }] }]);
+    Transforms.insertNodes(editor, { type: "ul", children: [{ type: "li", children: [{ text: "b" }] }] }, { at: [1] });
+    expect(editor.children.map((n) => (n as DocumentElement).type)).toEqual(["ol", "ul"]);
+    expect((editor.children[1] as DocumentElement).uuid).toMatch(UUID_V4);
+  });
+
+  it("merges a table, a separator and a table into one table with every row", () => {
+    const row = (t: string) => ({ type: "tr", children: [{ type: "td", children: [{ text: t }] }] });
+    const editor = makeEditor([p("before"), { type: "table", uuid: "t1", children: [row("h")] }]);
+    Transforms.insertNodes(
+      editor,
+      [
+        { type: "table-separator", children: [{ text: "" }] },
+        { type: "table", uuid: "t2", children: [row("1"), row("2")] },
+        p("after") as DocumentElement,
+      ],
+      { at: [2] },
+    );
+    expect(withoutUuids(editor.children)).toEqual([
+      p("before"),
+      { type: "table", children: [row("h"), row("1"), row("2")] },
+      p("after"),
+    ]);
+    expect((editor.children[1] as DocumentElement).uuid).toBe("t1");
+  });
+
+  it("leaves a table between paragraphs as it is", () => {
+    const table = { type: "table", children: [{ type: "tr", children: [{ type: "td", children: [{ text: "x" }] }] }] };
+    const editor = makeEditor([p("a"), table, p("b")]);
+    Transforms.insertText(editor, "!", { at: at([2, 0], 1) });
+    expect(withoutUuids(editor.children)).toEqual([p("a"), table, p("b!")]);
+  });
+});
+
+describe("list Backspace", () => {
+  const items = (...texts: string[]) => ({ type: "ul", children: texts.map((t) => ({ type: "li", children: [{ text: t }] })) });
+
+  it.each<[string, unknown[], ReturnType<typeof cursor>, unknown[]]>([
+    [
+      "at the start of the middle item",
+      [items("a", "b", "c")],
+      cursor([0, 1, 0], 0),
+      [items("a"), p("b"), items("c")],
+    ],
+    ["at the start of the first item", [items("a", "b")], cursor([0, 0, 0], 0), [p("a"), items("b")]],
+    ["at the start of the last item", [items("a", "b")], cursor([0, 1, 0], 0), [items("a"), p("b")]],
+    ["inside an item's text", [items("ab")], cursor([0, 0, 0], 1), [items("b")]],
+    [
+      "in an item holding a paragraph",
+      [{ type: "ol", children: [{ type: "li", children: [p("x")] }, { type: "li", children: [p("y")] }] }],
+      cursor([0, 1, 0, 0], 0),
+      [{ type: "ol", children: [{ type: "li", children: [p("x")] }] }, p("y")],
+    ],
+    [
+      "in a nested list",
+      [{ type: "ul", children: [{ type: "li", children: [p("x"), items("y")] }] }],
+      cursor([0, 0, 1, 0, 0], 0),
+      [{ type: "ul", children: [{ type: "li", children: [p("x")] }] }, p("y")],
+    ],
+    ["in a paragraph", [p("a"), p("b")], cursor([1, 0], 0), [p("ab")]],
+  ])("%s", (_name, doc, selection, expected) => {
+    const editor = makeEditor(doc);
+    Transforms.select(editor, selection);
+    Editor.deleteBackward(editor);
+    expect(withoutUuids(editor.children)).toEqual(expected);
+  });
+});
+
+describe("thread mode", () => {
+  it("turns a touched heading into a paragraph and leaves untouched blocks alone", () => {
+    const editor = makeEditor([{ type: "h1", children: [{ text: "a" }] }, { type: "h2", children: [{ text: "b" }] }]);
+    useNormalizerStore.getState().toggleNormalizer("thread");
+    Transforms.insertText(editor, "!", { at: at([0, 0], 1) });
+    useNormalizerStore.getState().toggleNormalizer("thread");
+    expect(useNormalizerStore.getState().active_normalizer).toBeNull();
+    Transforms.insertText(editor, "?", { at: at([0, 0], 2) });
+    expect(withoutUuids(editor.children)).toEqual([p("a!?"), { type: "h2", children: [{ text: "b" }] }]);
+  });
+
+  it("turns a touched list into a paragraph holding paragraphs", () => {
+    const editor = makeEditor([{ type: "ul", children: [{ type: "li", children: [{ text: "a" }] }] }]);
+    useNormalizerStore.getState().setNormalizer("thread");
+    Transforms.insertText(editor, "!", { at: at([0, 0, 0], 1) });
+    expect(withoutUuids(editor.children)).toEqual([{ type: "p", children: [p("a!")] }]);
+  });
+});
+
+describe("selection tracking", () => {
+  const doc = () => [p("abcdef"), p("ghij")];
+
+  it("ignores the first selection after none, then stores selections of more than 2 characters", () => {
+    const editor = makeEditor(doc());
+    useSelectionStore.getState().setSelection(at([9], 9), at([9], 9), "/other.json");
+    Transforms.select(editor, { anchor: at([0, 0], 0), focus: at([0, 0], 4) });
+    expect(useSelectionStore.getState().file_path).toBe("/other.json");
+
+    const cases: Array<[string, { anchor: ReturnType<typeof at>; focus: ReturnType<typeof at> }, boolean]> = [
+      ["two characters", { anchor: at([0, 0], 1), focus: at([0, 0], 3) }, false],
+      ["three characters", { anchor: at([0, 0], 1), focus: at([0, 0], 4) }, true],
+      ["a collapsed cursor", cursor([0, 0], 2), false],
+      ["last character to first character of the next paragraph", { anchor: at([0, 0], 5), focus: at([1, 0], 1) }, true],
+      ["one character on each side, backwards", { anchor: at([1, 0], 1), focus: at([0, 0], 5) }, true],
+    ];
+    for (const [name, range, stored] of cases) {
+      Transforms.select(editor, range);
+      const state = useSelectionStore.getState();
+      expect({ name, stored: state.hasSelection("/ws/doc.json") }).toEqual({ name, stored });
+      if (stored) {
+        const forward = Editor.isEnd(editor, range.anchor, []) || range.anchor.path[0] > range.focus.path[0];
+        expect(state.anchor).toEqual(forward ? range.focus : range.anchor);
+      }
+    }
+  });
+
+  it("stores a copy of the points that later edits do not move", () => {
+    const editor = makeEditor(doc());
+    Transforms.select(editor, cursor([0, 0], 0));
+    Transforms.select(editor, { anchor: at([0, 0], 1), focus: at([0, 0], 5) });
+    Transforms.insertText(editor, "XYZ", { at: at([0, 0], 0) });
+    expect(useSelectionStore.getState().anchor).toEqual(at([0, 0], 1));
+    expect(editor.selection?.anchor).toEqual(at([0, 0], 4));
+  });
+});
+
+describe("registry", () => {
+  it("gives concurrent callers one editor from one read", async () => {
+    let resolve!: (text: string) => void;
+    read.mockImplementationOnce(() => new Promise((r) => (resolve = r)));
+    const a = getOrCreateEditor("/ws/shared.json");
+    const b = getOrCreateEditor("/ws/shared.json");
+    resolve(JSON.stringify([p("loaded")]));
+    const [ea, eb] = await Promise.all([a, b]);
+    made.push(ea);
+    expect(ea).toBe(eb);
+    expect(read).toHaveBeenCalledTimes(1);
+    expect(ea.children).toEqual([p("loaded")]); // set as read: no uuids, no save
+    expect(useEditorsStore.getState().editors.get("/ws/shared.json")).toBe(ea);
+    expect(await getOrCreateEditor("/ws/shared.json")).toBe(ea);
+    vi.advanceTimersByTime(10 * AUTOSAVE_DEBOUNCE_MS);
+    expect(write).not.toHaveBeenCalled();
+  });
+
+  it("rejects every waiter of a failed load, registers nothing and reads again next time", async () => {
+    let reject!: (error: unknown) => void;
+    read.mockImplementationOnce(() => new Promise((_, r) => (reject = r)));
+    const a = getOrCreateEditor("/ws/broken.json");
+    const b = getOrCreateEditor("/ws/broken.json");
+    reject("no such file");
+    await expect(a).rejects.toBe("no such file");
+    await expect(b).rejects.toBe("no such file");
+    expect(useEditorsStore.getState().editors.has("/ws/broken.json")).toBe(false);
+    expect(console.debug).toHaveBeenCalledWith("[withExpiredItemCleanup] Unsubscribing from cleanup stream.");
+
+    read.mockResolvedValueOnce("{");
+    await expect(getOrCreateEditor("/ws/broken.json")).rejects.toThrow(SyntaxError);
+    read.mockResolvedValueOnce("[]");
+    const editor = await getOrCreateEditor("/ws/broken.json");
+    made.push(editor);
+    expect(read).toHaveBeenCalledTimes(3);
+    expect(editor.children).toEqual([p("")]);
+  });
+
+  it("re-keys the editors of a renamed entry so their next save goes to the new path only", async () => {
+    read.mockResolvedValue(JSON.stringify([p("text")]));
+    const editor = await getOrCreateEditor("/ws/old/a.json");
+    const sibling = await getOrCreateEditor("/ws/older.json");
+    made.push(editor, sibling);
+    Transforms.insertText(editor, "!", { at: at([0, 0], 4) });
+    await settle();
+    rekeyEditors("/ws/old", "/ws/new");
+    vi.advanceTimersByTime(AUTOSAVE_DEBOUNCE_MS);
+    await settle();
+    Transforms.insertText(editor, "?", { at: at([0, 0], 5) });
+    await settle();
+    vi.advanceTimersByTime(AUTOSAVE_DEBOUNCE_MS);
+    await settle();
+    expect(write.mock.calls.map((c) => c[0])).toEqual(["/ws/new/a.json", "/ws/new/a.json"]);
+    expect(editor.file_path).toBe("/ws/new/a.json");
+    expect(editor.id).toBe(createHash("sha256").update("/ws/new/a.json").digest("hex"));
+    const editors = useEditorsStore.getState().editors;
+    expect(editors.get("/ws/new/a.json")).toBe(editor);
+    expect(editors.has("/ws/old/a.json")).toBe(false);
+    expect(editors.get("/ws/older.json")).toBe(sibling);
+  });
+
+  it("discards the editor of a deleted file and cancels its pending save", async () => {
+    read.mockResolvedValue(JSON.stringify([p("text")]));
+    const editor = await getOrCreateEditor("/ws/gone.json");
+    made.push(editor);
+    Transforms.insertText(editor, "!", { at: at([0, 0], 4) });
+    await settle();
+    discardEditors("/ws/gone.json");
+    Transforms.insertText(editor, "?", { at: at([0, 0], 0) });
+    await settle();
+    vi.advanceTimersByTime(10 * AUTOSAVE_DEBOUNCE_MS);
+    await settle();
+    expect(write).not.toHaveBeenCalled();
+    expect(useEditorsStore.getState().editors.has("/ws/gone.json")).toBe(false);
+  });
+});

@@ -1,0 +1,96 @@
+// One editor per document path for the life of the interface. The first call
+// for a path creates the editor and loads the file; calls made meanwhile
+// share that load, and a failed load rejects all of them.
+import { create } from "zustand";
+import { loadDocument } from "@/documents/files";
+import type { DocumentEditor } from "@/documents/types";
+import { createEditorForFile } from "./factory";
+import { cancelPendingSave, retargetPendingSave } from "./plugins/autosave";
+import { editorIdOf } from "./plugins/editor-id";
+
+export interface EditorsState {
+  editors: Map<string, DocumentEditor>;
+  getOrCreateEditor: (file_path: string) => Promise<DocumentEditor>;
+}
+
+const loading = new Map<string, Promise<DocumentEditor>>();
+
+export const useEditorsStore = create<EditorsState>()((set, get) => ({
+  editors: new Map(),
+  getOrCreateEditor: (file_path) => {
+    const existing = get().editors.get(file_path);
+    if (existing) return Promise.resolve(existing);
+    const pending = loading.get(file_path);
+    if (pending) return pending;
+    const editor = createEditorForFile(file_path);
+    const load = (async () => {
+      try {
+        // Set as read: no normalisation, no change notification, no save.
+        editor.children = (await loadDocument(file_path)) as DocumentEditor["children"];
+      } catch (error) {
+        editor.unsubscribeSubscriptions();
+        throw error;
+      } finally {
+        loading.delete(file_path);
+      }
+      set((state) => ({ editors: new Map(state.editors).set(file_path, editor) }));
+      return editor;
+    })();
+    loading.set(file_path, load);
+    return load;
+  },
+}));
+
+export function getOrCreateEditor(file_path: string): Promise<DocumentEditor> {
+  return useEditorsStore.getState().getOrCreateEditor(file_path);
+}
+
+/** The part of `path` below `base`, or null when `path` is neither `base` nor inside it. */
+function below(path: string, base: string): string | null {
+  if (path === base) return "";
+  if (path.startsWith(base) && (path[base.length] === "/" || path[base.length] === "\\")) {
+    return path.slice(base.length);
+  }
+  return null;
+}
+
+/**
+ * After a rename or move: the editors of the entry (and, for a folder, of
+ * every document below it) are filed under their new paths, and a pending
+ * save goes to the new path, so nothing is written under the old one again.
+ */
+export function rekeyEditors(oldPath: string, newPath: string): void {
+  const editors = new Map(useEditorsStore.getState().editors);
+  let changed = false;
+  for (const [path, editor] of useEditorsStore.getState().editors) {
+    const rest = below(path, oldPath);
+    if (rest === null) continue;
+    const target = newPath + rest;
+    editors.delete(path);
+    editor.file_path = target;
+    editor.id = editorIdOf(target);
+    retargetPendingSave(editor, target);
+    editors.set(target, editor);
+    changed = true;
+  }
+  if (changed) useEditorsStore.setState({ editors });
+}
+
+/**
+ * After a delete: the editors of the entry (and of everything below it) are
+ * dropped, their pending saves cancelled and their timers stopped, so no save
+ * recreates the file.
+ */
+export function discardEditors(path: string): void {
+  const editors = new Map(useEditorsStore.getState().editors);
+  let changed = false;
+  for (const [key, editor] of useEditorsStore.getState().editors) {
+    if (below(key, path) === null) continue;
+    cancelPendingSave(editor);
+    editor.unsubscribeSubscriptions();
+    editor.file_path = "";
+    editors.delete(key);
+    changed = true;
+  }
+  if (changed) useEditorsStore.setState({ editors });
+}
