@@ -151,10 +151,45 @@ class Compiler {
 
 const processor = unified().use(remarkParse).use(remarkGfm);
 
+// The parser's time grows faster than the text in long documents, so a long
+// text is read as sections that start at an ATX heading in the first column
+// after a blank line: such a line ends every open block (list, quote, table,
+// paragraph), so the sections parse exactly as the whole would. Texts with
+// constructs that can span that line (code fences, raw HTML blocks) or that
+// act across the document (link and footnote definitions) are read whole.
+const SPANNING = /(^|\n) {0,3}(`{3,}|~{3,})|<(script|pre|style|textarea)\b|<!--|<\?|<!\[CDATA\[|<![A-Za-z]|(^|\n) {0,3}\[[^\]\n]+\]:/i;
+const SECTION_START = /\n[ \t]*\n(?=#{1,6}(?:[ \t]|\n|$))/g;
+const SECTION_MIN_LENGTH = 16 * 1024;
+
+export function splitSections(markdown: string): string[] {
+  if (markdown.length < SECTION_MIN_LENGTH || SPANNING.test(markdown)) return [markdown];
+  const sections: string[] = [];
+  let start = 0;
+  for (const match of markdown.matchAll(SECTION_START)) {
+    const end = match.index + match[0].length;
+    if (end - start < SECTION_MIN_LENGTH) continue;
+    sections.push(markdown.slice(start, end));
+    start = end;
+  }
+  sections.push(markdown.slice(start));
+  return sections;
+}
+
+function parseTree(markdown: string): Root {
+  return processor.runSync(processor.parse(markdown)) as Root;
+}
+
+/** Markdown text → the document's top-level nodes (possibly none), read as one piece. */
+export function parseMarkdownWhole(markdown: string): DocumentNode[] {
+  return new Compiler(markdown).root(parseTree(markdown));
+}
+
 /** Markdown text → the document's top-level nodes (possibly none). */
 export function parseMarkdown(markdown: string): DocumentNode[] {
-  const tree = processor.runSync(processor.parse(markdown)) as Root;
-  return new Compiler(markdown).root(tree);
+  const sections = splitSections(markdown);
+  if (sections.length === 1) return parseMarkdownWhole(markdown);
+  const nodes = sections.flatMap((section) => new Compiler(section).blocks(parseTree(section).children));
+  return wrapStrayLeaves(nodes);
 }
 
 /** The `type` of every element in the list and below it, a parent before its children. */
