@@ -133,8 +133,10 @@ class GtkApp final : public AppHandle {
     queue_.push_back(std::move(p));
     if (drain_scheduled_) return;
     drain_scheduled_ = true;
+    // Above GTK's layout and redraw: a streamed record should not wait for a
+    // frame. One source drains everything queued by then, so it stays cheap.
     g_idle_add_full(
-        G_PRIORITY_HIGH_IDLE,
+        G_PRIORITY_HIGH,
         [](gpointer self) -> gboolean {
           static_cast<GtkApp*>(self)->drain();
           return G_SOURCE_REMOVE;
