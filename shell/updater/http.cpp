@@ -1,3 +1,4 @@
+#include "shell/core/http_policy.h"
 #include "shell/updater/http.h"
 
 #include <curl/curl.h>
@@ -125,15 +126,7 @@ HttpResponse http_get(const std::string& url, const std::vector<std::string>& he
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   // Keep the path exactly as configured ("releases//latest.json").
   curl_easy_setopt(c, CURLOPT_PATH_AS_IS, 1L);
-#if defined(ZORVI_BUILD_RELEASE)
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
-#else
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-#endif
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  shell::apply_transport_policy(c);
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, list.get());
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_write);

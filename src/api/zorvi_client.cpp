@@ -1,3 +1,4 @@
+#include "shell/core/http_policy.h"
 #include "src/api/zorvi_client.h"
 
 #include <curl/curl.h>
@@ -308,15 +309,7 @@ ResponseStream ZorviClient::generate_message_stream(ZorviMessageRequest request,
 
   CURL* e = t->easy;
   curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-#if defined(ZORVI_BUILD_RELEASE)
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
-#else
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-#endif
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  shell::apply_transport_policy(e);
   curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);  // a proxy's CONNECT answer is not the answer
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits_.connect_timeout.count()));
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
