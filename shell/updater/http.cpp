@@ -1,4 +1,3 @@
-#include "shell/core/http_policy.h"
 #include "shell/updater/http.h"
 
 #include <curl/curl.h>
@@ -9,6 +8,7 @@
 #include <mutex>
 
 #include "shell/core/error.h"
+#include "shell/core/http_policy.h"
 
 namespace shell::updater {
 

@@ -1,4 +1,3 @@
-#include "shell/core/http_policy.h"
 #include "src/api/zorvi_client.h"
 
 #include <curl/curl.h>
@@ -10,6 +9,7 @@
 
 #include "context_settings.h"
 #include "shell/log/log.h"
+#include "shell/core/http_policy.h"
 
 namespace zorvi::api {
 
