@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "src/command_table.h"
-#include "tests/native/ai/fakes.h"
+#include "tests/native/support/fakes.h"
 #include "tests/native/ai/log_capture.h"
 #include "tests/native/ai/standin.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/native/ai/fakes.h"
+#include "tests/native/support/fakes.h"
 #include "tests/native/ai/log_capture.h"
 
 namespace {

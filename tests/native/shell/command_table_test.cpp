@@ -3,10 +3,11 @@
 #include <regex>
 
 #include "src/command_table.h"
-#include "tests/native/support/fake_app.h"
+#include "tests/native/support/fakes.h"
 
-using testing_support::FakeApp;
-using testing_support::make_call;
+using zorvi::testing::FakeApp;
+using zorvi::testing::make_call;
+using zorvi::testing::RecordingResponder;
 
 namespace {
 
@@ -43,13 +44,14 @@ TEST(CommandTable, MatchesExactNamesOnly) {
   };
   for (const Case& c : cases) {
     FakeApp app;
-    auto [inv, answer] = make_call(app, c.name);
-    bool taken = zorvi::dispatch_command(std::move(inv));
+    auto answer = std::make_shared<RecordingResponder>();
+    bool taken = zorvi::dispatch_command(make_call(c.name, shell::Json::object(), app, answer));
     EXPECT_EQ(taken, c.taken) << c.name;
     if (!c.taken) continue;
-    ASSERT_TRUE(answer->wait_for()) << c.name;
-    ASSERT_FALSE(answer->ok()) << c.name;
-    std::string text = answer->value().get<std::string>();
+    auto got = answer->wait();
+    ASSERT_TRUE(got) << c.name;
+    ASSERT_FALSE(got->resolved) << c.name;
+    std::string text = got->rejection;
     EXPECT_TRUE(names_command(text, c.started)) << c.name << ": " << text;
     for (const char* other : {"insert_content", "replace_content", "insert_content_bombs"})
       if (std::string(other) != c.started) EXPECT_FALSE(names_command(text, other)) << c.name << ": " << text;
@@ -58,13 +60,12 @@ TEST(CommandTable, MatchesExactNamesOnly) {
 
 TEST(CommandTable, SimultaneousCallsOfOneCommandAreEachAnswered) {
   FakeApp app;
-  auto [first, a1] = make_call(app, "rewrite_node");
-  auto [second, a2] = make_call(app, "rewrite_node");
-  ASSERT_TRUE(zorvi::dispatch_command(std::move(first)));
-  ASSERT_TRUE(zorvi::dispatch_command(std::move(second)));
-  ASSERT_TRUE(a1->wait_for());
-  ASSERT_TRUE(a2->wait_for());
-  app.join();
+  auto a1 = std::make_shared<RecordingResponder>();
+  auto a2 = std::make_shared<RecordingResponder>();
+  ASSERT_TRUE(zorvi::dispatch_command(make_call("rewrite_node", shell::Json::object(), app, a1)));
+  ASSERT_TRUE(zorvi::dispatch_command(make_call("rewrite_node", shell::Json::object(), app, a2)));
+  ASSERT_TRUE(a1->wait());
+  ASSERT_TRUE(a2->wait());
   EXPECT_EQ(a1->count(), 1);
   EXPECT_EQ(a2->count(), 1);
 }

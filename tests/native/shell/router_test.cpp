@@ -4,10 +4,11 @@
 
 #include "shell/core/router.h"
 #include "src/context.h"
-#include "tests/native/support/fake_app.h"
+#include "tests/native/support/fakes.h"
 
-using testing_support::FakeApp;
-using testing_support::make_call;
+using zorvi::testing::FakeApp;
+using zorvi::testing::make_call;
+using zorvi::testing::RecordingResponder;
 
 namespace {
 
@@ -61,11 +62,12 @@ TEST(Router, CapabilityAndRouting) {
       {"foo", "main", false, "Command foo not found"},
   };
   for (const Case& c : cases) {
-    auto [inv, answer] = make_call(app, c.command, shell::Json::object(), c.window);
-    router.route(std::move(inv));
-    ASSERT_TRUE(answer->wait_for()) << c.command;
-    EXPECT_EQ(answer->ok(), c.ok) << c.command;
-    EXPECT_EQ(answer->value(), c.value) << c.command;
+    auto answer = std::make_shared<RecordingResponder>();
+    router.route(make_call(c.command, shell::Json::object(), app, answer, c.window));
+    auto got = answer->wait();
+    ASSERT_TRUE(got) << c.command;
+    EXPECT_EQ(got->resolved, c.ok) << c.command;
+    EXPECT_EQ(got->resolved ? got->value : shell::Json(got->rejection), c.value) << c.command;
   }
 }
 

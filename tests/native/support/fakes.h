@@ -85,11 +85,13 @@ class RecordingResponder : public shell::Responder {
   void resolve(shell::Json value) override {
     std::lock_guard lock(mutex_);
     answer_ = Answer{true, std::move(value), {}};
+    ++count_;
     cv_.notify_all();
   }
   void reject(std::string message) override {
     std::lock_guard lock(mutex_);
     answer_ = Answer{false, nullptr, std::move(message)};
+    ++count_;
     cv_.notify_all();
   }
   std::optional<Answer> wait(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
@@ -101,16 +103,22 @@ class RecordingResponder : public shell::Responder {
     std::lock_guard lock(mutex_);
     return answer_.has_value();
   }
+  // How many answers arrived (the shell sends the first only; a call must get one).
+  int count() {
+    std::lock_guard lock(mutex_);
+    return count_;
+  }
 
  private:
+  int count_ = 0;
   std::mutex mutex_;
   std::condition_variable cv_;
   std::optional<Answer> answer_;
 };
 
 inline shell::Invocation make_call(std::string command, shell::Json args, FakeApp& app,
-                                   std::shared_ptr<RecordingResponder> responder) {
-  return shell::Invocation(std::move(command), std::move(args), "main", &app, std::move(responder));
+                                   std::shared_ptr<RecordingResponder> responder, std::string window = "main") {
+  return shell::Invocation(std::move(command), std::move(args), std::move(window), &app, std::move(responder));
 }
 
 }  // namespace zorvi::testing
