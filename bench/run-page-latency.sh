@@ -8,12 +8,7 @@ if [ -z "${ZORVI_BIN:-}" ]; then
   cmake --build build-test --target zorvi >/dev/null
   export ZORVI_BIN="$PWD/build-test/zorvi"
 fi
-# The native-only figure comes from bench/stream_latency (built like the parser bench).
-bench_build=${BENCH_BUILD_DIR:-build-bench}
-cmake -S . -B "$bench_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVI_BUILD_KIND=test -DZORVI_BUILD_WEB=OFF \
-  -DZORVI_DIST_DIR="$PWD/bench/empty-dist" -DBUILD_TESTING=OFF >/dev/null
-mkdir -p bench/empty-dist
-[ -f bench/empty-dist/index.html ] || echo '<!doctype html><title>bench</title>' > bench/empty-dist/index.html
-cmake --build "$bench_build" --target stream_latency >/dev/null
-export STREAM_LATENCY_BIN="$PWD/$bench_build/bench/stream_latency"
+# The native-only figure comes from bench/stream_latency .
+STREAM_LATENCY_BIN=$(bash bench/build-bench.sh stream_latency)
+export STREAM_LATENCY_BIN
 WEBKIT_DISABLE_COMPOSITING_MODE=1 xvfb-run -a -s "-screen 0 1280x1024x24" node bench/page-latency.mjs

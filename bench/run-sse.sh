@@ -5,18 +5,13 @@
 # MB/s across sizes means time linear in input size.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${BUILD_DIR:-build-bench}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVI_BUILD_KIND=test -DZORVI_BUILD_WEB=OFF \
-  -DZORVI_DIST_DIR="$PWD/bench/empty-dist" -DBUILD_TESTING=OFF >/dev/null
-mkdir -p bench/empty-dist
-[ -f bench/empty-dist/index.html ] || echo '<!doctype html><title>bench</title>' > bench/empty-dist/index.html
-cmake --build "$build" --target sse_bench >/dev/null
+sse_bench=$(bash bench/build-bench.sh sse_bench)
 [ -d bench/node_modules/eventsource-parser ] || (cd bench && npm install --no-audit --no-fund --no-package-lock >/dev/null)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$build/bench/sse_bench" --write "$work"
-"$build/bench/sse_bench" "$work" > "$work/native.txt"
+"$sse_bench" --write "$work"
+"$sse_bench" "$work" > "$work/native.txt"
 node bench/sse-eventsource-parser.mjs "$work" > "$work/node.txt"
 
 echo "Parser throughput (MB/s of processor time, best run; node = eventsource-parser + JSON.parse per event)"
