@@ -18,7 +18,6 @@ class Window {
   virtual const std::string& label() const = 0;
   // Brings the window to the front with keyboard focus (does not un-minimise).
   virtual bool set_focus() = 0;
-  virtual bool set_title(std::string title) = 0;
 };
 
 class AppHandle {

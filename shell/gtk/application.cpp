@@ -54,7 +54,6 @@ class MainWindow final : public Window {
   MainWindow(GtkApp& app, std::string label) : app_(app), label_(std::move(label)) {}
   const std::string& label() const override { return label_; }
   bool set_focus() override;
-  bool set_title(std::string title) override;
 
   GtkWindow* widget = nullptr;  // main thread only
   std::atomic<bool> open{true};
@@ -183,14 +182,6 @@ bool MainWindow::set_focus() {
     if (!open || !widget) return;
     ZLOG_DEBUG(kTarget, "focus requested for window " + label_);
     gtk_window_present_with_time(widget, gtk_get_current_event_time());
-  });
-  return true;
-}
-
-bool MainWindow::set_title(std::string title) {
-  if (!open) return false;
-  app_.run_on_main([this, title = std::move(title)] {
-    if (open && widget) gtk_window_set_title(widget, title.c_str());
   });
   return true;
 }

@@ -20,7 +20,6 @@ class FakeWindow final : public shell::Window {
     note_("focus main");
     return true;
   }
-  bool set_title(std::string) override { return true; }
 
  private:
   std::string label_ = "main";

@@ -24,7 +24,6 @@ class FakeWindow : public shell::Window {
  public:
   const std::string& label() const override { return label_; }
   bool set_focus() override { return true; }
-  bool set_title(std::string) override { return true; }
 
  private:
   std::string label_ = "main";
