@@ -1,0 +1,81 @@
+// The two AI settings kept across runs: the model named in every request and
+// the lifetime of short-lived ("bombs") lines.
+import { create } from "zustand";
+import { createJSONStorage, persist } from "zustand/middleware";
+
+export const AI_MODELS = {
+  openai: ["gpt-4.1-mini", "o4-mini", "gpt-4.1"],
+} as const;
+
+export const MODEL_LIST: readonly string[] = Object.values(AI_MODELS).flat();
+
+export function getDefaultModel(): string {
+  return MODEL_LIST[0] ?? "";
+}
+
+export interface AiSettingsState {
+  selected_model: string;
+  setSelectedModel: (model: string) => void;
+}
+
+export const useAiSettingsStore = create<AiSettingsState>()(
+  persist(
+    (set) => ({
+      selected_model: getDefaultModel(),
+      setSelectedModel: (model) => {
+        if (MODEL_LIST.includes(model)) {
+          set({ selected_model: model });
+          return;
+        }
+        console.warn(` Attempted to set invalid model: ${model}. Falling back to default.`);
+        set({ selected_model: getDefaultModel() });
+      },
+    }),
+    {
+      name: "ai-settings-storage",
+      version: 0,
+      storage: createJSONStorage(() => localStorage),
+      partialize: (s) => ({ selected_model: s.selected_model }),
+      // A record of another version is ignored: the initial value stays.
+      migrate: () => ({}) as AiSettingsState,
+      onRehydrateStorage: () => (state, error) => {
+        if (error) {
+          console.error("Error rehydrating settings store:", error);
+          return;
+        }
+        if (state && !MODEL_LIST.includes(state.selected_model)) {
+          console.warn("Persisted AI model is no longer valid. Resetting to default.");
+          state.setSelectedModel(getDefaultModel());
+        }
+      },
+    },
+  ),
+);
+
+export const BombsSpeed = { FAST: "FAST", NORMAL: "NORMAL", SLOW: "SLOW" } as const;
+export type BombsSpeed = (typeof BombsSpeed)[keyof typeof BombsSpeed];
+
+export const BOMBS_SPEED_MS: Record<BombsSpeed, number> = { FAST: 10000, NORMAL: 30000, SLOW: 60000 };
+
+export interface InlineBombsSpeedState {
+  speed: BombsSpeed;
+  expiration_time_ms: number;
+  setSpeed: (speed: BombsSpeed) => void;
+}
+
+export const useInlineBombsSpeedStore = create<InlineBombsSpeedState>()(
+  persist(
+    (set) => ({
+      speed: BombsSpeed.NORMAL,
+      expiration_time_ms: BOMBS_SPEED_MS.NORMAL,
+      setSpeed: (speed) => set({ speed, expiration_time_ms: BOMBS_SPEED_MS[speed] }),
+    }),
+    {
+      name: "inline-bombs-speed",
+      version: 0,
+      storage: createJSONStorage(() => localStorage),
+      partialize: (s) => ({ speed: s.speed, expiration_time_ms: s.expiration_time_ms }),
+      migrate: () => ({}) as InlineBombsSpeedState,
+    },
+  ),
+);

@@ -1,0 +1,41 @@
+import { StrictMode } from "react";
+import { createRoot } from "react-dom/client";
+import { BrowserRouter, Navigate, Route, Routes } from "react-router";
+import { AppLayout } from "./app-layout";
+import { ROUTES } from "./routes";
+import { OnboardingPage } from "@/pages/onboarding-page";
+import { AuthPage } from "@/auth/auth-page";
+import { ResetPasswordPage } from "@/auth/reset-password-page";
+import { EditorPage } from "@/editor-page/editor-page";
+import { SettingsPage } from "@/pages/settings-page";
+import { WorkSpacePage } from "@/pages/work-space-page";
+import { NoCurrentFilePage } from "@/pages/no-current-file-page";
+
+export function AppRoutes() {
+  return (
+    <Routes>
+      <Route element={<AppLayout />}>
+        <Route path={ROUTES.HOME} element={<OnboardingPage />} />
+        <Route path={ROUTES.AUTH} element={<AuthPage />} />
+        <Route path={ROUTES.AUTH_RESET_PASSWORD} element={<ResetPasswordPage />} />
+        <Route path={ROUTES.EDITOR} element={<EditorPage />} />
+        <Route path={ROUTES.SETTINGS} element={<SettingsPage />} />
+        <Route path={ROUTES.WORKSPACE} element={<WorkSpacePage />} />
+        <Route path={ROUTES.NO_CURRENT_FILE} element={<NoCurrentFilePage />} />
+        {/* A path no route knows (a crafted or stale link) shows the home page. */}
+        <Route path="*" element={<Navigate to={ROUTES.HOME} replace />} />
+      </Route>
+    </Routes>
+  );
+}
+
+/** Runs once, when the script has loaded. */
+export function renderApp(): void {
+  createRoot(document.getElementById("root")!).render(
+    <StrictMode>
+      <BrowserRouter>
+        <AppRoutes />
+      </BrowserRouter>
+    </StrictMode>,
+  );
+}
