@@ -51,8 +51,13 @@ export function AppSidebarView({
       <SidebarHeader />
       <SidebarContent>
         {is_workspace_selected && (
-          <SidebarGroup>
-            <SidebarGroupAction data-testid="sidebar-new-file-button" onClick={onCreateUntitledFileClick}>
+          // The tree starts below the action button, which stays above it.
+          <SidebarGroup className="pt-7">
+            <SidebarGroupAction
+              data-testid="sidebar-new-file-button"
+              className="z-10"
+              onClick={onCreateUntitledFileClick}
+            >
               <FilePlus />
             </SidebarGroupAction>
             <DndContext sensors={drag_sensors} onDragEnd={onDragEnd}>
@@ -71,7 +76,7 @@ export function AppSidebarView({
                   <ChevronUp className="ml-auto" />
                 </SidebarMenuButton>
               </DropdownMenuTrigger>
-              <DropdownMenuContent side="top" className="w-[--radix-popper-anchor-width]">
+              <DropdownMenuContent side="top" className="w-[--radix-popper-anchor-width] w-(--radix-popper-anchor-width)">
                 {!is_authenticated && (
                   <DropdownMenuItem asChild>
                     <Link to={ROUTES.AUTH} data-testid="sidebar-sign-in-link">

@@ -84,7 +84,7 @@ export function SidebarMenuItemFileView({
                 onClick={(event) => is_renaming && event.stopPropagation()}
                 className={cn(
                   "bg-gray-100 border-none focus-visible:ring-0 disabled:opacity-100 truncate",
-                  !is_renaming && "bg-transparent",
+                  !is_renaming && "bg-transparent shadow-none",
                 )}
               />
               {is_renaming && <CornerDownLeft />}
