@@ -1,6 +1,8 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { BrowserRouter, Navigate, Route, Routes } from "react-router";
+import "@/i18n";
+import { AnalyticsProvider } from "./analytics";
 import { AppLayout } from "./app-layout";
 import { ROUTES } from "./routes";
 import { OnboardingPage } from "@/pages/onboarding-page";
@@ -33,9 +35,11 @@ export function AppRoutes() {
 export function renderApp(): void {
   createRoot(document.getElementById("root")!).render(
     <StrictMode>
-      <BrowserRouter>
-        <AppRoutes />
-      </BrowserRouter>
+      <AnalyticsProvider>
+        <BrowserRouter>
+          <AppRoutes />
+        </BrowserRouter>
+      </AnalyticsProvider>
     </StrictMode>,
   );
 }
