@@ -18,6 +18,7 @@ import {
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { startApp, makeHome } from "./harness.mjs";
+import { startServices } from "./frame-helpers.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const outside = mkdtempSync(join(tmpdir(), "zorvi-e2e-ws-outside-"));
@@ -25,6 +26,7 @@ const chooserAnswer = join(outside, "chooser-answer");
 
 let app;
 let home;
+let services; // the session check of the frame needs the auth stand-in
 let docs; // $HOME/Documents: inside the program's fixed scope, so only the workspace rules hold paths in
 
 /** Every entry below `folder`, relative, folders ending in "/", sorted. */
@@ -66,12 +68,14 @@ before(async () => {
   docs = join(home, "Documents");
   mkdirSync(docs, { recursive: true });
   writeFileSync(chooserAnswer, "");
+  services = await startServices();
   app = await startApp({ home: made, env: { ZORVI_TEST_CHOOSER_FILE: chooserAnswer } });
   await app.hook("workspace");
 });
 
 after(async () => {
   await app?.close();
+  await services?.stop();
   rmSync(outside, { recursive: true, force: true });
 });
 
@@ -300,7 +304,7 @@ function dragState(path) {
     `const row = document.querySelector(arguments[0]);
      return {
        moved: !!row && row.style.transform.startsWith("translate3d(") && !row.style.transform.startsWith("translate3d(0px, 0px"),
-       zones: [...document.querySelectorAll(".border-blue-400")].map((z) => z.dataset.testid),
+       zones: [...document.querySelectorAll("[data-testid=sidebar-container] .border-blue-400")].map((z) => z.dataset.testid),
      };`,
     fileRow(path),
   );
@@ -342,14 +346,11 @@ test("the tree in the real window: create, rename, drag into a folder, delete", 
   writeFileSync(chooserAnswer, ws + "\n");
 
   // Start → the workspace page → pick the folder (the chooser answers with it).
-  const hasStart = await app.execute(`return !!document.querySelector('[data-testid="start-button"]');`);
-  if (hasStart) await app.click('[data-testid="start-button"]');
-  else await app.execute(`history.pushState(null, "", "/workspace"); dispatchEvent(new PopStateEvent("popstate")); return true;`);
-  const hasPick = await app
-    .waitFor(`return !!document.querySelector('[data-testid="pick-workspace-button"]');`, 3000)
-    .catch(() => false);
-  if (hasPick) await app.click('[data-testid="pick-workspace-button"]');
-  else assert.ok((await page(`f.pickWorkspace()`)).ok);
+  await app.waitFor(`return !!document.querySelector('[data-testid="start-button"]');`, 20000);
+  assert.equal(await app.execute(`return !!document.querySelector('[data-testid="sidebar-new-file-button"]');`), false);
+  await app.click('[data-testid="start-button"]');
+  await app.waitFor(`return !!document.querySelector('[data-testid="pick-workspace-button"]');`);
+  await app.click('[data-testid="pick-workspace-button"]');
   await app.waitFor(`return !!document.querySelector('[data-testid="sidebar-new-file-button"]');`);
   await app.waitFor(`return !!document.querySelector(arguments[0]);`, 10000, fileRow(join(ws, "chapters", "one.json")));
 
