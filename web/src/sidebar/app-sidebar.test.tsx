@@ -80,6 +80,9 @@ describe("footer links and workspace", () => {
     await user.click(screen.getByTestId("sidebar-footer-menu-button"));
     const links = (await screen.findAllByRole("menuitem")).map((m) => [m.getAttribute("data-testid"), m.getAttribute("href")]);
     expect(links).toEqual(ids.map((id, i) => [id, hrefs[i]]));
+    const menu = screen.getByRole("menu");
+    expect(menu.className).toContain("w-[--radix-popper-anchor-width]");
+    expect(menu.style.width).toBe("var(--radix-popper-anchor-width)");
   });
 
   it("without a workspace there is no new-file button and no tree", async () => {

@@ -76,7 +76,13 @@ export function AppSidebarView({
                   <ChevronUp className="ml-auto" />
                 </SidebarMenuButton>
               </DropdownMenuTrigger>
-              <DropdownMenuContent side="top" className="w-[--radix-popper-anchor-width] w-(--radix-popper-anchor-width)">
+              <DropdownMenuContent
+                side="top"
+                className="w-[--radix-popper-anchor-width]"
+                // The class above no longer reads the variable in this style
+                // generator's version; the width is set here as well.
+                style={{ width: "var(--radix-popper-anchor-width)" }}
+              >
                 {!is_authenticated && (
                   <DropdownMenuItem asChild>
                     <Link to={ROUTES.AUTH} data-testid="sidebar-sign-in-link">
