@@ -1,5 +1,5 @@
 import { StrictMode } from "react";
-import { createRoot } from "react-dom/client";
+import { createRoot, type Root } from "react-dom/client";
 import { BrowserRouter, Navigate, Route, Routes } from "react-router";
 import "@/i18n";
 import { AnalyticsProvider } from "./analytics";
@@ -31,9 +31,12 @@ export function AppRoutes() {
   );
 }
 
+let appRoot: Root | null = null;
+
 /** Runs once, when the script has loaded. */
 export function renderApp(): void {
-  createRoot(document.getElementById("root")!).render(
+  appRoot = createRoot(document.getElementById("root")!);
+  appRoot.render(
     <StrictMode>
       <AnalyticsProvider>
         <BrowserRouter>
@@ -42,4 +45,10 @@ export function renderApp(): void {
       </AnalyticsProvider>
     </StrictMode>,
   );
+}
+
+/** Test build only: takes the interface down so a test page can stand in its place. */
+export function unmountApp(): void {
+  appRoot?.unmount();
+  appRoot = null;
 }
