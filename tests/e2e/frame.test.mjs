@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { writeFileSync, mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { startApp, makeHome } from "./harness.mjs";
-import { startServices, assertLogHoldsNoSecrets, waitForElement, textOf, pathname } from "./frame-helpers.mjs";
+import { startServices, assertLogHoldsNoSecrets, waitForElement, textOf, pathname, shot } from "./frame-helpers.mjs";
 
 let services;
 const apps = [];
@@ -41,7 +41,7 @@ test("first start: loading tips, one anonymous sign-up, then the home page", asy
   );
   assert.equal(await app.execute(`return !!document.querySelector("[data-slot=sidebar-trigger]");`), true);
   assert.equal(await app.execute(`return !!document.querySelector(".onboarding-container");`), false);
-  await app.screenshot("frame-loading-en");
+  await shot(app, "frame-loading-en");
 
   await waitForElement(app, ".onboarding-container");
   assert.equal(
@@ -56,7 +56,7 @@ test("first start: loading tips, one anonymous sign-up, then the home page", asy
   assert.equal(counters.signup_anonymous, 1);
   assert.equal(counters.validate ?? 0, 0);
   assert.equal(await app.execute(`return !!document.querySelector("[data-testid=sign-up-button]");`), true);
-  await app.screenshot("frame-home-en");
+  await shot(app, "frame-home-en");
   await assertLogHoldsNoSecrets(services, app);
   await app.close();
 
