@@ -91,7 +91,12 @@ test("Google sign-in: the authorize address opens, the sign-in link lands on /se
   const before = await services.counters();
   secondLaunch(signInLink(code, "/settings"));
   await waitForPath(app, "/settings");
-  await clickText(app, "button", "Sign Out"); // present: the account section is shown
+  await waitForElement(app, "[data-testid=no-update-message]");
+  // The account section: sign-out and the reset-password link.
+  assert.equal(await app.execute(`return document.querySelectorAll(".settings-section").length;`), 4);
+  assert.equal(await app.execute(`return document.querySelector(".settings-section:last-child a").getAttribute("href");`), "/auth/reset_password");
+  await shot(app, "page-settings-account-en");
+  await clickText(app, "button", "Sign Out");
   await app.waitFor(`return ![...document.querySelectorAll("button")].some((b) => b.textContent === "Sign Out");`, 15000);
   const counters = await waitForCounters(services, (c) => c.signup_anonymous === (before.signup_anonymous ?? 0) + 1);
   assert.equal(counters.token_pkce - (before.token_pkce ?? 0), 1);

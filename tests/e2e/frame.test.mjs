@@ -74,3 +74,21 @@ test("first start: loading tips, one anonymous sign-up, then the home page", asy
   await assertLogHoldsNoSecrets(services, again);
   await again.close();
 });
+
+test("the authentication service refusing or never answering: the loading tips end and the home page shows", async () => {
+  for (const behaviour of [{ status: 500 }, { status: 429 }, { hang: true }]) {
+    await services.control("/__control/reset");
+    await services.control("/__control/behaviour", { signup_anonymous: behaviour });
+    const app = await launch();
+    // A service that never answers is given up after its time limit.
+    await waitForElement(app, ".onboarding-container", 30000);
+    assert.equal(await textOf(app, "main h2"), null);
+    // A failed anonymous sign-in is not reported; the check went that way and ended.
+    assert.ok(app.log().includes("[fetchUser] signInAnonymously"), JSON.stringify(behaviour));
+    // The service was asked (the web view itself may send a refused 429 request once more).
+    assert.ok((await services.counters()).signup_anonymous >= 1, JSON.stringify(behaviour));
+    assert.equal(await app.execute(`return Object.keys(localStorage).some((k) => k.endsWith("-auth-token"));`), false);
+    await assertLogHoldsNoSecrets(services, app);
+    await app.close();
+  }
+});
