@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { writeFileSync, mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { startApp, makeHome } from "./harness.mjs";
-import { startServices, assertLogHoldsNoSecrets, waitForElement, textOf, pathname, shot } from "./frame-helpers.mjs";
+import { startServices, assertLogHoldsNoSecrets, waitForElement, textOf, pathname, shot, navigateTo } from "./frame-helpers.mjs";
 
 let services;
 const apps = [];
@@ -57,6 +57,9 @@ test("first start: loading tips, one anonymous sign-up, then the home page", asy
   assert.equal(counters.validate ?? 0, 0);
   assert.equal(await app.execute(`return !!document.querySelector("[data-testid=sign-up-button]");`), true);
   await shot(app, "frame-home-en");
+  // A path no route knows shows the home page.
+  await navigateTo(app, "/no/such/page");
+  await app.waitFor(`return location.pathname === "/" && !!document.querySelector(".onboarding-container");`);
   await assertLogHoldsNoSecrets(services, app);
   await app.close();
 
