@@ -371,7 +371,7 @@ export const translationKo: TranslationTable = {
       request_in_progress: "이미 요청이 진행 중입니다. 끝날 때까지 기다려주세요.",
     },
     agent_service: {
-      trigger_file_instruction: "작성된 파일의 내용을 지시에 따라 다시 쓰고 저장하세요.",
+      trigger_file_instruction: "작성된 파일의 내용을 지침에 맞게 다시 쓰고 저장합니다.",
     },
   },
   function_callings: {
