@@ -364,6 +364,13 @@ export const translationKo: TranslationTable = {
     files_service: {
       errors: {
         invalid_workspace: "작업 공간을 선택해주세요.",
+        invalid_document: {
+          not_json: "이 문서 파일을 열 수 없습니다: 올바른 JSON이 아닙니다.",
+          not_a_node_list: "이 문서 파일을 열 수 없습니다: 문서 노드 목록이 들어 있지 않습니다.",
+          entry_not_a_node: "이 문서 파일을 열 수 없습니다: 문서 노드가 아닌 항목이 들어 있습니다.",
+          neither_element_nor_leaf: "이 문서 파일을 열 수 없습니다: 요소도 텍스트도 아닌 항목이 들어 있습니다.",
+          leaf_at_top_level: "이 문서 파일을 열 수 없습니다: 블록 밖에 텍스트가 들어 있습니다.",
+        },
       },
     },
     suggestions: {
