@@ -6,6 +6,7 @@
 
 #include "shell/core/error.h"
 #include "shell/log/log.h"
+#include "shell/updater/archive.h"
 #include "shell/updater/install.h"
 #include "shell/updater/minisign.h"
 
@@ -177,9 +178,9 @@ void Updater::download_and_install(std::int64_t rid, const std::function<void(co
   PublicKey key = decode_public_key(options_.pubkey);
   verify_signature(bytes, pending.entry.signature, key);
 
-  if (!is_native_executable(bytes)) throw Error("invalid updater binary format");
+  std::vector<std::uint8_t> program = program_from_download(bytes);
   if (options_.executable.empty()) throw Error("failed to install the update: the running executable is unknown");
-  replace_executable(options_.executable, bytes);
+  replace_executable(options_.executable, program);
   ZLOG_INFO(kLogTarget, "installed update " + pending.version + " to " + options_.executable);
 }
 
