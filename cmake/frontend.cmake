@@ -1,7 +1,9 @@
-# Builds the web front end into web/dist (with the build-time settings as Vite
-# variables) and compiles its files, brotli-compressed, into the executable.
+# Builds the web front end into this build folder's own web-dist/ (with the
+# build-time settings as Vite variables) and compiles its files,
+# brotli-compressed, into the executable. Each build folder has its own copy,
+# so a build never embeds the front end of another build kind.
 option(ZORVI_BUILD_WEB "build the web front end with npm as part of the build" ON)
-set(ZORVI_DIST_DIR "${CMAKE_SOURCE_DIR}/web/dist" CACHE PATH "built interface folder")
+set(ZORVI_DIST_DIR "${CMAKE_BINARY_DIR}/web-dist" CACHE PATH "built interface folder")
 
 add_executable(embed_assets tools/embed_assets.cpp)
 target_link_libraries(embed_assets PRIVATE PkgConfig::BROTLI PkgConfig::SODIUM)
