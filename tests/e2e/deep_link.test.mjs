@@ -19,6 +19,14 @@ before(async () => {
     window.__ZORVI_IPC__.listen("deep-link://new-url", (e) => window.__deepLinks.push(e.payload))
       .then(() => done(true), (e) => done(String(e)));
   `);
+  // The interface's start (session check, update check) writes records of its
+  // own; the tests count records from when the log has gone quiet.
+  let size = -1;
+  for (let quietSince = Date.now(), end = Date.now() + 15000; Date.now() < end; await sleep(100)) {
+    const now = existsSync(app.logPath) ? statSync(app.logPath).size : 0;
+    if (now !== size) [size, quietSince] = [now, Date.now()];
+    else if (Date.now() - quietSince >= 1500) break;
+  }
 });
 after(async () => {
   await app?.close();
@@ -91,10 +99,14 @@ test("a sign-in link handed over reaches the page, and the window is asked for f
   assert.ok(!app.output().includes("code=abc"), "the sign-in code is not logged");
 
   // The file grew only by the running instance's two records: the second launch wrote nothing.
+  // (The page's own records of handling the link are the running instance's too.)
   const after = logState();
   assert.ok(after.exists && log.exists);
   assert.ok(after.text.startsWith(log.text), "the earlier lines stay as they were");
-  const added = after.text.slice(log.text.length).split("\n").filter(Boolean);
+  const added = after.text
+    .slice(log.text.length)
+    .split("\n")
+    .filter((line) => line && !/\]\[webview[:\]]/.test(line));
   assert.equal(added.length, 2, added.join("\n"));
   assert.ok(added[0].endsWith(record(`["${app.bin}", "zorvi://auth/callback"]`)), added[0]);
   assert.ok(added[1].endsWith(`[zorvi_shell::webview][DEBUG] ${FOCUS}`), added[1]);

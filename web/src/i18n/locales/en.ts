@@ -33,6 +33,7 @@ export const translationEn = {
       },
       index: {
         something_went_wrong: "Something went wrong. Please try again.",
+        load_failed: "The document could not be opened.",
       },
     },
     command_buttons: {

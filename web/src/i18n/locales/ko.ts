@@ -34,6 +34,7 @@ export const translationKo: TranslationTable = {
       },
       index: {
         something_went_wrong: "문제가 발생했습니다. 다시 시도해주세요.",
+        load_failed: "문서를 열 수 없습니다.",
       },
     },
     command_buttons: {
