@@ -87,7 +87,7 @@ std::vector<std::uint8_t> program_from_archive(std::span<const std::uint8_t> byt
     zip_stat_init(&st);
     if (zip_stat_index(archive.get(), index, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) continue;
     const std::string name = st.name;
-    if (name.back() == '/' || is_unsafe_name(name)) continue;
+    if (is_unsafe_name(name) || name.back() == '/') continue;  // unsafe first: it refuses the empty name
     if ((st.valid & ZIP_STAT_SIZE) && st.size < kHeaderBytes) continue;
 
     std::vector<std::uint8_t> head = read_entry(archive.get(), index, kHeaderBytes, name);
