@@ -33,12 +33,22 @@ async function typeIntoNewDocument(app, name) {
   const file = join(ws, name);
   writeFileSync(file, JSON.stringify([p("Kept")]));
   await app.hook("editor");
-  await app.execute(`window.__ZORVI_TEST__.editor.open(arguments[0]);`, file);
-  await app.waitFor(
-    `return !!window.__ZORVI_TEST__.editor.editorOf(arguments[0]) && !!document.querySelector('[data-testid="editable"]');`,
-    10000,
-    file,
-  );
+  // The frame may still be starting (and route elsewhere when it is done):
+  // open the document again until its editor page shows.
+  const until = Date.now() + 40000;
+  for (;;) {
+    await app.execute(`window.__ZORVI_TEST__.editor.open(arguments[0]);`, file);
+    try {
+      await app.waitFor(
+        `return !!window.__ZORVI_TEST__.editor.editorOf(arguments[0]) && !!document.querySelector('[data-testid="editable"]');`,
+        3000,
+        file,
+      );
+      break;
+    } catch (e) {
+      if (Date.now() > until) throw e;
+    }
+  }
   await app.execute(
     `const h = window.__ZORVI_TEST__.editor; const e = h.editorOf(arguments[0]);
      h.ReactEditor.focus(e);
