@@ -103,6 +103,10 @@ std::string make_zip(const fs::path& path, const std::vector<ZipEntry>& entries)
   return read_file(path);
 }
 
+// A small program of this platform that carries the version note of the
+// release the tests offer (0.8.0).
+std::string release_program() { return read_file(std::string(ZORVI_VERSION_FIXTURES) + "/version_fixture_0_8_0"); }
+
 std::string foreign_of(std::string elf) {
   Elf64_Ehdr h;
   std::memcpy(&h, elf.data(), sizeof h);
@@ -177,9 +181,9 @@ TempDir* ArchiveInstall::keys_ = nullptr;
 MinisignKey* ArchiveInstall::release_ = nullptr;
 
 TEST_F(ArchiveInstall, TheFirstProgramOfThisPlatformInTheArchiveIsInstalled) {
-  const std::string program = read_file("/usr/bin/true");
-  const std::string other_program = read_file("/usr/bin/false");
-  ASSERT_NE(program, other_program);
+  const std::string program = release_program();
+  const std::string other_program = release_program() + std::string(4096, '\0');  // other bytes, same release
+  ASSERT_FALSE(program.empty());
   const std::string foreign = foreign_of(other_program);
   struct Case {
     const char* name;
@@ -212,7 +216,7 @@ TEST_F(ArchiveInstall, TheFirstProgramOfThisPlatformInTheArchiveIsInstalled) {
 }
 
 TEST_F(ArchiveInstall, ArchivesWithoutAUsableProgramInstallNothing) {
-  const std::string program = read_file("/usr/bin/true");
+  const std::string program = release_program();
   constexpr zip_uint64_t kBomb = shell::updater::kMaxProgramBytes + 1024 * 1024;
   struct Case {
     const char* name;
@@ -230,6 +234,9 @@ TEST_F(ArchiveInstall, ArchivesWithoutAUsableProgramInstallNothing) {
        "binary for the current target not found in the archive"},
       {"a program larger than the cap (a zip bomb)", {{"zorvi", program.substr(0, 4096), kBomb}},
        "the update archive entry zorvi is larger than the limit of 536870912 bytes"},
+      // The program it holds is checked like a bare download.
+      {"a program of an older release", {{"zorvi", read_file(std::string(ZORVI_VERSION_FIXTURES) + "/version_fixture_0_7_0")}},
+       "update version mismatch"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -371,6 +371,9 @@ export const translationEn = {
           neither_element_nor_leaf: "This document file cannot be opened: it holds a record that is neither an element nor a text.",
           leaf_at_top_level: "This document file cannot be opened: it holds a text outside any block.",
         },
+        outside_workspace: "This path lies outside the workspace.",
+        name_taken: "An entry of that name already exists there.",
+        change_failed: "The change could not be made: {{reason}}",
       },
     },
     suggestions: {

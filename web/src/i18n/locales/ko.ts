@@ -372,6 +372,9 @@ export const translationKo: TranslationTable = {
           neither_element_nor_leaf: "이 문서 파일을 열 수 없습니다: 요소도 텍스트도 아닌 항목이 들어 있습니다.",
           leaf_at_top_level: "이 문서 파일을 열 수 없습니다: 블록 밖에 텍스트가 들어 있습니다.",
         },
+        outside_workspace: "이 경로는 작업 공간 밖에 있습니다.",
+        name_taken: "그곳에 같은 이름의 항목이 이미 있습니다.",
+        change_failed: "변경하지 못했습니다: {{reason}}",
       },
     },
     suggestions: {
