@@ -16,7 +16,7 @@ cmake -S . -B build-test -G Ninja -DZORVI_BUILD_KIND=test \
   -DZORVI_UPDATE_PUBKEY_FILE="$PWD/build-test/update-test.pub" >/dev/null
 cmake --build build-test -j "$jobs"
 cmake -S . -B build-test-next -G Ninja -DZORVI_BUILD_KIND=test -DZORVI_VERSION=0.8.0 \
-  -DZORVI_BUILD_WEB=OFF -DZORVI_DIST_DIR="$PWD/web/dist" \
+  -DZORVI_BUILD_WEB=OFF -DZORVI_DIST_DIR="$PWD/build-test/web-dist" \
   -DZORVI_UPDATE_PUBKEY_FILE="$PWD/build-test/update-test.pub" >/dev/null
 cmake --build build-test-next -j "$jobs" --target zorvi
 
