@@ -30,36 +30,69 @@ function withChildren(type: string, children: DocumentNode[]): DocumentElement {
   return { type, children: children.length > 0 ? children : [{ text: "" }] };
 }
 
-function inline(nodes: PhrasingContent[], marks: Marks): TextLeaf[] {
-  const out: TextLeaf[] = [];
+function sameMarks(leaf: TextLeaf, marks: Marks): boolean {
+  return !!leaf.bold === !!marks.bold && !!leaf.italic === !!marks.italic && leaf.url === marks.url;
+}
+
+// A line break, soft or hard, is a "\n" in the text of the leaf around it,
+// so two words never glue together.
+interface InlineState {
+  out: TextLeaf[];
+  /** The leaf that the last text or line break went into. */
+  last: TextLeaf | null;
+  afterBreak: boolean;
+}
+
+function inlineInto(nodes: PhrasingContent[], marks: Marks, state: InlineState): void {
   for (const node of nodes) {
     switch (node.type) {
       case "text":
+        if (state.last && state.afterBreak && sameMarks(state.last, marks)) state.last.text += node.value;
+        else state.out.push((state.last = leaf(node.value, marks)));
+        state.afterBreak = false;
+        break;
+      case "break":
+        if (state.last && sameMarks(state.last, marks)) state.last.text += "\n";
+        else state.out.push((state.last = leaf("\n", marks)));
+        state.afterBreak = true;
+        break;
       case "inlineCode":
       case "html":
-        out.push(leaf(node.value, marks));
+        state.out.push(leaf(node.value, marks));
+        state.last = null;
+        state.afterBreak = false;
         break;
       case "strong":
-        out.push(...inline(node.children, { ...marks, bold: true }));
+        inlineInto(node.children, { ...marks, bold: true }, state);
         break;
       case "emphasis":
-        out.push(...inline(node.children, { ...marks, italic: true }));
+        inlineInto(node.children, { ...marks, italic: true }, state);
         break;
       case "link":
-        out.push(...inline(node.children, { ...marks, url: node.url }));
+        state.last = null;
+        inlineInto(node.children, { ...marks, url: node.url }, state);
+        state.last = null;
         break;
       case "image":
       case "imageReference":
-      case "break":
       case "footnoteReference":
+        state.last = null;
+        state.afterBreak = false;
         break;
       default:
         if ("children" in node && Array.isArray(node.children)) {
-          out.push(...inline(node.children as PhrasingContent[], marks));
+          state.last = null;
+          inlineInto(node.children as PhrasingContent[], marks, state);
+          state.last = null;
         }
     }
   }
-  return out;
+}
+
+function inline(nodes: PhrasingContent[], marks: Marks): TextLeaf[] {
+  const state: InlineState = { out: [], last: null, afterBreak: false };
+  inlineInto(nodes, marks, state);
+  return state.out;
 }
 
 // Code and HTML blocks arrive as bare leaves; inside a container they are
@@ -71,12 +104,15 @@ function wrapStrayLeaves(nodes: DocumentNode[]): DocumentNode[] {
 class Compiler {
   constructor(private readonly source: string) {}
 
-  // True when the paragraph's own source starts with an unescaped bar, so a
-  // text such as "\| a \| b \|" written by the file writer stays a paragraph.
+  // True when the paragraph's own source starts with an unescaped bar, after
+  // any bold or italic markers, so "**| a | b |**" is a row while a text such
+  // as "\| a \| b \|" written by the file writer stays a paragraph.
   private startsWithBar(node: Nodes): boolean {
     const offset = node.position?.start.offset;
     if (offset === undefined) return true;
-    return this.source.charAt(offset) === "|";
+    let i = offset;
+    while (this.source[i] === "*" || this.source[i] === "_") i++;
+    return this.source.charAt(i) === "|";
   }
 
   blocks(nodes: RootContent[]): DocumentNode[] {
