@@ -153,8 +153,8 @@ function generator(seed: number) {
 
 describe("random documents", () => {
   it("save → reload gives the document, and a second save gives the first", () => {
-    const next = generator(20240611);
-    for (let round = 0; round < 300; round++) {
+    const next = generator(Number(process.env.ROUND_TRIP_SEED ?? 20240611));
+    for (let round = 0; round < Number(process.env.ROUND_TRIP_ROUNDS ?? 600); round++) {
       const doc = next();
       const { saved, reloaded, savedAgain } = roundTrip(doc);
       expect({ round, saved, doc: shape(reloaded) }).toEqual({ round, saved, doc: shape(doc) });

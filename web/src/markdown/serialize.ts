@@ -368,56 +368,63 @@ function markerTexts(pieces: Piece[], underscores: boolean): Map<number, string>
 function renderPieces(pieces: Piece[], underscores: boolean): { markdown: string; risky: boolean } {
   const texts = markerTexts(pieces, underscores);
   let risky = false;
-  for (let p = 0; p < pieces.length; p++) {
-    const piece = pieces[p];
-    if (!("marks" in piece)) continue;
-    const before = pieces[p - 1] as { text: string } | undefined;
-    const after = pieces[p + 1] as { text: string } | undefined;
-    // Runs of one marker character inside this group.
-    const runs: Array<{ ch: string; length: number; opens: boolean; closes: boolean }> = [];
-    for (const m of piece.marks) {
-      const marker = texts.get(m.span)!;
-      const last = runs[runs.length - 1];
-      if (last && last.ch === marker[0]) {
-        last.length += marker.length;
-        if (m.open) last.opens = true;
-        else last.closes = true;
-      } else runs.push({ ch: marker[0], length: marker.length, opens: m.open, closes: !m.open });
-    }
-    for (let r = 0; r < runs.length; r++) {
-      const run = runs[r];
-      // Readers classify the code unit next to a marker, so a character
-      // outside the basic plane counts as neither blank nor punctuation.
-      let prev = r > 0 ? runs[r - 1].ch : before ? before.text[before.text.length - 1] : undefined;
-      let next = r + 1 < runs.length ? runs[r + 1].ch : after ? after.text[0] : undefined;
-      const left = () => !isWhitespace(next) && (!isPunctuation(next) || isWhitespace(prev) || isPunctuation(prev));
-      const right = () => !isWhitespace(prev) && (!isPunctuation(prev) || isWhitespace(next) || isPunctuation(next));
-      const canOpen = () => left() && (run.ch === "*" || !right() || isPunctuation(prev));
-      const canClose = () => right() && (run.ch === "*" || !left() || isPunctuation(next));
-      const encodeNext = () => {
-        if (r + 1 < runs.length || !after) return;
-        const first = firstCodePoint(after.text);
-        after.text = entity(first) + after.text.slice(first.length);
-        next = "&";
-      };
-      const encodePrev = () => {
-        if (r > 0 || !before) return;
-        const last = lastCodePoint(before.text);
-        before.text = before.text.slice(0, before.text.length - last.length) + entity(last);
-        prev = ";";
-      };
-      // "_" is also a character of e-mail addresses: the reader would take
-      // it as the start of "_name@host" rather than as a marker.
-      if (run.ch === "_" && r + 1 === runs.length && after && /^[-.+\w]*@/.test(after.text)) encodeNext();
-      if (run.opens && !canOpen()) {
-        if (isWhitespace(next)) encodeNext();
-        if (!canOpen()) encodePrev();
+  // A character written as a reference changes what the markers on its other
+  // side see, so the placing runs again until nothing changes.
+  let changed = true;
+  for (let pass = 0; changed && pass < 8; pass++) {
+    changed = false;
+    risky = false;
+    for (let p = 0; p < pieces.length; p++) {
+      const piece = pieces[p];
+      if (!("marks" in piece)) continue;
+      const before = pieces[p - 1] as { text: string } | undefined;
+      const after = pieces[p + 1] as { text: string } | undefined;
+      // Runs of one marker character inside this group.
+      const runs: Array<{ ch: string; length: number; opens: boolean; closes: boolean }> = [];
+      for (const m of piece.marks) {
+        const marker = texts.get(m.span)!;
+        const last = runs[runs.length - 1];
+        if (last && last.ch === marker[0]) {
+          last.length += marker.length;
+          if (m.open) last.opens = true;
+          else last.closes = true;
+        } else runs.push({ ch: marker[0], length: marker.length, opens: m.open, closes: !m.open });
       }
-      if (run.closes && !canClose()) {
-        if (isWhitespace(prev)) encodePrev();
-        if (!canClose()) encodeNext();
+      for (let r = 0; r < runs.length; r++) {
+        const run = runs[r];
+        let prev = r > 0 ? runs[r - 1].ch : before ? lastCodePoint(before.text) : undefined;
+        let next = r + 1 < runs.length ? runs[r + 1].ch : after ? firstCodePoint(after.text) : undefined;
+        const left = () => !isWhitespace(next) && (!isPunctuation(next) || isWhitespace(prev) || isPunctuation(prev));
+        const right = () => !isWhitespace(prev) && (!isPunctuation(prev) || isWhitespace(next) || isPunctuation(next));
+        const canOpen = () => left() && (run.ch === "*" || !right() || isPunctuation(prev));
+        const canClose = () => right() && (run.ch === "*" || !left() || isPunctuation(next));
+        const encodeNext = () => {
+          if (r + 1 < runs.length || !after) return;
+          const first = firstCodePoint(after.text);
+          after.text = entity(first) + after.text.slice(first.length);
+          next = "&";
+          changed = true;
+        };
+        const encodePrev = () => {
+          if (r > 0 || !before) return;
+          const last = lastCodePoint(before.text);
+          before.text = before.text.slice(0, before.text.length - last.length) + entity(last);
+          prev = ";";
+          changed = true;
+        };
+        // "_" is also a character of e-mail addresses: the reader would take
+        // it as the start of "_name@host" rather than as a marker.
+        if (run.ch === "_" && r + 1 === runs.length && after && /^[-.+\w]*@/.test(after.text)) encodeNext();
+        if (run.opens && !canOpen()) {
+          if (isWhitespace(next)) encodeNext();
+          if (!canOpen()) encodePrev();
+        }
+        if (run.closes && !canClose()) {
+          if (isWhitespace(prev)) encodePrev();
+          if (!canClose()) encodeNext();
+        }
+        if ((run.opens && !canOpen()) || (run.closes && !canClose()) || (run.opens && run.closes) || (left() && right())) risky = true;
       }
-      if ((run.opens && !canOpen()) || (run.closes && !canClose()) || (run.opens && run.closes) || (left() && right())) risky = true;
     }
   }
   let markdown = "";
