@@ -8,7 +8,8 @@ import { parseMarkdown } from "@/markdown/parse";
 import { serializeToMarkdownFile } from "@/markdown/serialize";
 import { koreanText, plainText, textWithCodeFence } from "@/markdown/test-texts";
 
-const ONCE = { iterations: 5, time: 0, warmupIterations: 1, warmupTime: 0 };
+const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 5);
+const ONCE = { iterations: ROUNDS, time: 0, warmupIterations: 1, warmupTime: 0 };
 
 const texts: Array<[string, string]> = [
   ["plain", plainText()],
@@ -34,4 +35,16 @@ describe("autosave of a 10,000-paragraph Markdown document", () => {
   bench("serialise for the file", () => {
     serializeToMarkdownFile(document);
   });
+});
+
+// With the worker, the page's thread only copies: the document into the
+// message of a save, the read document out of the answer of a load.
+const parsed = parseMarkdown(texts[0][1]);
+describe("the page's share of a worker conversion (message copies)", () => {
+  bench("save: copy the 10,000-paragraph document into a message", () => {
+    structuredClone(document);
+  });
+  bench("load: copy the document of 1 MB of Markdown out of an answer", () => {
+    structuredClone(parsed);
+  }, ONCE);
 });

@@ -114,6 +114,12 @@ export async function writeMarkdownFile(nodes: readonly DocumentNode[]): Promise
   return unwrap(await ask({ kind: "write", nodes }), "write").text;
 }
 
+/** Where the conversions run: "worker" once the worker is started, "page" once it could not be. */
+export function markdownConversionPlace(): "worker" | "page" | "not started" {
+  if (broken) return "page";
+  return worker ? "worker" : "not started";
+}
+
 /** Tests: the worker to use from now on (null: none), and a fresh start. */
 export function setMarkdownWorkerFactory(next: WorkerFactory | null): void {
   for (const [id, entry] of [...pending]) settle(id, onPage(entry.request));
