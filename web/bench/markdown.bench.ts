@@ -37,14 +37,14 @@ describe("autosave of a 10,000-paragraph Markdown document", () => {
   });
 });
 
-// With the worker, the page's thread only copies: the document into the
-// message of a save, the read document out of the answer of a load.
-const parsed = parseMarkdown(texts[0][1]);
-describe("the page's share of a worker conversion (message copies)", () => {
-  bench("save: copy the 10,000-paragraph document into a message", () => {
-    structuredClone(document);
+// With the worker, the page's thread only turns the document into JSON text
+// for a save, and the JSON text of a read document back into records.
+const parsedJson = JSON.stringify(parseMarkdown(texts[0][1]));
+describe("the page's share of a worker conversion", () => {
+  bench("save: the 10,000-paragraph document as JSON text for the message", () => {
+    JSON.stringify(document);
   });
-  bench("load: copy the document of 1 MB of Markdown out of an answer", () => {
-    structuredClone(parsed);
+  bench("load: the document of 1 MB of Markdown from the answer's JSON text", () => {
+    JSON.parse(parsedJson);
   }, ONCE);
 });

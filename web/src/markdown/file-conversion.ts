@@ -14,20 +14,21 @@ export function markdownToDocument(markdown: string): DocumentNode[] {
   return normalizeDocumentNodes(nodes);
 }
 
-export type MarkdownRequest =
-  | { id: number; kind: "read"; text: string }
-  | { id: number; kind: "write"; nodes: readonly DocumentNode[] };
+// The worker's messages carry strings only: copying a string between threads
+// costs far less than copying a tree of records, so a document travels as
+// its JSON text (made and read with the engine's fast JSON functions).
+export type MarkdownRequest = { id: number; kind: "read"; text: string } | { id: number; kind: "write"; json: string };
 
 export type MarkdownReply =
-  | { id: number; kind: "read"; nodes: DocumentNode[] }
+  | { id: number; kind: "read"; json: string }
   | { id: number; kind: "write"; text: string }
   | { id: number; kind: "error"; message: string };
 
 /** Answers one request; the worker runs it on every message. */
 export function answerMarkdownRequest(request: MarkdownRequest): MarkdownReply {
   try {
-    if (request.kind === "read") return { id: request.id, kind: "read", nodes: markdownToDocument(request.text) };
-    return { id: request.id, kind: "write", text: serializeToMarkdownFile(request.nodes) };
+    if (request.kind === "read") return { id: request.id, kind: "read", json: JSON.stringify(markdownToDocument(request.text)) };
+    return { id: request.id, kind: "write", text: serializeToMarkdownFile(JSON.parse(request.json) as DocumentNode[]) };
   } catch (error) {
     return { id: request.id, kind: "error", message: error instanceof Error ? error.message : String(error) };
   }

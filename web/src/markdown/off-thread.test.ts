@@ -92,10 +92,12 @@ describe("Markdown files through the worker and on the page", () => {
     expect(await read).toEqual(markdownToDocument(texts[1]));
   });
 
-  it("a document that cannot be copied to the worker is written on the page", async () => {
+  it("a document without a JSON form is written on the page", async () => {
     const worker = new FakeWorker();
     setMarkdownWorkerFactory(() => worker);
-    const document = [{ type: "p", children: [{ text: "x" }], onChange: () => undefined }] as unknown as DocumentNode[];
+    const paragraph: Record<string, unknown> = { type: "p", children: [{ text: "x" }] };
+    paragraph.self = paragraph;
+    const document = [paragraph] as unknown as DocumentNode[];
     expect(await writeMarkdownFile(document)).toBe("x\n\n");
     // The worker is still used for the next request.
     expect(await readMarkdownFile("y")).toEqual([{ type: "p", children: [{ text: "y" }] }]);

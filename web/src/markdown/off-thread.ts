@@ -2,7 +2,8 @@
 // run (no Worker in the page, or its script failed to load) the same
 // functions run on the page, so a file always opens and saves.
 import type { DocumentNode } from "@/documents/types";
-import { answerMarkdownRequest, type MarkdownReply, type MarkdownRequest } from "./file-conversion";
+import { answerMarkdownRequest, markdownToDocument, type MarkdownReply, type MarkdownRequest } from "./file-conversion";
+import { serializeToMarkdownFile } from "./serialize";
 
 /** How long an answer may take before the request runs on the page instead. */
 export const MARKDOWN_WORKER_TIMEOUT_MS = 30_000;
@@ -76,12 +77,10 @@ function currentWorker(): WorkerLike | null {
   return worker;
 }
 
-type RequestBody = { kind: "read"; text: string } | { kind: "write"; nodes: readonly DocumentNode[] };
+type RequestBody = { kind: "read"; text: string } | { kind: "write"; json: string };
 
-function ask(request: RequestBody): Promise<MarkdownReply> {
+function ask(target: WorkerLike, request: RequestBody): Promise<MarkdownReply> {
   const full = { ...request, id: nextId++ } as MarkdownRequest;
-  const target = currentWorker();
-  if (!target) return Promise.resolve(onPage(full));
   return new Promise((resolve) => {
     const timer = setTimeout(() => {
       const entry = pending.get(full.id);
@@ -91,9 +90,7 @@ function ask(request: RequestBody): Promise<MarkdownReply> {
     try {
       target.postMessage(full);
     } catch (error) {
-      // A document that cannot be copied to the worker is converted here.
-      settle(full.id, onPage(full));
-      if ((error as { name?: string } | null)?.name !== "DataCloneError") giveUp(String(error));
+      giveUp(String(error));
     }
   });
 }
@@ -106,12 +103,23 @@ function unwrap<K extends MarkdownReply["kind"]>(reply: MarkdownReply, kind: K):
 
 /** The document of a Markdown file's text, read in the worker. */
 export async function readMarkdownFile(text: string): Promise<DocumentNode[]> {
-  return unwrap(await ask({ kind: "read", text }), "read").nodes;
+  const target = currentWorker();
+  if (!target) return markdownToDocument(text);
+  return JSON.parse(unwrap(await ask(target, { kind: "read", text }), "read").json) as DocumentNode[];
 }
 
 /** The text of a Markdown file for the document, written in the worker. */
 export async function writeMarkdownFile(nodes: readonly DocumentNode[]): Promise<string> {
-  return unwrap(await ask({ kind: "write", nodes }), "write").text;
+  const target = currentWorker();
+  if (!target) return serializeToMarkdownFile(nodes);
+  let json: string;
+  try {
+    json = JSON.stringify(nodes);
+  } catch {
+    // A document that has no JSON form (a cycle beside its children) is written here.
+    return serializeToMarkdownFile(nodes);
+  }
+  return unwrap(await ask(target, { kind: "write", json }), "write").text;
 }
 
 /** Where the conversions run: "worker" once the worker is started, "page" once it could not be. */
