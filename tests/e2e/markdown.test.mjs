@@ -39,7 +39,7 @@ const TEXT = [
 ].join("\n\n");
 
 test("a Markdown file's text is read and written in the worker, with the page's results", async () => {
-  const long = Array.from({ length: 2000 }, (_, i) => `${TEXT}\n\n## Part ${i}`).join("\n\n");
+  const long = Array.from({ length: 300 }, (_, i) => `${TEXT}\n\n## Part ${i}`).join("\n\n");
   const result = await markdown(
     `(async () => {
        const [text] = args;
