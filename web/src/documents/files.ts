@@ -2,7 +2,8 @@
 // Markdown text ("md", "markdown"). Every disk access goes through the
 // shell's file-system commands.
 import { readTextFile, writeTextFile } from "@/lib/platform/fs";
-import { parseMarkdown } from "@/markdown/parse";
+import { markdownToDocument } from "@/markdown/file-conversion";
+import { readMarkdownFile, writeMarkdownFile } from "@/markdown/off-thread";
 import { serializeToMarkdownFile } from "@/markdown/serialize";
 import { isMarkdownFile } from "@/workspace/paths";
 import { emptyDocument } from "./constants";
@@ -89,18 +90,15 @@ export function serializeJsonDocument(nodes: readonly DocumentNode[]): string {
   return JSON.stringify(nodes);
 }
 
-export function markdownToDocument(markdown: string): DocumentNode[] {
-  const nodes = parseMarkdown(markdown);
-  if (nodes.length === 0) return emptyDocument();
-  return normalizeDocumentNodes(nodes);
-}
+export { markdownToDocument };
 
 export async function loadJsonDocument(path: string): Promise<DocumentNode[]> {
   return parseJsonDocument(await readTextFile(path));
 }
 
+/** Reads a Markdown file; the text is converted in the Markdown worker. */
 export async function loadMarkdownDocument(path: string): Promise<DocumentNode[]> {
-  return markdownToDocument(await readTextFile(path));
+  return readMarkdownFile(await readTextFile(path));
 }
 
 export function loadDocument(path: string): Promise<DocumentNode[]> {
@@ -140,9 +138,15 @@ async function writeNow(path: string, text: string): Promise<void> {
   return running;
 }
 
-export function writeFile(path: string, text: string): Promise<void> {
+// The text may still be in the making (a Markdown file's text comes from the
+// worker); its write keeps its place in the queue all the same.
+export function writeFile(path: string, text: string | Promise<string>): Promise<void> {
   const previous = writeQueues.get(path) ?? Promise.resolve();
-  const next = previous.catch(() => undefined).then(() => writeNow(path, text));
+  if (typeof text !== "string") text.catch(() => undefined);
+  const next = previous
+    .catch(() => undefined)
+    .then(() => text)
+    .then((ready) => writeNow(path, ready));
   const settled = next.catch(() => undefined);
   writeQueues.set(path, settled);
   void settled.then(() => {
@@ -186,5 +190,5 @@ export function documentFileText(path: string, nodes: readonly DocumentNode[]): 
 
 /** Writes the whole document anew: Markdown for a Markdown path, compact JSON for every other. */
 export function saveDocument(path: string, nodes: readonly DocumentNode[]): Promise<void> {
-  return writeFile(path, documentFileText(path, nodes));
+  return writeFile(path, isMarkdownFile(path) ? writeMarkdownFile(nodes) : serializeJsonDocument(nodes));
 }
