@@ -40,7 +40,7 @@ done
 # names it and nothing else.
 echo "== native tests under the address and undefined-behaviour sanitizers"
 sanitize="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
-cmake -S . -B build-asan -G Ninja -DZORVI_BUILD_KIND=test -DZORVI_BUILD_WEB=OFF -DZORVI_DIST_DIR="$PWD/web/dist" \
+cmake -S . -B build-asan -G Ninja -DZORVI_BUILD_KIND=test -DZORVI_BUILD_WEB=OFF -DZORVI_DIST_DIR="$PWD/build-test/web-dist" \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_C_FLAGS="$sanitize" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DZORVI_UPDATE_PUBKEY_FILE="$PWD/build-test/update-test.pub" >/dev/null
