@@ -242,6 +242,36 @@ test("creations, loads and saves on real files", async () => {
   }
 });
 
+test("open, edited documents follow a move and are never written again after a delete", async () => {
+  const ws = join(docs, "open");
+  const empty = '[{"type":"p","children":[{"text":""}]}]';
+  mkdirSync(join(ws, "d"), { recursive: true });
+  writeFileSync(join(ws, "d", "a.json"), empty);
+  writeFileSync(join(ws, "b.json"), empty);
+  writeFileSync(join(ws, "x.json"), empty);
+  await useWorkspace(ws);
+  // Each edit leaves its save pending (it runs 1 s after the last change).
+  const edit = `(async () => {
+     const e = await w.getOrCreateEditor(args[0]);
+     w.Transforms.insertText(e, "typed", { at: { path: [0, 0], offset: 0 } });
+     await new Promise((r) => setTimeout(r, 50));
+     return e.file_path;
+   })()`;
+  assert.deepEqual(await page(edit, join(ws, "d", "a.json")), { ok: true, value: join(ws, "d", "a.json") });
+  assert.ok((await page(`f.deletePath(args[0])`, join(ws, "d"))).ok);
+  assert.deepEqual(await page(edit, join(ws, "x.json")), { ok: true, value: join(ws, "x.json") });
+  assert.ok((await page(`f.deletePath(args[0])`, join(ws, "x.json"))).ok);
+  assert.deepEqual(await page(edit, join(ws, "b.json")), { ok: true, value: join(ws, "b.json") });
+  assert.ok((await page(`f.renamePath(args[0], args[1])`, join(ws, "b.json"), join(ws, "c.json"))).ok);
+  assert.deepEqual(
+    await page(`[...w.useEditorsStore.getState().editors.keys()]`),
+    { ok: true, value: [join(ws, "c.json")] },
+  );
+  await sleep(1800); // past the autosave delay
+  assert.deepEqual(scan(ws), ["c.json"]);
+  assert.match(readFileSync(join(ws, "c.json"), "utf8"), /"text":"typed"/);
+});
+
 // ---------------------------------------------------------------- the tree
 
 /** Centre of an element in the viewport. */
