@@ -116,8 +116,12 @@ test("launches that carry no single link of our scheme send no event but still l
   const cases = [
     [[], `["${app.bin}"]`],
     [["https://example.com/cb?code=1"], `["${app.bin}", "https://example.com/cb?code=1"]`],
-    [["zorvi://auth/callback?code=2", "--more"], `["${app.bin}", "zorvi://auth/callback", "--more"]`],
-    [["zorvi://auth/callback?code=a|b"], `["${app.bin}", "zorvi://auth/callback", "b"]`],
+    // The hand-over splits at "|" also inside a query: whatever follows a
+    // link's query may be part of it, so none of it is logged.
+    [["zorvi://auth/callback?code=2", "--more"], `["${app.bin}", "zorvi://auth/callback"]`],
+    [["zorvi://auth/callback?code=a|b"], `["${app.bin}", "zorvi://auth/callback"]`],
+    [["zorvi://auth?state=a|code=leaked-code"], `["${app.bin}", "zorvi://auth"]`],
+    [["zorvi://auth#state=a|verifier=leaked-verifier"], `["${app.bin}", "zorvi://auth"]`],
     [["not a link"], `["${app.bin}", "not a link"]`],
   ];
   await app.execute("window.__deepLinks.length = 0;");
@@ -128,6 +132,7 @@ test("launches that carry no single link of our scheme send no event but still l
     await waitForOutput(record(list));
     assert.equal(await waitForFocusCount(focus + 1), focus + 1, JSON.stringify(args));
   }
+  assert.ok(!/leaked-|code=a|code=2/.test(app.output()), "a query part reached the log");
   // A last link: the page's events arrive in order, so only it may be there.
   const last = await secondLaunch(["ZORVI://auth/callback?code=last"]);
   assert.equal(last.code, 0, last.out);
