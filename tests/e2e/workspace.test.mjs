@@ -18,7 +18,8 @@ import {
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { startApp, makeHome } from "./harness.mjs";
-import { startServices } from "./frame-helpers.mjs";
+import { connect } from "node:net";
+import { startServices, BACKEND_PORT } from "./frame-helpers.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const outside = mkdtempSync(join(tmpdir(), "zorvi-e2e-ws-outside-"));
@@ -28,6 +29,18 @@ let app;
 let home;
 let services; // the session check of the frame needs the auth stand-in
 let docs; // $HOME/Documents: inside the program's fixed scope, so only the workspace rules hold paths in
+
+/** Whether something accepts connections on the port of 127.0.0.1. */
+function listening(port) {
+  return new Promise((resolve) => {
+    const socket = connect({ host: "127.0.0.1", port });
+    socket.once("connect", () => {
+      socket.destroy();
+      resolve(true);
+    });
+    socket.once("error", () => resolve(false));
+  });
+}
 
 /** Every entry below `folder`, relative, folders ending in "/", sorted. */
 function scan(folder) {
@@ -68,7 +81,11 @@ before(async () => {
   docs = join(home, "Documents");
   mkdirSync(docs, { recursive: true });
   writeFileSync(chooserAnswer, "");
-  services = await startServices();
+  // The stand-ins listen on fixed ports; when another run holds them, this
+  // test goes on against whatever answers there (the session check ends
+  // either way, and nothing here depends on its answer).
+  if (await listening(Number(BACKEND_PORT))) console.log(`# port ${BACKEND_PORT} is taken: no stand-ins started here`);
+  else services = await startServices();
   app = await startApp({ home: made, env: { ZORVI_TEST_CHOOSER_FILE: chooserAnswer } });
   await app.hook("workspace");
 });
