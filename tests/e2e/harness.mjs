@@ -242,6 +242,12 @@ export async function startApp(options = {}) {
       await request(base, "DELETE", s("/actions"));
     },
 
+    /** Sends W3C input sources as they are (pointer drags, wheel...), then releases everything. */
+    async actions(sources) {
+      await request(base, "POST", s("/actions"), { actions: sources });
+      await request(base, "DELETE", s("/actions"));
+    },
+
     /** The program's process id (a child of the driver). */
     pid() {
       const children = readFileSync(`/proc/${driver.pid}/task/${driver.pid}/children`, "utf8").trim().split(/\s+/);

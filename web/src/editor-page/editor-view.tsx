@@ -1,9 +1,9 @@
 // The writing surface of one document: toolbar, editable, badge bar,
 // selection prompt and the AI loading panel, in this order.
-import type { KeyboardEvent } from "react";
+import { useMemo, type KeyboardEvent } from "react";
 import { useTranslation } from "react-i18next";
 import type { NodeEntry } from "slate";
-import { Editable, Slate, useSlateSelector } from "slate-react";
+import { Editable, Slate, useSlateSelection, useSlateSelector } from "slate-react";
 import type { DocumentEditor, DocumentNode } from "@/documents/types";
 import { CommandButtons } from "./command-buttons";
 import { ContentBadgeBar } from "./content-badges";
@@ -27,9 +27,24 @@ function BadgeBarWhenLong() {
 }
 
 export function ZorviEditorComponent({ editor, initial_value, onKeyDown, onKeyUp, decorateCallback }: ZorviEditorComponentProps) {
-  const { t } = useTranslation();
   return (
     <Slate key={editor.file_path} editor={editor} initialValue={initial_value as DocumentEditor["children"]}>
+      <EditorSurface editor={editor} onKeyDown={onKeyDown} onKeyUp={onKeyUp} decorateCallback={decorateCallback} />
+    </Slate>
+  );
+}
+
+function EditorSurface({ editor, onKeyDown, onKeyUp, decorateCallback }: Omit<ZorviEditorComponentProps, "initial_value">) {
+  const { t } = useTranslation();
+  // The hint after the cursor follows the cursor: each move decorates again.
+  const selection = useSlateSelection();
+  const decorate = useMemo(
+    () => (entry: NodeEntry) => decorateCallback(entry),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [decorateCallback, selection],
+  );
+  return (
+    <>
       <div>
         {/* The command menu mounts here, before the toolbar. */}
         <CommandButtons editor={editor} />
@@ -42,11 +57,11 @@ export function ZorviEditorComponent({ editor, initial_value, onKeyDown, onKeyUp
         renderLeaf={EditorLeaf}
         onKeyDown={onKeyDown}
         onKeyUp={onKeyUp}
-        decorate={decorateCallback}
+        decorate={decorate}
       />
       <BadgeBarWhenLong />
       <SelectionInput editor={editor} />
       {/* The AI loading panel mounts here, last. */}
-    </Slate>
+    </>
   );
 }
