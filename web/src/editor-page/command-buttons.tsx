@@ -65,7 +65,8 @@ export function CommandButtonsView(props: CommandButtonsViewProps) {
       {toggles.map(({ id, key, pressed, onClick, content }) => (
         <WithTooltip key={id} tip={t(`components.command_buttons.${key}.tooltip`)}>
           {/* The pressed state follows the document; a click only runs the action. */}
-          <Toggle data-testid={id} size="sm" className="bg-white" pressed={pressed} onPressedChange={() => onClick()}>
+          {/* data-state given here too, or the tooltip's own state would stand in its place. */}
+          <Toggle data-testid={id} data-state={pressed ? "on" : "off"} size="sm" className="bg-white" pressed={pressed} onPressedChange={() => onClick()}>
             {content}
           </Toggle>
         </WithTooltip>
