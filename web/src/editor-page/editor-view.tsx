@@ -2,8 +2,8 @@
 // selection prompt and the AI loading panel, in this order.
 import { useMemo, type KeyboardEvent } from "react";
 import { useTranslation } from "react-i18next";
-import type { NodeEntry } from "slate";
-import { Editable, Slate, useSlateSelection, useSlateSelector } from "slate-react";
+import { Editor, Range, Text, type NodeEntry } from "slate";
+import { Editable, Slate, useSlateSelector } from "slate-react";
 import type { DocumentEditor, DocumentNode } from "@/documents/types";
 import { CommandButtons } from "./command-buttons";
 import { ContentBadgeBar } from "./content-badges";
@@ -26,7 +26,27 @@ function BadgeBarWhenLong() {
   return long ? <ContentBadgeBar /> : null;
 }
 
+/** Top-level blocks per chunk: a change renders its chunk again, not the whole document. */
+export const TOP_LEVEL_CHUNK_SIZE = 100;
+
+/**
+ * Where the cursor hint may stand: the leaf path when a collapsed cursor is at
+ * the end of a leaf longer than 3 characters, else "". Decorating again when
+ * this changes keeps the hint with the cursor without decorating every block
+ * on every key press (an edited leaf is decorated again anyway).
+ */
+export function tipPlace(editor: Editor): string {
+  const { selection } = editor;
+  if (!selection || !Range.isCollapsed(selection)) return "";
+  const { path, offset } = selection.anchor;
+  if (!Editor.hasPath(editor, path)) return "";
+  const [leaf] = Editor.node(editor, path);
+  if (!Text.isText(leaf) || leaf.text.length <= 3 || offset !== leaf.text.length) return "";
+  return path.join(",");
+}
+
 export function ZorviEditorComponent({ editor, initial_value, onKeyDown, onKeyUp, decorateCallback }: ZorviEditorComponentProps) {
+  editor.getChunkSize = (node) => (Editor.isEditor(node) ? TOP_LEVEL_CHUNK_SIZE : null);
   return (
     <Slate key={editor.file_path} editor={editor} initialValue={initial_value as DocumentEditor["children"]}>
       <EditorSurface editor={editor} onKeyDown={onKeyDown} onKeyUp={onKeyUp} decorateCallback={decorateCallback} />
@@ -36,12 +56,12 @@ export function ZorviEditorComponent({ editor, initial_value, onKeyDown, onKeyUp
 
 function EditorSurface({ editor, onKeyDown, onKeyUp, decorateCallback }: Omit<ZorviEditorComponentProps, "initial_value">) {
   const { t } = useTranslation();
-  // The hint after the cursor follows the cursor: each move decorates again.
-  const selection = useSlateSelection();
+  // The hint after the cursor follows the cursor from leaf to leaf.
+  const place = useSlateSelector(tipPlace);
   const decorate = useMemo(
     () => (entry: NodeEntry) => decorateCallback(entry),
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [decorateCallback, selection],
+    [decorateCallback, place],
   );
   return (
     <>
