@@ -49,6 +49,29 @@ export function getFragmentText(editor: Editor, range: Range | null | undefined)
   return parts.join("\n");
 }
 
+/**
+ * Whether `getFragmentText(editor, range)` would be longer than `limit`,
+ * reading only as much of the range as it takes to know.
+ */
+export function isFragmentTextLongerThan(editor: Editor, range: Range | null | undefined, limit: number): boolean {
+  if (!range || editor.children.length === 0) return false;
+  const [start, end] = Range.edges(range);
+  const first = start.path[0];
+  const last = Math.min(end.path[0], editor.children.length - 1);
+  if (first > last) return false;
+  // One "\n" between each two blocks.
+  let count = last - first;
+  if (count > limit) return true;
+  for (const [leaf, path] of Node.texts(editor, { from: start.path, to: end.path })) {
+    if (path[0] > last) break;
+    const from = Path.equals(path, start.path) ? start.offset : 0;
+    const to = Path.equals(path, end.path) ? end.offset : leaf.text.length;
+    count += Math.max(0, Math.min(to, leaf.text.length) - from);
+    if (count > limit) return true;
+  }
+  return false;
+}
+
 /** True when the selection runs forwards from the document's very start to its very end. */
 export function isWholeDocumentSelected(editor: Editor): boolean {
   const { selection } = editor;

@@ -2,9 +2,9 @@
 // the selection, a separator and the thread-mode button.
 import type { TFunction } from "i18next";
 import { Bold, Italic, List, ListOrdered } from "lucide-react";
-import type { ReactNode } from "react";
+import { memo, useMemo, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
-import { useSlate } from "slate-react";
+import { useSlateSelector } from "slate-react";
 import { Button } from "@/components/ui/button";
 import { Toggle } from "@/components/ui/toggle";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/ui/tooltip";
@@ -49,7 +49,7 @@ function WithTooltip({ tip, children, className }: { tip: string; children: Reac
   );
 }
 
-export function CommandButtonsView(props: CommandButtonsViewProps) {
+function CommandButtonsViewBase(props: CommandButtonsViewProps) {
   const { t, editor } = props;
   const toggles: Array<{ id: string; key: string; pressed: boolean; onClick: () => void; content: ReactNode }> = [
     { id: "h1-button", key: "h1_button", pressed: props.isElementActive(editor, "h1"), onClick: props.onHeadingOneClick, content: "H1" },
@@ -65,7 +65,8 @@ export function CommandButtonsView(props: CommandButtonsViewProps) {
       {toggles.map(({ id, key, pressed, onClick, content }) => (
         <WithTooltip key={id} tip={t(`components.command_buttons.${key}.tooltip`)}>
           {/* The pressed state follows the document; a click only runs the action. */}
-          <Toggle data-testid={id} size="sm" className="bg-white" pressed={pressed} onPressedChange={() => onClick()}>
+          {/* data-state given here too, or the tooltip's own state would stand in its place. */}
+          <Toggle data-testid={id} data-state={pressed ? "on" : "off"} size="sm" className="bg-white" pressed={pressed} onPressedChange={() => onClick()}>
             {content}
           </Toggle>
         </WithTooltip>
@@ -86,26 +87,51 @@ export function CommandButtonsView(props: CommandButtonsViewProps) {
   );
 }
 
+/** Drawn again only when a pressed state, the thread mode or the language changes. */
+export const CommandButtonsView = memo(CommandButtonsViewBase);
+
+const PRESSED_TESTS: Array<[(editor: DocumentEditor, name: string) => boolean, string]> = [
+  [isElementActive, "h1"],
+  [isElementActive, "h2"],
+  [isElementActive, "h3"],
+  [isElementActive, "ul"],
+  [isElementActive, "ol"],
+  [isMarkActive, "bold"],
+  [isMarkActive, "italic"],
+];
+
 export function CommandButtons({ editor }: { editor: DocumentEditor }) {
   const { t } = useTranslation();
-  // Renders again on every change and selection move, so the pressed states follow them.
-  useSlate();
+  // Read on every change and selection move; the view draws again when one of them differs.
+  const pressed = useSlateSelector(
+    (e) => PRESSED_TESTS.map(([test, name]) => (test(e as DocumentEditor, name) ? "1" : "0")).join(""),
+  );
+  const isActive = useMemo(() => {
+    const states = new Map(PRESSED_TESTS.map(([, name], i) => [name, pressed[i] === "1"]));
+    return (_editor: DocumentEditor, name: string) => states.get(name) ?? false;
+  }, [pressed]);
+  const actions = useMemo(
+    () => ({
+      onHeadingOneClick: () => toggleHeadingOne(editor),
+      onHeadingTwoClick: () => toggleHeadingTwo(editor),
+      onHeadingThreeClick: () => toggleHeadingThree(editor),
+      onUnorderedListClick: () => toggleUnorderedList(editor),
+      onOrderedListClick: () => toggleOrderedList(editor),
+      onBoldClick: () => toggleBold(editor),
+      onItalicClick: () => toggleItalic(editor),
+      onThreadClick: () => toggleNormalizerCommand(editor, "thread"),
+    }),
+    [editor],
+  );
   const isThreadActive = useNormalizerStore((s) => s.active_normalizer === "thread");
   return (
     <CommandButtonsView
       t={t}
       editor={editor}
       isThreadActive={isThreadActive}
-      onHeadingOneClick={() => toggleHeadingOne(editor)}
-      onHeadingTwoClick={() => toggleHeadingTwo(editor)}
-      onHeadingThreeClick={() => toggleHeadingThree(editor)}
-      onUnorderedListClick={() => toggleUnorderedList(editor)}
-      onOrderedListClick={() => toggleOrderedList(editor)}
-      onBoldClick={() => toggleBold(editor)}
-      onItalicClick={() => toggleItalic(editor)}
-      onThreadClick={() => toggleNormalizerCommand(editor, "thread")}
-      isElementActive={isElementActive}
-      isMarkActive={isMarkActive}
+      {...actions}
+      isElementActive={isActive}
+      isMarkActive={isActive}
     />
   );
 }

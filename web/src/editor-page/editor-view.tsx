@@ -1,8 +1,8 @@
 // The writing surface of one document: toolbar, editable, badge bar,
 // selection prompt and the AI loading panel, in this order.
-import type { KeyboardEvent } from "react";
+import { useMemo, type KeyboardEvent } from "react";
 import { useTranslation } from "react-i18next";
-import type { NodeEntry } from "slate";
+import { Editor, Range, Text, type NodeEntry } from "slate";
 import { Editable, Slate, useSlateSelector } from "slate-react";
 import type { DocumentEditor, DocumentNode } from "@/documents/types";
 import { CommandButtons } from "./command-buttons";
@@ -26,10 +26,45 @@ function BadgeBarWhenLong() {
   return long ? <ContentBadgeBar /> : null;
 }
 
+/** Top-level blocks per chunk: a change renders its chunk again, not the whole document. */
+export const TOP_LEVEL_CHUNK_SIZE = 100;
+
+/**
+ * Where the cursor hint may stand: the leaf path when a collapsed cursor is at
+ * the end of a leaf longer than 3 characters, else "". Decorating again when
+ * this changes keeps the hint with the cursor without decorating every block
+ * on every key press (an edited leaf is decorated again anyway).
+ */
+export function tipPlace(editor: Editor): string {
+  const { selection } = editor;
+  if (!selection || !Range.isCollapsed(selection)) return "";
+  const { path, offset } = selection.anchor;
+  if (!Editor.hasPath(editor, path)) return "";
+  const [leaf] = Editor.node(editor, path);
+  if (!Text.isText(leaf) || leaf.text.length <= 3 || offset !== leaf.text.length) return "";
+  return path.join(",");
+}
+
 export function ZorviEditorComponent({ editor, initial_value, onKeyDown, onKeyUp, decorateCallback }: ZorviEditorComponentProps) {
-  const { t } = useTranslation();
+  editor.getChunkSize = (node) => (Editor.isEditor(node) ? TOP_LEVEL_CHUNK_SIZE : null);
   return (
     <Slate key={editor.file_path} editor={editor} initialValue={initial_value as DocumentEditor["children"]}>
+      <EditorSurface editor={editor} onKeyDown={onKeyDown} onKeyUp={onKeyUp} decorateCallback={decorateCallback} />
+    </Slate>
+  );
+}
+
+function EditorSurface({ editor, onKeyDown, onKeyUp, decorateCallback }: Omit<ZorviEditorComponentProps, "initial_value">) {
+  const { t } = useTranslation();
+  // The hint after the cursor follows the cursor from leaf to leaf.
+  const place = useSlateSelector(tipPlace);
+  const decorate = useMemo(
+    () => (entry: NodeEntry) => decorateCallback(entry),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [decorateCallback, place],
+  );
+  return (
+    <>
       <div>
         {/* The command menu mounts here, before the toolbar. */}
         <CommandButtons editor={editor} />
@@ -42,11 +77,11 @@ export function ZorviEditorComponent({ editor, initial_value, onKeyDown, onKeyUp
         renderLeaf={EditorLeaf}
         onKeyDown={onKeyDown}
         onKeyUp={onKeyUp}
-        decorate={decorateCallback}
+        decorate={decorate}
       />
       <BadgeBarWhenLong />
       <SelectionInput editor={editor} />
       {/* The AI loading panel mounts here, last. */}
-    </Slate>
+    </>
   );
 }

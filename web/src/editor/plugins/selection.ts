@@ -1,6 +1,6 @@
 // Remembers the last selection of more than two characters.
 import { Range, type Editor } from "slate";
-import { getFragmentText, toForwardRange } from "@/documents/nodes";
+import { isFragmentTextLongerThan, toForwardRange } from "@/documents/nodes";
 import { useSelectionStore } from "@/stores/selection";
 
 export function withSelectionTracking<T extends Editor>(editor: T): T {
@@ -9,10 +9,12 @@ export function withSelectionTracking<T extends Editor>(editor: T): T {
     setSelection(props);
     const { selection } = editor;
     const store = useSelectionStore.getState();
-    if (selection && !Range.isCollapsed(selection) && getFragmentText(editor, selection).length > 2) {
+    // Only the first three characters are read: a whole-document selection
+    // costs no more than a short one.
+    if (selection && !Range.isCollapsed(selection) && isFragmentTextLongerThan(editor, selection, 2)) {
       const forward = toForwardRange(selection);
       store.setSelection(forward.anchor, forward.focus, editor.file_path);
-    } else {
+    } else if (store.anchor !== null || store.focus !== null || store.file_path !== null) {
       store.clearSelection();
     }
   };

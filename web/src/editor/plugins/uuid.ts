@@ -1,5 +1,7 @@
 // Every node but the root carries a version-4 uuid that no other node carries.
-import { Element, Text, type Editor } from "slate";
+// Each editor keeps a count of the nodes per uuid, brought up to date by every
+// operation, so checking one node costs the same in any length of document.
+import { Element, Node, Path, Text, type Editor, type Operation } from "slate";
 import { v4 as uuidv4 } from "uuid";
 import { hasUuid } from "@/documents/nodes";
 import type { DocumentNode } from "@/documents/types";
@@ -22,26 +24,95 @@ export function findDuplicateUuids(editor: Editor): Set<string> {
   return duplicates;
 }
 
-/** Whether more than one node carries the uuid; stops at the second carrier. */
-function isSharedUuid(editor: Editor, uuid: string): boolean {
-  let count = 0;
-  const walk = (nodes: readonly DocumentNode[]): boolean => {
-    for (const node of nodes) {
-      if (node.uuid === uuid && ++count > 1) return true;
-      if ("children" in node && walk(node.children)) return true;
+class UuidCounts {
+  private counts = new Map<string, number>();
+  // The document the counts describe. The document is immutable, so any
+  // other value (set from outside, as a load does) means: count again.
+  private basis: unknown = null;
+
+  private add(uuid: unknown, delta: number): void {
+    if (typeof uuid !== "string" || uuid === "") return;
+    const next = (this.counts.get(uuid) ?? 0) + delta;
+    if (next > 0) this.counts.set(uuid, next);
+    else this.counts.delete(uuid);
+  }
+
+  private addTree(node: Node, delta: number): void {
+    this.add((node as DocumentNode).uuid, delta);
+    if (Element.isElement(node)) for (const child of node.children) this.addTree(child, delta);
+  }
+
+  /** Counts `editor.children` from scratch unless the counts describe it already. */
+  sync(editor: Editor): void {
+    if (this.basis === editor.children) return;
+    this.counts.clear();
+    for (const node of editor.children) this.addTree(node, 1);
+    this.basis = editor.children;
+  }
+
+  count(uuid: string): number {
+    return this.counts.get(uuid) ?? 0;
+  }
+
+  /** Applies `op` through `apply`, updating the counts by what it adds or takes away. */
+  apply(editor: Editor, op: Operation, apply: (op: Operation) => void): void {
+    this.sync(editor);
+    const uuidAt = (path: Path) => (Node.has(editor, path) ? (Node.get(editor, path) as DocumentNode).uuid : undefined);
+    switch (op.type) {
+      case "insert_node":
+        apply(op);
+        this.addTree(op.node, 1);
+        break;
+      case "remove_node":
+        this.addTree(Node.has(editor, op.path) ? Node.get(editor, op.path) : op.node, -1);
+        apply(op);
+        break;
+      case "set_node": {
+        const before = uuidAt(op.path);
+        apply(op);
+        this.add(before, -1);
+        this.add(uuidAt(op.path), 1);
+        break;
+      }
+      case "split_node":
+        // The new second half takes the properties given; the children only move.
+        apply(op);
+        this.add(uuidAt(Path.next(op.path)), 1);
+        break;
+      case "merge_node": {
+        // The node at the path goes; its children move into the one before it.
+        const gone = uuidAt(op.path);
+        apply(op);
+        this.add(gone, -1);
+        break;
+      }
+      default:
+        apply(op);
     }
-    return false;
-  };
-  return walk(editor.children as DocumentNode[]);
+    this.basis = editor.children;
+  }
+}
+
+const countsOf = new WeakMap<Editor, UuidCounts>();
+
+/** How many nodes of the editor's document carry the uuid. */
+export function countUuid(editor: Editor, uuid: string): number {
+  const counts = countsOf.get(editor);
+  if (!counts) return 0;
+  counts.sync(editor);
+  return counts.count(uuid);
 }
 
 export function withUniqueUuid<T extends Editor>(editor: T): T {
-  const { normalizeNode } = editor;
+  const counts = new UuidCounts();
+  countsOf.set(editor, counts);
+  const { normalizeNode, apply } = editor;
+  editor.apply = (op) => counts.apply(editor, op, apply);
   editor.normalizeNode = (entry, options) => {
     const [node, path] = entry;
     if (path.length > 0 && (Element.isElement(node) || Text.isText(node))) {
       const current = (node as DocumentNode).uuid;
-      if (!hasUuid(node) || isSharedUuid(editor, current as string)) {
+      if (!hasUuid(node) || countUuid(editor, current as string) > 1) {
         editor.apply({
           type: "set_node",
           path,

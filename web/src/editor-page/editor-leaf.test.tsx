@@ -1,0 +1,48 @@
+import { cleanup, render } from "@testing-library/react";
+import { afterEach, describe, expect, it } from "vitest";
+import { EditorLeaf, type LeafRecord } from "./editor-leaf";
+
+afterEach(cleanup);
+
+function draw(leaf: Partial<LeafRecord>) {
+  const { container } = render(
+    <EditorLeaf attributes={{ "data-slate-leaf": true }} leaf={{ text: "abc", ...leaf } as never} text={{ text: "abc" }}>
+      <span data-testid="content">abc</span>
+    </EditorLeaf>,
+  );
+  return container.querySelector('[data-testid="leaf"]') as HTMLElement;
+}
+
+describe("leaf drawing", () => {
+  const cases: Array<[string, Partial<LeafRecord>, string, string | null]> = [
+    // name, leaf, selector that must hold the content, class of the outer element
+    ["plain", {}, '[data-testid="leaf"] > [data-testid="content"]', null],
+    ["bold", { bold: true }, "strong > [data-testid=content]", null],
+    ["italic", { italic: true }, "em > [data-testid=content]", null],
+    ["bold and italic nest in that order", { bold: true, italic: true }, "em > strong > [data-testid=content]", null],
+    ["underline", { underline: true }, "u > [data-testid=content]", null],
+    ["stored selection", { selected: true }, "[data-testid=content]", "selected"],
+    ["loading and selected", { is_loading: true, selected: true }, "[data-testid=content]", "loading selected"],
+  ];
+  it.each(cases)("%s", (_name, leaf, selector, className) => {
+    const outer = draw(leaf);
+    expect(outer.querySelector(selector)).not.toBeNull();
+    expect(outer.getAttribute("class")).toBe(className);
+    expect(outer.hasAttribute("data-slate-leaf")).toBe(true);
+  });
+
+  it("draws a divider as red content followed by a rule that cannot be edited", () => {
+    const outer = draw({ divider: true });
+    const rule = outer.querySelector('[contenteditable="false"]')!;
+    expect(rule.className).toContain("border-t");
+    expect(outer.querySelector(".text-red-500 > [data-testid=content]")).not.toBeNull();
+  });
+
+  it("draws the hint after the content, not editable and not selectable", () => {
+    const outer = draw({ tip: "⌘ + K Show ideas" });
+    const tip = outer.lastElementChild as HTMLElement;
+    expect(tip.textContent).toBe("⌘ + K Show ideas");
+    expect(tip.getAttribute("contenteditable")).toBe("false");
+    expect(tip.className).toContain("select-none");
+  });
+});

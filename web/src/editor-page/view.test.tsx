@@ -1,0 +1,339 @@
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import type { ReactNode } from "react";
+import { MemoryRouter, useNavigate } from "react-router";
+import { DndContext } from "@dnd-kit/core";
+import { Editor, Transforms, type Path } from "slate";
+import { Editable, Slate } from "slate-react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+vi.mock("@/lib/platform/fs", () => ({ readTextFile: vi.fn(), writeTextFile: vi.fn(async () => undefined) }));
+vi.mock("@/lib/log", () => ({ logError: vi.fn(async () => undefined) }));
+vi.mock("sonner", () => ({ toast: { error: vi.fn() } }));
+vi.mock("./ai-commands", async (original) => ({
+  ...(await original<typeof import("./ai-commands")>()),
+  replaceContentCommand: vi.fn(),
+  replaceSelectedContentCommand: vi.fn(),
+}));
+vi.mock("@/editor/registry", async (original) => ({
+  ...(await original<typeof import("@/editor/registry")>()),
+  getOrCreateEditor: vi.fn(),
+}));
+
+import { toast } from "sonner";
+import { TooltipProvider } from "@/components/ui/tooltip";
+import { typographyH1, typographyH2, typographyH3 } from "@/components/ui/typography";
+import type { DocumentEditor, DocumentElement } from "@/documents/types";
+import { createEditorForFile } from "@/editor/factory";
+import { getOrCreateEditor } from "@/editor/registry";
+import { useNormalizerStore } from "@/stores/normalizer";
+import { useSelectionStore } from "@/stores/selection";
+import { replaceContentCommand, replaceSelectedContentCommand } from "./ai-commands";
+import { CommandButtons } from "./command-buttons";
+import { ContentBadgeBar, handleBadgeDrop } from "./content-badges";
+import { dropTargetId, EditorElement } from "./editor-element";
+import { EditorPage } from "./editor-page";
+import { SelectionInput } from "./selection-input";
+
+const made: DocumentEditor[] = [];
+function makeEditor(children: unknown[], path = "/ws/a.json"): DocumentEditor {
+  const editor = createEditorForFile(path);
+  editor.children = children as DocumentElement[];
+  made.push(editor);
+  return editor;
+}
+const p = (text: string, extra: Record<string, unknown> = {}) => ({ type: "p", ...extra, children: [{ text }] });
+const li = (text: string) => ({ type: "li", children: [{ text }] });
+
+function Surface({ editor, children }: { editor: DocumentEditor; children?: ReactNode }) {
+  return (
+    <TooltipProvider delayDuration={0}>
+      <DndContext>
+        <Slate editor={editor} initialValue={editor.children}>
+          {children}
+          <Editable data-testid="editable" renderElement={EditorElement} />
+        </Slate>
+      </DndContext>
+    </TooltipProvider>
+  );
+}
+
+beforeEach(() => {
+  useSelectionStore.getState().clearSelection();
+  useNormalizerStore.getState().setNormalizer(null);
+  vi.mocked(toast.error).mockClear();
+});
+afterEach(() => {
+  cleanup();
+  for (const editor of made.splice(0)) editor.unsubscribeSubscriptions();
+});
+
+describe("toolbar", () => {
+  const TOGGLES = [
+    "h1-button", "h2-button", "h3-button", "unordered-list-button", "ordered-list-button", "bold-button", "italic-button",
+  ];
+  const pressed = () => TOGGLES.filter((id) => screen.getByTestId(id).getAttribute("data-state") === "on");
+
+  it("holds seven toggles, a separator and the thread button, in order", () => {
+    const editor = makeEditor([p("x")]);
+    render(<Surface editor={editor}><CommandButtons editor={editor} /></Surface>);
+    const bar = screen.getByTestId("command-buttons");
+    const ids = [...bar.children].map((c) => c.getAttribute("data-testid") ?? c.className);
+    expect(ids).toEqual([...TOGGLES, "command-buttons-separator", "thread-normalizer-button"]);
+    expect(screen.getByTestId("h1-button").textContent).toBe("H1");
+    expect(screen.getByTestId("thread-normalizer-button").textContent).toBe("Thread mode");
+  });
+
+  it("shows pressed what the selection touches or sits in, and follows the selection as it moves", async () => {
+    const editor = makeEditor([
+      { type: "h1", children: [{ text: "Title" }] },
+      p("body"),
+      { type: "ul", children: [li("item")] },
+      p("end", {}),
+    ]);
+    render(<Surface editor={editor}><CommandButtons editor={editor} /></Surface>);
+    expect(pressed()).toEqual([]);
+    const cases: Array<[string, () => void, string[]]> = [
+      ["h1 and paragraph", () => Transforms.select(editor, { anchor: { path: [0, 0], offset: 1 }, focus: { path: [1, 0], offset: 2 } }), ["h1-button"]],
+      ["cursor in a list item", () => Transforms.select(editor, { path: [2, 0, 0], offset: 1 }), ["unordered-list-button"]],
+      ["bold text", () => {
+        Transforms.select(editor, Editor.range(editor, [3]));
+        Editor.addMark(editor, "bold", true);
+      }, ["bold-button"]],
+      ["no selection", () => Transforms.deselect(editor), []],
+    ];
+    for (const [name, move, expected] of cases) {
+      await act(async () => move());
+      expect(pressed(), name).toEqual(expected);
+    }
+  });
+
+  it("runs the toggle's action on click and the thread button turns thread mode on and off", async () => {
+    const editor = makeEditor([p("x")]);
+    render(<Surface editor={editor}><CommandButtons editor={editor} /></Surface>);
+    await act(async () => Transforms.select(editor, Editor.range(editor, [0])));
+    await act(async () => fireEvent.click(screen.getByTestId("h2-button")));
+    expect((editor.children[0] as DocumentElement).type).toBe("h2");
+    expect(screen.getByTestId("h2-button").getAttribute("data-state")).toBe("on");
+    const thread = screen.getByTestId("thread-normalizer-button");
+    fireEvent.click(thread);
+    expect(thread.classList.contains("selected")).toBe(true);
+    expect(useNormalizerStore.getState().isThreadActive()).toBe(true);
+    fireEvent.click(thread);
+    expect(thread.classList.contains("selected")).toBe(false);
+    expect(useNormalizerStore.getState().isThreadActive()).toBe(false);
+  });
+});
+
+describe("selection prompt", () => {
+  const doc = () => [p("hello"), p("world")];
+  const type = (text: string) => fireEvent.change(screen.getByPlaceholderText("Make it more natural ↵"), { target: { value: text } });
+  const enter = () => fireEvent.keyDown(screen.getByPlaceholderText("Make it more natural ↵"), { key: "Enter" });
+  beforeEach(() => {
+    vi.mocked(replaceContentCommand).mockClear();
+    vi.mocked(replaceSelectedContentCommand).mockClear();
+  });
+
+  it("does nothing without a stored selection, and keeps the typed text", () => {
+    const editor = makeEditor(doc());
+    render(<Surface editor={editor}><SelectionInput editor={editor} /></Surface>);
+    expect(screen.getByTestId("selection-input").classList.contains("active")).toBe(false);
+    type("shorter");
+    enter();
+    expect(replaceContentCommand).not.toHaveBeenCalled();
+    expect(replaceSelectedContentCommand).not.toHaveBeenCalled();
+    expect((screen.getByPlaceholderText("Make it more natural ↵") as HTMLInputElement).value).toBe("shorter");
+  });
+
+  it("rewrites the whole document when all of it is selected", () => {
+    const editor = makeEditor(doc());
+    render(<Surface editor={editor}><SelectionInput editor={editor} /></Surface>);
+    act(() => {
+      Transforms.select(editor, Editor.start(editor, []));
+      Transforms.select(editor, { anchor: Editor.start(editor, []), focus: Editor.end(editor, []) });
+    });
+    expect(screen.getByTestId("selection-input").classList.contains("active")).toBe(true);
+    type("more formal");
+    enter();
+    expect(replaceContentCommand).toHaveBeenCalledWith(editor, "more formal");
+    expect(replaceSelectedContentCommand).not.toHaveBeenCalled();
+    expect((screen.getByPlaceholderText("Make it more natural ↵") as HTMLInputElement).value).toBe("");
+  });
+
+  it("rewrites the stored part, with the prompt as typed, also an empty one", () => {
+    const editor = makeEditor(doc());
+    render(<Surface editor={editor}><SelectionInput editor={editor} /></Surface>);
+    const range = { anchor: { path: [0, 0], offset: 1 }, focus: { path: [1, 0], offset: 2 } };
+    act(() => {
+      Transforms.select(editor, Editor.start(editor, []));
+      Transforms.select(editor, range);
+    });
+    for (const prompt of ["  shorter ", ""]) {
+      type(prompt);
+      enter();
+      expect(replaceSelectedContentCommand).toHaveBeenLastCalledWith(editor, range.anchor, range.focus, prompt);
+    }
+    expect(replaceContentCommand).not.toHaveBeenCalled();
+  });
+
+  it("hides for a selection stored in another document", () => {
+    const editor = makeEditor(doc());
+    render(<Surface editor={editor}><SelectionInput editor={editor} /></Surface>);
+    act(() => useSelectionStore.getState().setSelection({ path: [0, 0], offset: 0 }, { path: [0, 0], offset: 4 }, "/ws/other.json"));
+    expect(screen.getByTestId("selection-input").classList.contains("active")).toBe(false);
+  });
+});
+
+describe("element rendering", () => {
+  const cases: Array<[string, Record<string, unknown>, string, string | null, boolean]> = [
+    // type, element, css of the node carrying the attributes, its classes, data-uuid carried
+    ["h1", { type: "h1", uuid: "u", children: [{ text: "t" }] }, "h1", typographyH1, true],
+    ["h2", { type: "h2", uuid: "u", children: [{ text: "t" }] }, "h2", typographyH2, true],
+    ["h3", { type: "h3", uuid: "u", children: [{ text: "t" }] }, "h3", typographyH3, true],
+    ["p", p("t", { uuid: "u" }), "p", "leading-7 [&:not(:first-child)]:mt-1", true],
+    ["ol", { type: "ol", uuid: "u", children: [li("t")] }, "ol", "list-decimal my-4", true],
+    ["ul", { type: "ul", uuid: "u", children: [li("t")] }, "ul", "list-disc my-4", true],
+    ["table", { type: "table", uuid: "u", children: [{ type: "tr", children: [{ type: "td", children: [{ text: "t" }] }] }] }, "table", "w-full caption-bottom text-sm my-4", true],
+    ["table-separator", { type: "table-separator", uuid: "u", children: [{ text: "" }] }, "div", "border-t border-gray-300 my-2", true],
+    ["h4", { type: "h4", uuid: "u", expires_in: 5, children: [{ text: "t" }] }, "div", null, false],
+    ["h5", { type: "h5", uuid: "u", children: [{ text: "t" }] }, "div", null, false],
+    ["container", { type: "container", uuid: "u", expires_in: 5, children: [p("t")] }, "div", null, false],
+  ];
+  it.each(cases)("%s", (_type, element, tag, classes, carriesUuid) => {
+    const editor = makeEditor([element]);
+    render(<Surface editor={editor} />);
+    const root = screen.getByTestId("editable").firstElementChild as HTMLElement;
+    const node = tag === "table" ? root.querySelector("table")! : root;
+    expect(node.tagName.toLowerCase()).toBe(tag);
+    expect(node.getAttribute("data-slate-node")).toBe("element");
+    expect(node.getAttribute("class")).toBe(classes);
+    expect(node.hasAttribute("data-uuid")).toBe(carriesUuid);
+    if (carriesUuid) expect(node.getAttribute("data-uuid")).toBe("u");
+  });
+
+  it("gives rows and cells the kit's row and cell, and a list item its class", () => {
+    const editor = makeEditor([
+      { type: "table", children: [{ type: "tr", uuid: "r", children: [{ type: "td", uuid: "c", children: [{ text: "t" }] }] }] },
+      { type: "ul", children: [{ type: "li", uuid: "l", children: [{ text: "i" }] }] },
+    ]);
+    render(<Surface editor={editor} />);
+    expect(document.querySelector('tr[data-uuid="r"]')!.getAttribute("data-slot")).toBe("table-row");
+    expect(document.querySelector('td[data-uuid="c"]')!.getAttribute("data-slot")).toBe("table-cell");
+    expect(document.querySelector('li[data-uuid="l"]')!.getAttribute("class")).toBe("ml-4");
+  });
+
+  it("carries the class expires_in exactly while the element has a non-zero expires_in", () => {
+    const editor = makeEditor([p("a", { uuid: "a", expires_in: 3000 }), p("b", { uuid: "b", expires_in: 0 }), p("c", { uuid: "c" })]);
+    render(<Surface editor={editor} />);
+    const expiring = ["a", "b", "c"].map((u) => document.querySelector(`[data-uuid="${u}"]`)!.classList.contains("expires_in"));
+    expect(expiring).toEqual([true, false, false]);
+  });
+
+  it("keeps the separator's text in the page but hidden", () => {
+    const editor = makeEditor([{ type: "table-separator", uuid: "s", children: [{ text: "" }] }]);
+    render(<Surface editor={editor} />);
+    const separator = document.querySelector('[data-uuid="s"]')!;
+    expect(separator.querySelector("[data-slate-node='text']")).not.toBeNull();
+    expect(separator.firstElementChild!.classList.contains("hidden")).toBe(true);
+  });
+
+  it("gives two elements without uuid two drop targets", () => {
+    const editor = makeEditor([p("a"), p("b"), p("c", { uuid: "known" })]);
+    render(<Surface editor={editor} />);
+    const ids = editor.children.map((n) => dropTargetId(editor, n as DocumentElement));
+    expect(new Set(ids).size).toBe(3);
+    expect(ids[2]).toBe("known");
+  });
+});
+
+describe("content badges", () => {
+  it("lists the three badges in order with their labels", () => {
+    render(<DndContext><ContentBadgeBar /></DndContext>);
+    const labels = [...document.querySelectorAll('[data-slot="badge"]')].map((b) => b.textContent);
+    expect(labels).toEqual(["Title with Hooking", "Title as Question?", "Short Paragraph"]);
+  });
+
+  it("places the star placeholder right after the target, inside a list for a list item", () => {
+    const editor = makeEditor([p("one"), { type: "ul", children: [li("a"), li("b")] }, p("three")]);
+    render(<Surface editor={editor} />);
+    const drop = (path: Path, data: unknown) =>
+      handleBadgeDrop(editor, {
+        active: { data: { current: data } } as never,
+        over: { data: { current: { element: Editor.node(editor, path)[0] } } } as never,
+      });
+    drop([1, 0], { instruction: "Write", node_type: "p", preview_text: "미리보기 text" });
+    const list = editor.children[1] as DocumentElement;
+    expect(list.children.map((n) => (n as DocumentElement).type)).toEqual(["li", "p", "li"]);
+    expect(Editor.string(editor, [1, 1])).toBe("*".repeat(9));
+    // No badge data, or no target: nothing happens.
+    const before = JSON.stringify(editor.children);
+    drop([0], { some: "thing" });
+    handleBadgeDrop(editor, { active: { data: { current: { node_type: "h1", instruction: "x", preview_text: "y" } } } as never, over: null });
+    expect(JSON.stringify(editor.children)).toBe(before);
+  });
+});
+
+describe("editor page", () => {
+  function deferred<T>() {
+    let resolve!: (v: T) => void;
+    let reject!: (e: unknown) => void;
+    const promise = new Promise<T>((res, rej) => ((resolve = res), (reject = rej)));
+    return { promise, resolve, reject };
+  }
+  let go: (path: string) => void = () => undefined;
+  function Navigator() {
+    const navigate = useNavigate();
+    go = (file_path) => navigate("/editor", { state: { file_path } });
+    return null;
+  }
+  const renderPage = () =>
+    render(
+      <MemoryRouter initialEntries={["/editor"]}>
+        <TooltipProvider>
+          <Navigator />
+          <EditorPage />
+        </TooltipProvider>
+      </MemoryRouter>,
+    );
+
+  it("shows the spinner, and nothing else, without a document", () => {
+    renderPage();
+    expect(document.querySelector(".editor-page .animate-spin")).not.toBeNull();
+    expect(screen.queryByTestId("editable")).toBeNull();
+    expect(getOrCreateEditor).not.toHaveBeenCalled();
+  });
+
+  it("shows the document asked for last when an earlier load ends later", async () => {
+    const a = deferred<DocumentEditor>();
+    const b = deferred<DocumentEditor>();
+    vi.mocked(getOrCreateEditor).mockImplementation((path) => (path === "/ws/a.json" ? a.promise : b.promise));
+    renderPage();
+    act(() => go("/ws/a.json"));
+    act(() => go("/ws/b.json"));
+    const editorB = makeEditor([p("document B")], "/ws/b.json");
+    const editorA = makeEditor([p("document A")], "/ws/a.json");
+    await act(async () => b.resolve(editorB));
+    await waitFor(() => expect(screen.getByTestId("editable").textContent).toBe("document B"));
+    await act(async () => a.resolve(editorA));
+    expect(screen.getByTestId("editable").textContent).toBe("document B");
+  });
+
+  it("reports a failed load with a toast and a message instead of spinning", async () => {
+    vi.mocked(getOrCreateEditor).mockRejectedValue(new SyntaxError("Unexpected token"));
+    renderPage();
+    act(() => go("/ws/broken.json"));
+    await waitFor(() => expect(toast.error).toHaveBeenCalledWith("The document could not be opened."));
+    expect(document.querySelector(".animate-spin")).toBeNull();
+    expect(screen.getByText("The document could not be opened.")).toBeTruthy();
+  });
+
+  it("shows the badge bar only with more than two top-level blocks", async () => {
+    const editor = makeEditor([p("one"), p("two")], "/ws/c.json");
+    vi.mocked(getOrCreateEditor).mockResolvedValue(editor);
+    renderPage();
+    act(() => go("/ws/c.json"));
+    await waitFor(() => screen.getByTestId("editable"));
+    expect(screen.queryByText("Short Paragraph")).toBeNull();
+    await act(async () => Transforms.insertNodes(editor, p("three") as DocumentElement, { at: [2] }));
+    expect(screen.getByText("Short Paragraph")).toBeTruthy();
+  });
+});
