@@ -72,3 +72,20 @@ endif()
 if(NOT ZORVI_BUILD_KIND MATCHES "^(release|local|test)$")
   message(FATAL_ERROR "ZORVI_BUILD_KIND must be release, local or test")
 endif()
+
+# A release program talks https only: a plain-http address would build a
+# program that stops at start or whose requests all fail. Refuse it here,
+# naming every setting to change.
+if(ZORVI_BUILD_KIND STREQUAL "release")
+  set(_zorvi_not_https "")
+  foreach(_setting ZORVI_PRODUCT_API_URL ZORVI_BACKEND_URL ZORVI_AUTH_CALLBACK_URL ZORVI_GUIDES_URL
+                   ZORVI_ANALYTICS_HOST ZORVI_UPDATE_ENDPOINT)
+    string(TOLOWER "${${_setting}}" _value)
+    if(NOT _value MATCHES "^https://[^/]")
+      string(APPEND _zorvi_not_https "\n  ${_setting} = \"${${_setting}}\"")
+    endif()
+  endforeach()
+  if(NOT _zorvi_not_https STREQUAL "")
+    message(FATAL_ERROR "a release build needs https addresses; these settings must use https://:${_zorvi_not_https}")
+  endif()
+endif()
