@@ -95,6 +95,7 @@ test("Google sign-in: the authorize address opens, the sign-in link lands on /se
   // The account section: sign-out and the reset-password link.
   assert.equal(await app.execute(`return document.querySelectorAll(".settings-section").length;`), 4);
   assert.equal(await app.execute(`return document.querySelector(".settings-section:last-child a").getAttribute("href");`), "/auth/reset_password");
+  await app.execute(`document.querySelector(".settings-section:last-child").scrollIntoView();`);
   await shot(app, "page-settings-account-en");
   await clickText(app, "button", "Sign Out");
   await app.waitFor(`return ![...document.querySelectorAll("button")].some((b) => b.textContent === "Sign Out");`, 15000);

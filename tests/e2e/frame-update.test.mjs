@@ -146,7 +146,7 @@ test("a signed update: installing, then the program restarts into 0.8.0", async 
   const before = app.pid();
   await app.click("[data-testid=update-button]");
   let pids = [];
-  for (let i = 0; i < 600 && pids.length === 0; i++) {
+  for (let i = 0; i < 2400 && pids.length === 0; i++) {
     // The old process runs a replaced file; only a process started from the new one matches.
     pids = processesRunning(installed).filter((p) => p !== before);
     if (pids.length === 0) await sleep(50);

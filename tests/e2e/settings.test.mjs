@@ -105,14 +105,19 @@ test("settings: anonymous page, stored model and speed, Korean after a restart",
   await waitForElement(app, ".onboarding-container");
   const title = await textOf(app, "main h1");
   assert.match(title, HANGUL);
-  const signUps = (await services.counters()).signup_anonymous;
+  // The anonymous user of the stored session (not its tokens).
+  const userOf = (a) =>
+    a.execute(`const k = Object.keys(localStorage).find((k) => k.endsWith("-auth-token"));
+               return k ? JSON.parse(localStorage.getItem(k)).user.id : null;`);
+  const user = await userOf(app);
+  assert.ok(user);
   await assertLogHoldsNoSecrets(services, app);
   await app.close();
 
   // The same home after a restart: Korean, the same anonymous session, the stored choices.
   const again = await launch({ home: { home: app.home, env: app.env } });
   assert.equal(await textOf(again, "main h1"), title);
-  assert.equal((await services.counters()).signup_anonymous, signUps);
+  assert.equal(await userOf(again), user);
   await navigateTo(again, "/settings");
   await waitForElement(again, "[data-testid=no-update-message]");
   const after = await triggers(again);
