@@ -1,0 +1,277 @@
+// Stream handlers of the four text requests: each writes the batches of its
+// channel into one editor's document as they arrive. Finished lines become
+// the blocks their Markdown denotes.
+import { Editor, Element, Node, Path, Point, Transforms, type Descendant, type PointRef } from "slate";
+import type { Subscription } from "rxjs";
+import { useInlineBombsSpeedStore } from "@/ai/settings";
+import { findNodeByUuid } from "@/documents/nodes";
+import type { DocumentEditor } from "@/documents/types";
+import { replaceNodeAt, unsetUuid } from "@/editor/operations";
+import { logDebug } from "@/lib/log";
+import { parseMarkdownBlock } from "@/markdown/parse";
+import { useSelectionStore } from "@/stores/selection";
+import type { EventBatchHandler, StreamEvent, StreamEventPayload } from "./channels";
+import { NoAnchorOrFocusFoundError } from "./errors";
+
+/** The text cut at every "\n", each "\n" a piece of its own; empty pieces dropped. */
+export function splitKeepingNewlines(text: string | null | undefined): string[] {
+  if (!text) return [];
+  return text.split(/(\n)/).filter((piece) => piece !== "");
+}
+
+/**
+ * Ends the line being written at `point`: the block is split there (always,
+ * so the stream goes on in a new block of the same type), and a line that is
+ * not blank is replaced by the block its Markdown denotes.
+ */
+export function retypeFinishedLine(editor: DocumentEditor, point: Point, expires_in?: number): void {
+  const [leaf] = Editor.leaf(editor, point);
+  const line = leaf.text;
+  const block = Editor.above(editor, {
+    at: point,
+    match: (n) => Element.isElement(n) && Editor.isBlock(editor, n),
+    mode: "lowest",
+  });
+  if (!block) return;
+  const [, blockPath] = block;
+  Transforms.splitNodes(editor, { at: point, always: true });
+  unsetUuid(editor, Path.next(blockPath));
+  if (line.trim() === "") return;
+  const element = parseMarkdownBlock(line, expires_in === undefined ? undefined : { expires_in });
+  if (element) replaceNodeAt(editor, blockPath, element);
+}
+
+const isEnd = (event: StreamEvent) => event.payload?.event_type === "end";
+
+/**
+ * Applies a batch record by record. When a record fails, the rest is not
+ * applied, but an "end" among the batch still ends the subscription before
+ * the failure goes on.
+ */
+function applyBatch(batch: StreamEvent[], subscription: Subscription, apply: (payload: StreamEventPayload) => void): void {
+  try {
+    for (const event of batch) apply(event.payload ?? {});
+  } catch (failure) {
+    if (batch.some(isEnd)) subscription.unsubscribe();
+    throw failure;
+  }
+}
+
+function containerPath(editor: DocumentEditor, uuid: string): Path {
+  const found = findNodeByUuid(editor, uuid);
+  if (!found || !Element.isElement(found[0])) throw new Error(`Container not found: ${uuid}`);
+  return found[1];
+}
+
+/** Unwraps the container (its children take its place) when it is still there. */
+export function unwrapContainer(editor: DocumentEditor, uuid: string): boolean {
+  const found = findNodeByUuid(editor, uuid);
+  if (!found || !Element.isElement(found[0])) return false;
+  Transforms.unwrapNodes(editor, { at: found[1] });
+  return true;
+}
+
+function writeIntoContainer(editor: DocumentEditor, uuid: string, delta: string | null | undefined, expiresIn?: () => number) {
+  for (const piece of splitKeepingNewlines(delta)) {
+    const point = Editor.end(editor, containerPath(editor, uuid));
+    if (piece === "\n") retypeFinishedLine(editor, point, expiresIn?.());
+    else Transforms.insertText(editor, piece, { at: point });
+  }
+}
+
+function containerHandler(editor: DocumentEditor, uuid: string, expiresIn?: () => number): EventBatchHandler {
+  return (batch, subscription) => {
+    applyBatch(batch, subscription, (payload) => {
+      switch (payload.event_type) {
+        case "start":
+          return;
+        case "end":
+          unwrapContainer(editor, uuid);
+          subscription.unsubscribe();
+          return;
+        default:
+          writeIntoContainer(editor, uuid, payload.delta, expiresIn);
+      }
+    });
+  };
+}
+
+export function insertContentEventsHandler(editor: DocumentEditor, uuid: string): EventBatchHandler {
+  const handle = containerHandler(editor, uuid);
+  return (batch, subscription) => {
+    // Missing before anything is applied: the whole batch fails.
+    containerPath(editor, uuid);
+    handle(batch, subscription);
+  };
+}
+
+export function insertContentBombsEventsHandler(editor: DocumentEditor, uuid: string): EventBatchHandler {
+  return (batch, subscription) => {
+    const lifetime = useInlineBombsSpeedStore.getState().expiration_time_ms;
+    try {
+      containerPath(editor, uuid);
+      containerHandler(editor, uuid, () => Date.now() + lifetime)(batch, subscription);
+    } catch (failure) {
+      if (batch.some(isEnd)) subscription.unsubscribe();
+      console.error("Error handling insert bombs stream:", failure);
+    }
+  };
+}
+
+/**
+ * Writes the answer in place of the selection. The write position is the
+ * stored selection; between records it is held by point refs, so that edits
+ * made elsewhere meanwhile move it along. A new selection of the user's
+ * becomes the write position; a cleared one stops the writing.
+ */
+export function replaceSelectionEventsHandler(editor: DocumentEditor): EventBatchHandler {
+  let anchorRef: PointRef | null = null;
+  let focusRef: PointRef | null = null;
+  let stored: { anchor: Point; focus: Point } | null = null;
+  let removed: Descendant[] | null = null;
+  let written = 0;
+
+  const release = () => {
+    anchorRef?.unref();
+    focusRef?.unref();
+    anchorRef = focusRef = null;
+  };
+  const hold = (anchor: Point, focus: Point) => {
+    release();
+    anchorRef = Editor.pointRef(editor, anchor, { affinity: "backward" });
+    focusRef = Editor.pointRef(editor, focus, { affinity: "forward" });
+  };
+  const store = (anchor: Point, focus: Point) => {
+    stored = { anchor, focus };
+    useSelectionStore.getState().setSelection(anchor, focus, editor.file_path);
+  };
+  /** The write position: the refs while the stored selection is still ours, else the user's new one. */
+  const position = (): { anchor: Point; focus: Point } => {
+    const selection = useSelectionStore.getState();
+    if (!selection.anchor || !selection.focus || selection.file_path !== editor.file_path) {
+      throw new NoAnchorOrFocusFoundError();
+    }
+    const ours = stored && Point.equals(selection.anchor, stored.anchor) && Point.equals(selection.focus, stored.focus);
+    if (!ours || !anchorRef || !focusRef) hold(selection.anchor, selection.focus);
+    const anchor = anchorRef!.current;
+    const focus = focusRef!.current;
+    if (!anchor || !focus) throw new NoAnchorOrFocusFoundError();
+    return { anchor, focus };
+  };
+
+  const apply = (payload: StreamEventPayload, subscription: Subscription) => {
+    if (payload.event_type === "end") {
+      // An empty answer keeps the text it was to replace.
+      const at = anchorRef?.current;
+      if (written === 0 && removed && removed.length > 0 && at) {
+        Transforms.insertFragment(editor, removed, { at });
+      }
+      release();
+      subscription.unsubscribe();
+      return;
+    }
+    const { anchor, focus } = position();
+    if (payload.event_type === "start") {
+      console.debug("start");
+      console.debug("anchor", anchor);
+      console.debug("current_focus", focus);
+      const range = { anchor, focus };
+      removed = Point.equals(anchor, focus) ? null : Node.fragment(editor, range);
+      written = 0;
+      Transforms.insertText(editor, "", { at: range });
+      const start = anchorRef!.current!;
+      hold(start, start);
+      store(start, start);
+      return;
+    }
+    for (const piece of splitKeepingNewlines(payload.delta)) {
+      if (piece === "\n") continue;
+      Transforms.insertText(editor, piece, { at: focusRef!.current! });
+      written += piece.length;
+      store(anchorRef!.current!, focusRef!.current!);
+    }
+  };
+
+  return (batch, subscription) => {
+    try {
+      for (const event of batch) apply(event.payload ?? {}, subscription);
+    } catch (failure) {
+      if (batch.some(isEnd)) {
+        release();
+        subscription.unsubscribe();
+      }
+      console.error("insert text error", failure);
+    }
+  };
+}
+
+/** What a whole-document replacement keeps to undo itself. */
+export interface TreeReplacementState {
+  /** The document as it was at "start", until the stream has ended well. */
+  snapshot: Descendant[] | null;
+}
+
+/** Puts back the document as it was before the replacement. */
+export function restoreDocument(editor: DocumentEditor, snapshot: Descendant[]): void {
+  Transforms.deselect(editor);
+  Editor.withoutNormalizing(editor, () => {
+    for (let i = editor.children.length - 1; i >= 0; i--) Transforms.removeNodes(editor, { at: [i] });
+    Transforms.insertNodes(editor, snapshot, { at: [0], select: false });
+  });
+}
+
+/** Empties the document; its first block stays, emptied, with its type. */
+export function resetEditor(editor: DocumentEditor): void {
+  void logDebug(`[resetEditor] editor: ${JSON.stringify(editor.children)}`);
+  if (editor.children.length === 0) {
+    Transforms.insertNodes(editor, { type: "p", children: [{ text: "" }] }, { at: [0], select: false });
+  } else {
+    Transforms.insertText(editor, "", { at: Editor.range(editor, []) });
+    // A list or a table kept as the first block would put the answer inside
+    // it: an emptied document is one empty paragraph then.
+    for (let i = editor.children.length - 1; i >= 1; i--) Transforms.removeNodes(editor, { at: [i] });
+    const first = editor.children[0];
+    if (Element.isElement(first) && first.children.some((child) => Element.isElement(child))) {
+      replaceNodeAt(editor, [0], { type: "p", children: [{ text: "" }] });
+    }
+  }
+  Transforms.deselect(editor);
+}
+
+function isEmptyDocument(editor: DocumentEditor): boolean {
+  return Node.string(editor) === "";
+}
+
+export function replaceTreeEvenctsHandler(
+  editor: DocumentEditor,
+  state: TreeReplacementState = { snapshot: null },
+): EventBatchHandler {
+  const apply = (payload: StreamEventPayload, subscription: Subscription) => {
+    switch (payload.event_type) {
+      case "start":
+        state.snapshot ??= editor.children;
+        resetEditor(editor);
+        return;
+      case "end":
+        // An empty answer keeps the text it was to replace.
+        if (state.snapshot && isEmptyDocument(editor)) restoreDocument(editor, state.snapshot);
+        state.snapshot = null;
+        subscription.unsubscribe();
+        return;
+      default:
+        for (const piece of splitKeepingNewlines(payload.delta)) {
+          const point = Editor.end(editor, []);
+          if (piece === "\n") retypeFinishedLine(editor, point);
+          else Transforms.insertText(editor, piece, { at: point });
+        }
+    }
+  };
+  return (batch, subscription) => {
+    try {
+      for (const event of batch) apply(event.payload ?? {}, subscription);
+    } catch (failure) {
+      if (batch.some(isEnd)) subscription.unsubscribe();
+      console.error("replaceTreeEvenctsHandler error", failure);
+    }
+  };
+}
