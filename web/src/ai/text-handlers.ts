@@ -26,7 +26,13 @@ export function splitKeepingNewlines(text: string | null | undefined): string[] 
  */
 export function retypeFinishedLine(editor: DocumentEditor, point: Point, expires_in?: number): void {
   const [leaf] = Editor.leaf(editor, point);
-  const line = leaf.text;
+  let line = leaf.text;
+  // A "\r\n" line end: the carriage return goes, so both line ends give the same blocks.
+  if (line.endsWith("\r") && point.offset > 0) {
+    Transforms.delete(editor, { at: { anchor: { path: point.path, offset: point.offset - 1 }, focus: point } });
+    line = Editor.leaf(editor, point.path)[0].text;
+    point = Editor.end(editor, point.path);
+  }
   const block = Editor.above(editor, {
     at: point,
     match: (n) => Element.isElement(n) && Editor.isBlock(editor, n),
@@ -100,7 +106,12 @@ export function insertContentEventsHandler(editor: DocumentEditor, uuid: string)
   const handle = containerHandler(editor, uuid);
   return (batch, subscription) => {
     // Missing before anything is applied: the whole batch fails.
-    containerPath(editor, uuid);
+    try {
+      containerPath(editor, uuid);
+    } catch (failure) {
+      if (batch.some(isEnd)) subscription.unsubscribe();
+      throw failure;
+    }
     handle(batch, subscription);
   };
 }
@@ -223,19 +234,20 @@ export function restoreDocument(editor: DocumentEditor, snapshot: Descendant[]):
 /** Empties the document; its first block stays, emptied, with its type. */
 export function resetEditor(editor: DocumentEditor): void {
   void logDebug(`[resetEditor] editor: ${JSON.stringify(editor.children)}`);
-  if (editor.children.length === 0) {
-    Transforms.insertNodes(editor, { type: "p", children: [{ text: "" }] }, { at: [0], select: false });
-  } else {
-    Transforms.insertText(editor, "", { at: Editor.range(editor, []) });
-    // A list or a table kept as the first block would put the answer inside
-    // it: an emptied document is one empty paragraph then.
+  Transforms.deselect(editor);
+  Editor.withoutNormalizing(editor, () => {
     for (let i = editor.children.length - 1; i >= 1; i--) Transforms.removeNodes(editor, { at: [i] });
     const first = editor.children[0];
-    if (Element.isElement(first) && first.children.some((child) => Element.isElement(child))) {
+    if (!first) {
+      Transforms.insertNodes(editor, { type: "p", children: [{ text: "" }] }, { at: [0], select: false });
+    } else if (Element.isElement(first) && first.children.some((child) => Element.isElement(child))) {
+      // A list or a table kept as the first block would put the answer
+      // inside it: the emptied document is one empty paragraph then.
       replaceNodeAt(editor, [0], { type: "p", children: [{ text: "" }] });
+    } else {
+      Transforms.delete(editor, { at: Editor.range(editor, [0]) });
     }
-  }
-  Transforms.deselect(editor);
+  });
 }
 
 function isEmptyDocument(editor: DocumentEditor): boolean {
