@@ -258,6 +258,23 @@ describe("selection replacement", () => {
     expect(subscription.closed).toBe(true);
   });
 
+  const leaves = (...texts: string[]) => ({ type: "p", children: texts.map((text, i) => ({ text, uuid: `leaf-${i}` })) });
+  it.each([
+    ["a whole middle leaf", leaves("Hello ", "cruel", " world"), [0, 1], 0, [0, 1], 5, "Hello kind world"],
+    ["a whole first leaf", leaves("Hello", " world"), [0, 0], 0, [0, 0], 5, "kind world"],
+    ["a whole last leaf", leaves("Hello ", "world"), [0, 1], 0, [0, 1], 5, "Hello kind"],
+    ["the whole block", leaves("cruel"), [0, 0], 0, [0, 0], 5, "kind"],
+    ["across leaf edges", leaves("Hel", "lo wo", "rld"), [0, 0], 3, [0, 2], 0, "Helkindrld"],
+  ])("replaces %s split into its own leaves", (_name, block, from, a, to, b, text) => {
+    const editor = makeEditor([block]);
+    select(editor, from as number[], a as number, to as number[], b as number);
+    const subscription = new Subscription();
+    const handler = replaceSelectionEventsHandler(editor);
+    handler([ev("start"), ev("update", "ki")], subscription);
+    handler([ev("update", "nd"), ev("end")], subscription);
+    expect(plainText(editor.children)).toBe(text);
+  });
+
   it("replaces a selection across blocks at its start", () => {
     const editor = makeEditor([p("one two"), p("three four")]);
     select(editor, [0, 0], 4, [1, 0], 5);

@@ -1,7 +1,7 @@
 // Stream handlers of the four text requests: each writes the batches of its
 // channel into one editor's document as they arrive. Finished lines become
 // the blocks their Markdown denotes.
-import { Editor, Element, Node, Path, Point, Transforms, type Descendant, type PointRef } from "slate";
+import { Editor, Element, Node, Path, Point, Range, Text, Transforms, type Descendant, type PointRef } from "slate";
 import type { Subscription } from "rxjs";
 import { useInlineBombsSpeedStore } from "@/ai/settings";
 import { findNodeByUuid } from "@/documents/nodes";
@@ -129,6 +129,45 @@ export function insertContentBombsEventsHandler(editor: DocumentEditor, uuid: st
   };
 }
 
+const sameParent = (a: Path, b: Path) => Path.equals(Path.parent(a), Path.parent(b));
+
+/** The same place, at the end of the leaf before when it is the start of a leaf. */
+function leanLeft(editor: DocumentEditor, point: Point): Point {
+  if (point.offset > 0) return point;
+  const previous = Editor.previous(editor, { at: point.path, match: Text.isText });
+  if (!previous || !sameParent(previous[1], point.path)) return point;
+  return { path: previous[1], offset: (previous[0] as { text: string }).text.length };
+}
+
+/** The same place, at the start of the leaf after when it is the end of a leaf. */
+function leanRight(editor: DocumentEditor, point: Point): Point {
+  const [leaf] = Editor.leaf(editor, point);
+  if (point.offset < leaf.text.length) return point;
+  const next = Editor.next(editor, { at: point.path, match: Text.isText });
+  if (!next || !sameParent(next[1], point.path)) return point;
+  return { path: next[1], offset: 0 };
+}
+
+/**
+ * Deletes the range and gives the point where it was. Leaves emptied by the
+ * deletion are normalised away, so the point is followed from the leaves
+ * beside the range; when nothing of the block is left, its start.
+ */
+function deleteRange(editor: DocumentEditor, range: { anchor: Point; focus: Point }): Point | null {
+  const [start, end] = Range.edges(range);
+  const block = Editor.above(editor, { at: start, match: (n) => Element.isElement(n) && Editor.isBlock(editor, n), mode: "lowest" });
+  const blockRef = block ? Editor.pathRef(editor, block[1]) : null;
+  const left = Editor.pointRef(editor, leanLeft(editor, start), { affinity: "backward" });
+  const right = Editor.pointRef(editor, leanRight(editor, end), { affinity: "forward" });
+  Transforms.delete(editor, { at: range });
+  const fromLeft = left.unref();
+  const fromRight = right.unref();
+  const blockPath = blockRef?.unref();
+  if (fromLeft) return fromLeft;
+  if (fromRight) return fromRight;
+  return blockPath && Node.has(editor, blockPath) ? Editor.start(editor, blockPath) : null;
+}
+
 /**
  * Writes the answer in place of the selection. The write position is the
  * stored selection; between records it is held by point refs, so that edits
@@ -189,8 +228,8 @@ export function replaceSelectionEventsHandler(editor: DocumentEditor): EventBatc
       const range = { anchor, focus };
       removed = Point.equals(anchor, focus) ? null : Node.fragment(editor, range);
       written = 0;
-      Transforms.insertText(editor, "", { at: range });
-      const start = anchorRef!.current!;
+      const start = deleteRange(editor, range);
+      if (!start) throw new NoAnchorOrFocusFoundError();
       hold(start, start);
       store(start, start);
       return;
