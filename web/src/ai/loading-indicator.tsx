@@ -16,6 +16,14 @@ export const LOADING_PANEL_DEBOUNCE_MS = 50;
 /** The panel keeps this many UTF-16 code units of earlier text. */
 export const LOADING_CONTENT_LIMIT = 600;
 
+/** The last `limit` UTF-16 code units, without a broken surrogate pair at the front. */
+function lastUnits(text: string, limit: number): string {
+  if (text.length <= limit) return text;
+  const tail = text.slice(-limit);
+  const first = tail.charCodeAt(0);
+  return first >= 0xdc00 && first <= 0xdfff ? tail.slice(1) : tail;
+}
+
 export interface LoadingIndicatorState {
   is_loading: boolean;
   content: string;
@@ -27,7 +35,7 @@ export interface LoadingIndicatorState {
 export const useLoadingIndicatorStore = create<LoadingIndicatorState>()((set) => ({
   is_loading: false,
   content: "",
-  appendContent: (text) => set((state) => ({ content: state.content.slice(-LOADING_CONTENT_LIMIT) + text })),
+  appendContent: (text) => set((state) => ({ content: lastUnits(state.content + text, LOADING_CONTENT_LIMIT) })),
   clearContent: () => set({ content: "" }),
   setIsLoading: (is_loading) => set({ is_loading }),
 }));
