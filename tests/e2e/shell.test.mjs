@@ -18,7 +18,8 @@ test("the window main opens at 800 by 600 titled zorvi and shows the embedded pa
   assert.equal(rect.height, 600);
   assert.equal(app.windowTitle(), "zorvi");
   assert.equal(await app.title(), "Zorvi | Best writing assistant");
-  assert.match(await app.url(), /^zorvi-app:\/\/localhost\/index\.html$/);
+  // the window opens index.html; the router shows it as the home page
+  assert.match(await app.url(), /^zorvi-app:\/\/localhost\/(index\.html)?$/);
   await app.waitFor("return !!document.querySelector('#root > *');");
   const shot = await app.screenshot("shell-started");
   assert.ok(shot.endsWith(".png"));
