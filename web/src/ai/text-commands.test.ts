@@ -307,9 +307,10 @@ describe("replaceContentCommand", () => {
 describe("replaceSelectedContentCommand", () => {
   const ten = () => Array.from({ length: 10 }, (_, i) => p(`block ${i}`));
 
-  it("sends the masked context window, restores the selection, and never saves the mask", async () => {
+  it("sends the masked context window and leaves the document itself unmarked and unsaved", async () => {
     native.answers.set("replace_selected_content", "hold");
     const editor = makeEditor(ten());
+    const before = editor.children;
     const anchor = { path: [5, 0], offset: 2 };
     const focus = { path: [5, 0], offset: 5 };
     replaceSelectedContentCommand(editor, anchor, focus, "fix it");
@@ -323,14 +324,31 @@ describe("replaceSelectedContentCommand", () => {
     expect(Editor.string(editor, editor.selection!)).toBe("ock");
     const stored = useSelectionStore.getState();
     expect(Editor.string(editor, { anchor: stored.anchor!, focus: stored.focus! })).toBe("ock");
-    expect(JSON.stringify(editor.children)).not.toContain("masked");
+    expect(editor.children).toBe(before);
     await vi.advanceTimersByTimeAsync(AUTOSAVE_DEBOUNCE_MS);
-    expect(savedTexts().length).toBeGreaterThan(0);
-    for (const text of savedTexts()) expect(text).not.toContain("masked");
+    expect(savedTexts()).toEqual([]);
   });
 
-  it("removes the mask even when writing the context fails", async () => {
+  it.each([
+    ["forwards", { path: [1, 1], offset: 1 }, { path: [2, 0], offset: 2 }],
+    ["backwards", { path: [2, 0], offset: 2 }, { path: [1, 1], offset: 1 }],
+  ])("masks a range over marked leaves and blocks, taken %s", async (_name, anchor, focus) => {
+    native.answers.set("replace_selected_content", "hold");
+    const editor = makeEditor([
+      p("zero"),
+      { type: "p", children: [{ text: "one " }, { text: "bold", bold: true }] },
+      p("two"),
+    ]);
+    replaceSelectedContentCommand(editor, anchor, focus, "fix");
+    await vi.advanceTimersByTimeAsync(0);
+    const messages = native.commands()[0].args.messages as { content: string }[];
+    expect(messages.at(-2)?.content).toBe("zero\n\none **b*****\n\n**o\n\n");
+    expect(messages[0].content).toContain("old\nt");
+  });
+
+  it("leaves the document untouched when writing the context fails", async () => {
     const editor = makeEditor([p("abcdef")]);
+    const before = editor.children;
     serializeFailure.enabled = true;
     try {
       expect(() =>
@@ -339,13 +357,9 @@ describe("replaceSelectedContentCommand", () => {
     } finally {
       serializeFailure.enabled = false;
     }
-    expect(JSON.stringify(editor.children)).not.toContain("masked");
-    expect(Editor.string(editor, editor.selection!)).toBe("bcd");
-    await vi.advanceTimersByTimeAsync(AUTOSAVE_DEBOUNCE_MS);
-    for (const text of savedTexts()) expect(text).not.toContain("masked");
-    // The channel is free again (the leaves may stay split: take the points anew).
-    const { anchor, focus } = editor.selection!;
-    replaceSelectedContentCommand(editor, anchor, focus, "x");
+    expect(editor.children).toBe(before);
+    // The channel is free again.
+    replaceSelectedContentCommand(editor, { path: [0, 0], offset: 1 }, { path: [0, 0], offset: 4 }, "x");
     await vi.advanceTimersByTimeAsync(0);
     expect(native.commands()).toHaveLength(1);
   });

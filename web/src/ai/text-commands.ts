@@ -1,7 +1,7 @@
 // Editor commands of the text requests: each takes what the user asked for
 // from the document, prepares where the answer goes, subscribes to its
 // channel and starts the request without waiting for it.
-import { Editor, Element, Node, Path, Text, Transforms, type Point } from "slate";
+import { Element, Node, Path, Range, Text, Transforms, createEditor, type Point } from "slate";
 import type { Subscription } from "rxjs";
 import { toast } from "sonner";
 import { v4 as uuidv4 } from "uuid";
@@ -202,10 +202,20 @@ export function serializeContextWindow(editor: DocumentEditor, before = 3, after
 }
 
 /**
- * Rewrites the selected text by the instruction. The selection is masked only
- * while the context is written, and the mark is removed whatever happens, so
- * it never reaches a saved file.
+ * The context of a selection rewrite: the blocks around the range with the
+ * selected text masked. The mark is set on a scratch copy of the document,
+ * so the document itself is never marked, split or saved by it.
  */
+function maskedContext(editor: DocumentEditor, range: Range): string {
+  const scratch = createEditor();
+  scratch.children = editor.children;
+  Transforms.setNodes(scratch, { masked: true }, { at: range, match: Text.isText, split: true });
+  const [start, end] = Range.edges(range);
+  scratch.selection = { anchor: start, focus: end };
+  return serializeContextWindow(scratch as DocumentEditor);
+}
+
+/** Rewrites the selected text by the instruction; the text changes when the stream starts. */
 export function replaceSelectedContentCommand(
   editor: DocumentEditor,
   anchor: Point,
@@ -219,16 +229,11 @@ export function replaceSelectedContentCommand(
   try {
     const range = { anchor, focus };
     selected_text = getFragmentText(editor, range);
-    const rangeRef = Editor.rangeRef(editor, range, { affinity: "inward" });
-    try {
-      Transforms.select(editor, range);
-      Transforms.setNodes(editor, { masked: true }, { at: range, match: Text.isText, split: true });
-      context = serializeContextWindow(editor);
-    } finally {
-      Transforms.unsetNodes(editor, "masked", { at: [], match: (n) => Text.isText(n) && n.masked === true, mode: "all" });
-      const moved = rangeRef.unref();
-      if (moved) Transforms.select(editor, moved);
-    }
+    context = maskedContext(editor, range);
+    // Through the editor's own selection change, so the stored selection
+    // covers the selected text again.
+    Transforms.select(editor, range);
+    editor.setSelection(range);
   } catch (failure) {
     running.delete(channel);
     throw failure;
