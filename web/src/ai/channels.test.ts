@@ -10,6 +10,7 @@ import {
   getRewriteTextNodeListeningEventName,
   getSelectionReplacementListeningEventName,
   getTreeReplacementListeningEventName,
+  liveListenerCount,
   subscribeEventBatches,
   type StreamEvent,
 } from "./channels";
@@ -110,6 +111,7 @@ describe("batches", () => {
     native.completeRegistrations();
     await vi.advanceTimersByTimeAsync(0);
     expect(native.listenerCount(channel)).toBe(0);
+    expect(liveListenerCount(channel)).toBe(0);
     native.emit(channel, { event_type: "update", delta: "too late" });
     await vi.advanceTimersByTimeAsync(EVENT_BUFFER_MS * 2);
     expect(handler).not.toHaveBeenCalled();
@@ -118,11 +120,13 @@ describe("batches", () => {
   it("logs each received record and the unlisten", async () => {
     const subscription = subscribeEventBatches(createEventObservable(channel), () => undefined);
     await vi.advanceTimersByTimeAsync(0);
+    expect(liveListenerCount(channel)).toBe(1);
     native.emit(channel, { event_type: "update", delta: "ok" });
     subscription.unsubscribe();
     const logs = native.logs(2);
     expect(logs[0]).toMatch(new RegExp(`^\\[createEventObservable\\] Received event ${channel}: \\{"event":"${channel}","id":\\d+,"payload":\\{"event_type":"update","delta":"ok"\\}\\}$`));
     expect(logs[1]).toBe(`[createEventObservable] Unlistening ${channel}`);
     expect(native.listenerCount(channel)).toBe(0);
+    expect(liveListenerCount(channel)).toBe(0);
   });
 });

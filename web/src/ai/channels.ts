@@ -35,6 +35,20 @@ export const getReviseContentListeningEventName = perDocument("slate-revise-cont
 export const getGenerateElementContentListeningEventName = perDocument("generate-element-content");
 export const getAskAgentListeningEventName = () => "ask-agent-events";
 
+// Listener registrations held by live subscriptions, by channel.
+const live = new Map<string, number>();
+
+/** How many listener registrations of the channel are held by live subscriptions. */
+export function liveListenerCount(eventName: string): number {
+  return live.get(eventName) ?? 0;
+}
+
+function count(eventName: string, by: number): void {
+  const next = (live.get(eventName) ?? 0) + by;
+  if (next > 0) live.set(eventName, next);
+  else live.delete(eventName);
+}
+
 /**
  * One channel as an observable. Each subscription registers its own
  * listener; ending the subscription removes it as soon as the registration
@@ -50,8 +64,12 @@ export function createEventObservable(eventName: string): Observable<StreamEvent
       subscriber.next({ event_name: eventName, payload: event.payload });
     }).then(
       (stop) => {
-        if (ended) stop();
-        else unlisten = stop;
+        if (ended) {
+          stop();
+        } else {
+          unlisten = stop;
+          count(eventName, 1);
+        }
       },
       // A failed registration is not the subscriber's concern: it just hears nothing.
       () => undefined,
@@ -62,6 +80,7 @@ export function createEventObservable(eventName: string): Observable<StreamEvent
       if (unlisten) {
         unlisten();
         unlisten = null;
+        count(eventName, -1);
       }
     };
   });

@@ -5,7 +5,14 @@ import { Editable, Slate } from "slate-react";
 import { Transforms } from "slate";
 import { v4 as uuidv4 } from "uuid";
 import { registerAccessTokenSource } from "@/ai/access-token";
-import { createEventObservable, getInlineInsertListeningEventName, subscribeEventBatches } from "@/ai/channels";
+import { getWritingSystemPrompt } from "@/ai/catalogue";
+import {
+  createEventObservable,
+  getInlineInsertListeningEventName,
+  liveListenerCount,
+  subscribeEventBatches,
+} from "@/ai/channels";
+import { useInlineBombsSpeedStore, type BombsSpeed } from "@/ai/settings";
 import { useInlineMessagesStore } from "@/ai/inline-messages";
 import { useLoadingIndicatorStore } from "@/ai/loading-indicator";
 import { isStreamRunning } from "@/ai/text-commands";
@@ -116,4 +123,14 @@ function unmountBench(): void {
   benchHost = null;
 }
 
-registerTestHook("ai", { setAccessToken, loadingState, inlineHistory, isStreamRunning, benchInsertions, unmountBench });
+registerTestHook("ai", {
+  setAccessToken,
+  loadingState,
+  inlineHistory,
+  isStreamRunning,
+  listenerCount: liveListenerCount,
+  writingPrompt: getWritingSystemPrompt,
+  setBombsSpeed: (speed: BombsSpeed) => useInlineBombsSpeedStore.getState().setSpeed(speed),
+  benchInsertions,
+  unmountBench,
+});
