@@ -50,6 +50,7 @@ try {
     const stages = [
       ['native to page', timings.map((t) => t.received - t.sent)],
       ['batching window', timings.map((t) => t.released - t.received)],
+      ['editor apply', timings.map((t) => t.applyMs)],
       ['editor apply+paint', timings.map((t) => t.editorMs)],
       ['whole road', timings.map((t) => t.painted - t.sent)],
     ];

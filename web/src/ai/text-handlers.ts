@@ -50,13 +50,33 @@ export function retypeFinishedLine(editor: DocumentEditor, point: Point, expires
 const isEnd = (event: StreamEvent) => event.payload?.event_type === "end";
 
 /**
+ * The batch's payloads with each run of text records joined into one, so
+ * that a batch of many small pieces is written as one insertion per line.
+ * The document comes out the same as when every piece is written alone.
+ */
+function coalesce(batch: StreamEvent[]): StreamEventPayload[] {
+  const out: StreamEventPayload[] = [];
+  for (const event of batch) {
+    const payload = event.payload ?? {};
+    const isText = payload.event_type !== "start" && payload.event_type !== "end";
+    const last = out[out.length - 1];
+    if (isText && last && last.event_type !== "start" && last.event_type !== "end") {
+      out[out.length - 1] = { event_type: "update", delta: (last.delta ?? "") + (payload.delta ?? "") };
+    } else {
+      out.push(isText ? { event_type: "update", delta: payload.delta ?? "" } : payload);
+    }
+  }
+  return out;
+}
+
+/**
  * Applies a batch record by record. When a record fails, the rest is not
  * applied, but an "end" among the batch still ends the subscription before
  * the failure goes on.
  */
 function applyBatch(batch: StreamEvent[], subscription: Subscription, apply: (payload: StreamEventPayload) => void): void {
   try {
-    for (const event of batch) apply(event.payload ?? {});
+    for (const payload of coalesce(batch)) apply(payload);
   } catch (failure) {
     if (batch.some(isEnd)) subscription.unsubscribe();
     throw failure;
@@ -244,7 +264,7 @@ export function replaceSelectionEventsHandler(editor: DocumentEditor): EventBatc
 
   return (batch, subscription) => {
     try {
-      for (const event of batch) apply(event.payload ?? {}, subscription);
+      for (const payload of coalesce(batch)) apply(payload, subscription);
     } catch (failure) {
       if (batch.some(isEnd)) {
         release();
@@ -319,7 +339,7 @@ export function replaceTreeEvenctsHandler(
   };
   return (batch, subscription) => {
     try {
-      for (const event of batch) apply(event.payload ?? {}, subscription);
+      for (const payload of coalesce(batch)) apply(payload, subscription);
     } catch (failure) {
       if (batch.some(isEnd)) subscription.unsubscribe();
       console.error("replaceTreeEvenctsHandler error", failure);

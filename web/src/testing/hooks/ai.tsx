@@ -44,6 +44,8 @@ interface RecordTiming {
   received: number;
   released: number;
   painted: number;
+  /** performance.now() from the batch's release to the end of applying it. */
+  applyMs: number;
   /** performance.now() from the batch's release to the frame after it. */
   editorMs: number;
 }
@@ -94,13 +96,14 @@ async function benchInsertions(streams: number, prefix: string): Promise<RecordT
       const released = Date.now();
       const start = performance.now();
       inner(batch, sub);
+      const applyMs = performance.now() - start;
       void afterPaint().then(() => {
         const editorMs = performance.now() - start;
         const painted = Date.now();
         for (const event of batch) {
           const delta = event.payload.delta;
           if (event.payload.event_type !== "update" || !delta) continue;
-          timings.push({ sent: Number(delta), received: received.get(delta) ?? NaN, released, painted, editorMs });
+          timings.push({ sent: Number(delta), received: received.get(delta) ?? NaN, released, painted, applyMs, editorMs });
         }
         if (sub.closed) done();
       });
