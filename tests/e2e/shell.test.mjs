@@ -77,5 +77,6 @@ test("a call from an iframe, without this page's bridge, is refused", async () =
     });
   `);
   assert.deepEqual(result, { received: false, bridgeInFrame: false });
-  assert.match(app.output(), /bridge call refused/);
+  // The interface has no frames: the frame's document is not even loaded.
+  assert.match(app.output(), /frame load refused/);
 });

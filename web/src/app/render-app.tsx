@@ -1,6 +1,8 @@
 import { StrictMode } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { BrowserRouter, Navigate, Route, Routes } from "react-router";
+import "@/i18n";
+import { AnalyticsProvider } from "./analytics";
 import { AppLayout } from "./app-layout";
 import { ROUTES } from "./routes";
 import { OnboardingPage } from "@/pages/onboarding-page";
@@ -36,9 +38,11 @@ export function renderApp(): void {
   appRoot = createRoot(document.getElementById("root")!);
   appRoot.render(
     <StrictMode>
-      <BrowserRouter>
-        <AppRoutes />
-      </BrowserRouter>
+      <AnalyticsProvider>
+        <BrowserRouter>
+          <AppRoutes />
+        </BrowserRouter>
+      </AnalyticsProvider>
     </StrictMode>,
   );
 }
