@@ -13,6 +13,8 @@ const ENTER = "\uE007";
 const TOKEN = "e2e-text-token-31f0";
 const MESSAGES_PATH = "/api/v1/suggestions/server_sent_events/messages/";
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// No flow may hang the run.
+const LIMIT = { timeout: 90000 };
 
 let standin;
 let app;
@@ -38,7 +40,7 @@ const answer = (pieces, { stop = true } = {}) => ({
   status: 200,
   steps: [
     { records: [{ type: "message_start" }] },
-    ...pieces.flatMap((piece) => [{ delay: 15 }, { records: [md(piece), progress(piece)] }]),
+    ...pieces.flatMap((piece) => [{ delay: 150 }, { records: [md(piece), progress(piece)] }]),
     ...(stop ? [{ records: [{ type: "message_stop" }] }] : [{ close: true }]),
   ],
 });
@@ -121,12 +123,12 @@ after(async () => {
 
 beforeEach(async () => {
   await control("/__control/reset", {});
-  await app.execute(`document.querySelectorAll("[data-sonner-toast]").forEach((t) => t.remove());`);
+  await app.execute(`window.__ZORVI_TEST__.ai.dismissToasts();`);
 });
 
 for (const language of ["en", "ko"]) {
-  test(`Ctrl+M streams heading, paragraph and list before the prompt, and the panel follows (${language})`, async () => {
-    await app.execute(`return window.__ZORVI_TEST__.editor.i18n.changeLanguage(arguments[0]);`, language);
+  test(`Ctrl+M streams heading, paragraph and list before the prompt, and the panel follows (${language})`, LIMIT, async () => {
+    await app.execute(`return window.__ZORVI_TEST__.editor.i18n.changeLanguage(arguments[0]).then(() => null);`, language);
     const prompt = language === "en" ? "Write about cats" : "고양이에 대해 써줘";
     const file = writeDoc([p("intro"), p(prompt)]);
     await openDoc(file);
@@ -171,13 +173,14 @@ for (const language of ["en", "ko"]) {
   });
 }
 
-test("Ctrl+M refused with 429 shows the rate-limit toast in both languages", async () => {
+test("Ctrl+M refused with 429 shows the rate-limit toast in both languages", LIMIT, async () => {
   for (const [language, text] of [
     ["en", "Too many requests, please try again later or upgrade your plan."],
     ["ko", "요청이 너무 많습니다. 나중에 다시 시도하거나 플랜을 업그레이드해주세요."],
   ]) {
-    await app.execute(`document.querySelectorAll("[data-sonner-toast]").forEach((t) => t.remove());`);
-    await app.execute(`return window.__ZORVI_TEST__.editor.i18n.changeLanguage(arguments[0]);`, language);
+    await app.execute(`window.__ZORVI_TEST__.ai.dismissToasts();`);
+    await sleep(600);
+    await app.execute(`return window.__ZORVI_TEST__.editor.i18n.changeLanguage(arguments[0]).then(() => null);`, language);
     await control("/__control/scripts", { default: { status: 429, body: "slow down" } });
     const file = writeDoc([p("a prompt")]);
     await openDoc(file);
@@ -188,10 +191,10 @@ test("Ctrl+M refused with 429 shows the rate-limit toast in both languages", asy
     assert.deepEqual(texts(nodes), ["", "a prompt"]);
     await app.screenshot(`ai-text-429-${language}`);
   }
-  await app.execute(`return window.__ZORVI_TEST__.editor.i18n.changeLanguage("en");`);
+  await app.execute(`return window.__ZORVI_TEST__.editor.i18n.changeLanguage("en").then(() => null);`);
 });
 
-test("a whole-document rewrite refused with 429 leaves the file's bytes unchanged", async () => {
+test("a whole-document rewrite refused with 429 leaves the file's bytes unchanged", LIMIT, async () => {
   await control("/__control/scripts", { default: { status: 429 } });
   const file = writeDoc([p("first"), p("second")]);
   const bytes = readFileSync(file);
@@ -203,7 +206,7 @@ test("a whole-document rewrite refused with 429 leaves the file's bytes unchange
   assert.deepEqual(texts(await children(file)), ["first", "second"]);
 });
 
-test("a stream cut before its end leaves no container and no listener", async () => {
+test("a stream cut before its end leaves no container and no listener", LIMIT, async () => {
   await control("/__control/scripts", { default: answer(["Half a line\n", "and more"], { stop: false }) });
   const file = writeDoc([p("go on")]);
   await openDoc(file);
@@ -218,7 +221,7 @@ test("a stream cut before its end leaves no container and no listener", async ()
   await app.waitFor(`return !window.__ZORVI_TEST__.ai.loadingState().is_loading;`, 5000);
 });
 
-test("a second Ctrl+M while one streams is refused with a toast", async () => {
+test("a second Ctrl+M while one streams is refused with a toast", LIMIT, async () => {
   await control("/__control/scripts", {
     default: { status: 200, steps: [{ records: [{ type: "message_start" }, md("slow ")] }, { hold: true }, { records: [md("answer\n"), { type: "message_stop" }] }] },
   });
@@ -236,7 +239,7 @@ test("a second Ctrl+M while one streams is refused with a toast", async () => {
   assert.deepEqual(texts(nodes), ["slow answer", "", "first prompt"]);
 });
 
-test("Ctrl+K lines expire after the configured time unless the cursor rests in them", async () => {
+test("Ctrl+K lines expire after the configured time unless the cursor rests in them", LIMIT, async () => {
   await app.execute(`window.__ZORVI_TEST__.ai.setBombsSpeed("FAST");`);
   await control("/__control/scripts", { default: answer(["Keep me\n", "Let me go\n"]) });
   const file = writeDoc([p("bombs prompt")]);
@@ -272,8 +275,8 @@ async function selectAllAndPrompt(file, instruction, range) {
 }
 
 for (const language of ["en", "ko"]) {
-  test(`the selection prompt rewrites the selection (${language})`, async () => {
-    await app.execute(`return window.__ZORVI_TEST__.editor.i18n.changeLanguage(arguments[0]);`, language);
+  test(`the selection prompt rewrites the selection (${language})`, LIMIT, async () => {
+    await app.execute(`return window.__ZORVI_TEST__.editor.i18n.changeLanguage(arguments[0]).then(() => null);`, language);
     await control("/__control/scripts", { default: answer(["gentle\n", " and warm"]) });
     const file = writeDoc([p("intro"), p("Hello cruel world"), p("outro")]);
     await openDoc(file);
@@ -296,8 +299,8 @@ for (const language of ["en", "ko"]) {
     assert.ok(!saved.includes("masked"), saved);
   });
 
-  test(`the selection prompt rewrites the whole document (${language})`, async () => {
-    await app.execute(`return window.__ZORVI_TEST__.editor.i18n.changeLanguage(arguments[0]);`, language);
+  test(`the selection prompt rewrites the whole document (${language})`, LIMIT, async () => {
+    await app.execute(`return window.__ZORVI_TEST__.editor.i18n.changeLanguage(arguments[0]).then(() => null);`, language);
     const heading = language === "en" ? "New title" : "새 제목";
     await control("/__control/scripts", { default: answer([`# ${heading}\n`, "New body\n"]) });
     const file = writeDoc([p("old one"), p("old two")]);
@@ -313,8 +316,8 @@ for (const language of ["en", "ko"]) {
   });
 }
 
-test("a whole-document rewrite whose stream breaks puts the document back", async () => {
-  await app.execute(`return window.__ZORVI_TEST__.editor.i18n.changeLanguage("en");`);
+test("a whole-document rewrite whose stream breaks puts the document back", LIMIT, async () => {
+  await app.execute(`return window.__ZORVI_TEST__.editor.i18n.changeLanguage("en").then(() => null);`);
   await control("/__control/scripts", { default: answer(["Half of the new\n", "text"], { stop: false }) });
   const file = writeDoc([p("keep one"), p("keep two")]);
   await openDoc(file);

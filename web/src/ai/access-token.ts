@@ -1,8 +1,9 @@
-// The session's access token as the AI requests take it. The session module
-// registers where the token comes from when it starts; until a source is
-// registered there is no signed-in user.
+// The access token as the AI requests take it: the session's, unless a
+// source of its own has been registered (the test build does, to run against
+// the local suggestion stand-in without a sign-in service).
 import { logDebug } from "@/lib/log";
 
+/** Same name and message as the session's error of this kind. */
 export class NoAccessTokenError extends Error {
   constructor(message = "No access token found") {
     super(message);
@@ -14,14 +15,19 @@ export type AccessTokenSource = () => Promise<string | null | undefined>;
 
 let source: AccessTokenSource | null = null;
 
-/** Sets (or, with null, removes) the source of the access token. */
+/** Sets (or, with null, removes) a source that takes the place of the session. */
 export function registerAccessTokenSource(next: AccessTokenSource | null): void {
   source = next;
 }
 
 export async function getAccessToken(): Promise<string> {
+  if (!source) {
+    // Loaded on first use: the session's client is made when its module loads.
+    const session = await import("@/session/session");
+    return session.getAccessToken();
+  }
   void logDebug("[getAccessToken] called");
-  const token = source ? await source() : null;
+  const token = await source();
   if (typeof token !== "string" || token === "") throw new NoAccessTokenError();
   return token;
 }

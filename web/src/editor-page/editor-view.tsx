@@ -5,6 +5,7 @@ import { useTranslation } from "react-i18next";
 import type { NodeEntry } from "slate";
 import { Editable, Slate, useSlateSelector } from "slate-react";
 import type { DocumentEditor, DocumentNode } from "@/documents/types";
+import { ResponseLoadingPanel } from "@/ai/loading-indicator";
 import { CommandButtons } from "./command-buttons";
 import { ContentBadgeBar } from "./content-badges";
 import type { DecorationRange } from "./decorations";
@@ -46,7 +47,7 @@ export function ZorviEditorComponent({ editor, initial_value, onKeyDown, onKeyUp
       />
       <BadgeBarWhenLong />
       <SelectionInput editor={editor} />
-      {/* The AI loading panel mounts here, last. */}
+      <ResponseLoadingPanel />
     </Slate>
   );
 }

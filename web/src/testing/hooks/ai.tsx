@@ -3,6 +3,7 @@
 import { createRoot, type Root } from "react-dom/client";
 import { Editable, Slate } from "slate-react";
 import { Transforms } from "slate";
+import { toast } from "sonner";
 import { v4 as uuidv4 } from "uuid";
 import { registerAccessTokenSource } from "@/ai/access-token";
 import { getWritingSystemPrompt } from "@/ai/catalogue";
@@ -134,6 +135,7 @@ registerTestHook("ai", {
   listenerCount: liveListenerCount,
   writingPrompt: getWritingSystemPrompt,
   setBombsSpeed: (speed: BombsSpeed) => useInlineBombsSpeedStore.getState().setSpeed(speed),
+  dismissToasts: () => toast.dismiss(),
   benchInsertions,
   unmountBench,
 });
