@@ -100,8 +100,12 @@ async function waitForSaved(file, nodes) {
   const until = Date.now() + 5000;
   for (;;) {
     const saved = JSON.parse(readFileSync(file, "utf8"));
-    if (JSON.stringify(strip(saved)) === JSON.stringify(strip(nodes))) return saved;
-    if (Date.now() > until) assert.deepEqual(strip(saved), strip(nodes), "the file on disk");
+    try {
+      assert.deepEqual(strip(saved), strip(nodes), "the file on disk");
+      return saved;
+    } catch (error) {
+      if (Date.now() > until) throw error;
+    }
     await sleep(200);
   }
 }
