@@ -41,7 +41,7 @@ const answer = (pieces, { stop = true } = {}) => ({
   steps: [
     { records: [{ type: "message_start" }] },
     ...pieces.flatMap((piece) => [{ delay: 150 }, { records: [md(piece), progress(piece)] }]),
-    ...(stop ? [{ records: [{ type: "message_stop" }] }] : [{ close: true }]),
+    ...(stop ? [{ records: [{ type: "message_stop" }] }] : [{ delay: 100 }, { close: true }]),
   ],
 });
 
@@ -274,7 +274,9 @@ async function selectAllAndPrompt(file, instruction, range) {
     range ?? null,
   );
   await app.waitFor(`return document.querySelector('[data-testid="selection-input"]').className.includes("active");`, 5000);
-  await app.click('[data-testid="selection-input"] input');
+  // Focused from the page: the loading panel of an earlier answer may still
+  // lie over the input for its last seconds.
+  await app.execute(`document.querySelector('[data-testid="selection-input"] input').focus();`);
   await app.keys([instruction, ENTER]);
 }
 

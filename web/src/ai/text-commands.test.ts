@@ -120,7 +120,7 @@ describe("insertContentCommand", () => {
     const editor = makeEditor([p("")]);
     cursorAt(editor, [0, 0], 0);
     insertContentCommand(editor);
-    await vi.advanceTimersByTimeAsync(0);
+    await vi.advanceTimersByTimeAsync(SETTLE_FLUSH_MS);
     expect(toastError).toHaveBeenCalledWith("Prompt is empty");
     expect(shape(editor)).toEqual([p(""), p("")]);
     expect(native.commands()).toEqual([]);
@@ -367,7 +367,7 @@ describe("replaceSelectedContentCommand", () => {
   it("gives the toast for an empty instruction after restoring the selection", async () => {
     const editor = makeEditor([p("some text here")]);
     replaceSelectedContentCommand(editor, { path: [0, 0], offset: 0 }, { path: [0, 0], offset: 4 }, "");
-    await vi.advanceTimersByTimeAsync(0);
+    await vi.advanceTimersByTimeAsync(SETTLE_FLUSH_MS);
     expect(toastError).toHaveBeenCalledWith("Prompt is empty");
     expect(Editor.string(editor, editor.selection!)).toBe("some");
     expect(native.listenerCount(channelOf("slate-selection-replacement-events", editor))).toBe(0);

@@ -70,7 +70,7 @@ function claimChannel(channel: string): boolean {
 
 /**
  * Subscribes the handler to the channel, starts the request, and cleans up
- * when it fails, or when it answers and no "end" followed: the subscription
+ * when it has failed, or answered and no "end" followed: the subscription
  * ends, `cleanup` runs, and the loading panel no longer waits for an end
  * that will not come.
  */
@@ -89,8 +89,9 @@ function startStream(
     cleaned = true;
     cleanup();
   };
-  void request().then((outcome) => {
-    if (outcome === "failed") finish();
+  // Records received before the answer are applied first: they reach the
+  // handler within one window.
+  void request().then(() => {
     setTimeout(() => {
       finish();
       // The loading channel's records of this stream have arrived by now too.
