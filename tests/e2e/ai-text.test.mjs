@@ -324,10 +324,15 @@ for (const language of ["en", "ko"]) {
 
 test("a whole-document rewrite whose stream breaks puts the document back", LIMIT, async () => {
   await app.execute(`return window.__ZORVI_TEST__.editor.i18n.changeLanguage("en").then(() => null);`);
-  await control("/__control/scripts", { default: answer(["Half of the new\n", "text"], { stop: false }) });
+  await control("/__control/scripts", {
+    default: { status: 200, steps: [{ records: [{ type: "message_start" }, md("Half of the new\n")] }, { hold: true }, { close: true }] },
+  });
   const file = writeDoc([p("keep one"), p("keep two")]);
   await openDoc(file);
   await selectAllAndPrompt(file, "rewrite");
-  const nodes = await waitForDoc(file, (n) => texts(n).join("|") === "keep one|keep two", "document restored", 10000);
+  await waitForDoc(file, (n) => texts(n)[0] === "Half of the new" && !texts(n).includes("keep two"), "document emptied and rewriting");
+  await control("/__control/release", {});
+  const nodes = await waitForDoc(file, (n) => texts(n).join("|") === "keep one|keep two", "document restored");
   await waitForSaved(file, nodes);
+  assert.equal(await app.execute(`return window.__ZORVI_TEST__.ai.loadingState().is_loading;`), false);
 });
