@@ -7,6 +7,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useLocation } from "react-router";
 import { toast } from "sonner";
+import { useLoadingIndicatorStream } from "@/ai/loading-indicator";
 import type { EditorLocationState } from "@/app/routes";
 import type { DocumentEditor } from "@/documents/types";
 import { getOrCreateEditor } from "@/editor/registry";
@@ -67,6 +68,7 @@ export function ZorviEditor() {
   }, [file_path, t]);
 
   // The loading indicator's stream is followed here while the page is shown.
+  useLoadingIndicatorStream();
   if (editor === null) {
     return failed ? <p className="text-sm text-muted-foreground">{t("components.zorvi_editor.index.load_failed")}</p> : <Spinner />;
   }

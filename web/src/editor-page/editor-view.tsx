@@ -5,6 +5,7 @@ import { useTranslation } from "react-i18next";
 import { Editor, Range, Text, type NodeEntry } from "slate";
 import { Editable, Slate, useSlateSelector } from "slate-react";
 import type { DocumentEditor, DocumentNode } from "@/documents/types";
+import { ResponseLoadingPanel } from "@/ai/loading-indicator";
 import { CommandButtons } from "./command-buttons";
 import { ContentBadgeBar } from "./content-badges";
 import type { DecorationRange } from "./decorations";
@@ -81,7 +82,7 @@ function EditorSurface({ editor, onKeyDown, onKeyUp, decorateCallback }: Omit<Zo
       />
       <BadgeBarWhenLong />
       <SelectionInput editor={editor} />
-      {/* The AI loading panel mounts here, last. */}
+      <ResponseLoadingPanel />
     </>
   );
 }

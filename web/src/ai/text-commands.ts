@@ -1,0 +1,259 @@
+// Editor commands of the text requests: each takes what the user asked for
+// from the document, prepares where the answer goes, subscribes to its
+// channel and starts the request without waiting for it.
+import { Element, Node, Path, Range, Text, Transforms, createEditor, type Point } from "slate";
+import type { Subscription } from "rxjs";
+import { toast } from "sonner";
+import { v4 as uuidv4 } from "uuid";
+import { getFragmentText } from "@/documents/nodes";
+import type { DocumentEditor, DocumentElement, DocumentNode } from "@/documents/types";
+import { i18n } from "@/i18n";
+import { logDebug, logError } from "@/lib/log";
+import { writeText as writeClipboardText } from "@/lib/platform/clipboard";
+import { serializeMaskedToMarkdown, serializeToMarkdown } from "@/markdown/serialize";
+import { useNormalizerStore, type NormalizerName } from "@/stores/normalizer";
+import {
+  EVENT_BUFFER_MS,
+  createEventObservable,
+  getInlineInsertBombsListeningEventName,
+  getInlineInsertListeningEventName,
+  getSelectionReplacementListeningEventName,
+  getTreeReplacementListeningEventName,
+  subscribeEventBatches,
+  type EventBatchHandler,
+} from "./channels";
+import { InsertContentInvalidNodeError } from "./errors";
+import { useLoadingIndicatorStore } from "./loading-indicator";
+import {
+  requestInsertContent,
+  requestInsertContentBombs,
+  requestReplaceContent,
+  requestReplaceSelectedContent,
+  type RequestOutcome,
+} from "./text-requests";
+import {
+  insertContentBombsEventsHandler,
+  insertContentEventsHandler,
+  replaceSelectionEventsHandler,
+  replaceTreeEvenctsHandler,
+  restoreDocument,
+  unwrapContainer,
+  type TreeReplacementState,
+} from "./text-handlers";
+
+export { resetEditor } from "./text-handlers";
+
+/**
+ * How long after the command's answer its last records have surely reached
+ * the handler: they were received before the answer, so the window that
+ * holds them closes within one window's length.
+ */
+export const SETTLE_FLUSH_MS = EVENT_BUFFER_MS + 50;
+
+// Channels with a stream running. The channel name is per action and per
+// document, and its records carry nothing that tells two streams apart.
+const running = new Set<string>();
+
+export function isStreamRunning(channel: string): boolean {
+  return running.has(channel);
+}
+
+/** False, with the toast, when a request of this kind already runs on this document. */
+function claimChannel(channel: string): boolean {
+  if (running.has(channel)) {
+    toast.error(i18n.t("services.suggestions.request_in_progress"));
+    return false;
+  }
+  running.add(channel);
+  return true;
+}
+
+/**
+ * Subscribes the handler to the channel, starts the request, and cleans up
+ * when it has failed, or answered and no "end" followed: the subscription
+ * ends, `cleanup` runs, and the loading panel no longer waits for an end
+ * that will not come.
+ */
+function startStream(
+  channel: string,
+  handler: EventBatchHandler,
+  request: () => Promise<RequestOutcome>,
+  cleanup: () => void,
+): Subscription {
+  const subscription = subscribeEventBatches(createEventObservable(channel), handler);
+  subscription.add(() => running.delete(channel));
+  let cleaned = false;
+  const finish = () => {
+    if (subscription.closed) return;
+    subscription.unsubscribe();
+    cleaned = true;
+    cleanup();
+  };
+  // Records received before the answer are applied first: they reach the
+  // handler within one window.
+  void request().then(() => {
+    setTimeout(() => {
+      finish();
+      // The loading channel's records of this stream have arrived by now too.
+      if (cleaned) useLoadingIndicatorStore.getState().setIsLoading(false);
+    }, SETTLE_FLUSH_MS);
+  });
+  return subscription;
+}
+
+function errorText(failure: unknown): string {
+  if (failure instanceof Error) return `${failure.name}: ${failure.message}`;
+  return String(failure);
+}
+
+/** The lowest element that holds both ends of the selection (not the document itself). */
+export function findPromptBlock(editor: DocumentEditor): [DocumentElement, Path] {
+  const { selection } = editor;
+  if (!selection) throw new InsertContentInvalidNodeError("No valid prompt element node found");
+  let path = Path.common(selection.anchor.path, selection.focus.path);
+  while (path.length > 0 && !Element.isElement(Node.get(editor, path))) path = path.slice(0, -1);
+  if (path.length === 0) throw new InsertContentInvalidNodeError("No valid prompt element node found");
+  return [Node.get(editor, path) as DocumentElement, path];
+}
+
+function newContainer(): DocumentElement {
+  return { type: "container", uuid: uuidv4(), children: [{ type: "p", children: [{ text: "" }] }] };
+}
+
+interface InsertionKind {
+  tag: string;
+  channel: (id: string) => string;
+  handler: (editor: DocumentEditor, uuid: string) => EventBatchHandler;
+  request: (channel: string, nodeId: string, prompt: string) => Promise<RequestOutcome>;
+  logPrompt: boolean;
+}
+
+function startInsertion(editor: DocumentEditor, kind: InsertionKind): void {
+  const [promptNode, promptPath] = findPromptBlock(editor);
+  const channel = kind.channel(editor.id);
+  void logDebug(`${kind.tag} editor children: ${JSON.stringify(editor.children)}`);
+  void logDebug(`${kind.tag} prompt_node: ${JSON.stringify(promptNode)}`);
+  if (!claimChannel(channel)) return;
+  try {
+    const container = newContainer();
+    const uuid = container.uuid!;
+    if (kind.logPrompt) console.debug("container_node_uuid", uuid);
+    Transforms.insertNodes(editor, container, { at: promptPath, select: false });
+    const prompt = Node.string(promptNode);
+    if (kind.logPrompt) void logDebug(`${kind.tag} prompt: ${prompt}`);
+    startStream(channel, kind.handler(editor, uuid), () => kind.request(channel, uuid, prompt), () => {
+      unwrapContainer(editor, uuid);
+    });
+  } catch (failure) {
+    running.delete(channel);
+    throw failure;
+  }
+}
+
+export function insertContentCommand(editor: DocumentEditor): void {
+  try {
+    startInsertion(editor, {
+      tag: "[insertContentCommand]",
+      channel: getInlineInsertListeningEventName,
+      handler: insertContentEventsHandler,
+      request: requestInsertContent,
+      logPrompt: true,
+    });
+  } catch (failure) {
+    void logError(`[insertContentCommand] error: ${errorText(failure)}`);
+    toast.error(failure instanceof InsertContentInvalidNodeError ? failure.message : "An unknown error occurred");
+  }
+}
+
+/** As insertContentCommand, with lines that expire; its failures reach the caller. */
+export function insertContentBombsCommand(editor: DocumentEditor): void {
+  startInsertion(editor, {
+    tag: "[insertContentBombsCommand]",
+    channel: getInlineInsertBombsListeningEventName,
+    handler: insertContentBombsEventsHandler,
+    request: requestInsertContentBombs,
+    logPrompt: false,
+  });
+}
+
+/** Rewrites the whole document by the instruction; the document changes when the stream starts. */
+export function replaceContentCommand(editor: DocumentEditor, instruction: string): void {
+  const content = serializeToMarkdown(editor.children as DocumentNode[]);
+  const channel = getTreeReplacementListeningEventName(editor.id);
+  console.debug("[replaceContentCommand] listening_event_name", channel);
+  if (!claimChannel(channel)) return;
+  const state: TreeReplacementState = { snapshot: null };
+  startStream(channel, replaceTreeEvenctsHandler(editor, state), () => requestReplaceContent(channel, content, instruction), () => {
+    // The stream failed after it had emptied the document: put it back.
+    if (state.snapshot) restoreDocument(editor, state.snapshot);
+    state.snapshot = null;
+  });
+}
+
+/** The top-level blocks around the selection's anchor: `before` blocks before it, `after` after. */
+export function getContextWindow(editor: DocumentEditor, before = 3, after = 3): DocumentNode[] {
+  const children = editor.children as DocumentNode[];
+  if (!editor.selection) return children;
+  const index = editor.selection.anchor.path[0];
+  return children.slice(Math.max(0, index - before), Math.min(children.length - 1, index + after) + 1);
+}
+
+export function serializeContextWindow(editor: DocumentEditor, before = 3, after = 3): string {
+  return serializeMaskedToMarkdown(getContextWindow(editor, before, after));
+}
+
+/**
+ * The context of a selection rewrite: the blocks around the range with the
+ * selected text masked. The mark is set on a scratch copy of the document,
+ * so the document itself is never marked, split or saved by it.
+ */
+function maskedContext(editor: DocumentEditor, range: Range): string {
+  const scratch = createEditor();
+  scratch.children = editor.children;
+  Transforms.setNodes(scratch, { masked: true }, { at: range, match: Text.isText, split: true });
+  const [start, end] = Range.edges(range);
+  scratch.selection = { anchor: start, focus: end };
+  return serializeContextWindow(scratch as DocumentEditor);
+}
+
+/** Rewrites the selected text by the instruction; the text changes when the stream starts. */
+export function replaceSelectedContentCommand(
+  editor: DocumentEditor,
+  anchor: Point,
+  focus: Point,
+  instruction: string,
+): void {
+  const channel = getSelectionReplacementListeningEventName(editor.id);
+  if (!claimChannel(channel)) return;
+  let selected_text: string;
+  let context: string;
+  try {
+    const range = { anchor, focus };
+    selected_text = getFragmentText(editor, range);
+    context = maskedContext(editor, range);
+    // Through the editor's own selection change, so the stored selection
+    // covers the selected text again.
+    Transforms.select(editor, range);
+    editor.setSelection(range);
+  } catch (failure) {
+    running.delete(channel);
+    throw failure;
+  }
+  console.debug("entire_content", context);
+  startStream(
+    channel,
+    replaceSelectionEventsHandler(editor),
+    () => requestReplaceSelectedContent(channel, context, selected_text, instruction),
+    () => undefined,
+  );
+}
+
+export async function copyAsMarkdown(editor: DocumentEditor): Promise<void> {
+  const markdown = serializeToMarkdown(editor.children as DocumentNode[]);
+  void logDebug(`[copyAsMarkdown] content: ${markdown}`);
+  await writeClipboardText(markdown);
+}
+
+export function toggleNormalizerCommand(_editor: DocumentEditor, normalizer: NormalizerName): void {
+  useNormalizerStore.getState().toggleNormalizer(normalizer);
+}
