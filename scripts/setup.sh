@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xauth xdotool imagemagick webkit2gtk-driver minisign
   dbus-x11 at-spi2-core
   libglib2.0-bin
+  fonts-nanum
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -19,6 +19,7 @@ shell::ApplicationContext build_application_context() {
   ctx.assets = embedded_assets();
   ctx.icon_png = icon_png();
   ctx.dev_url = ZORVI_SETTING_DEV_URL;  // "" except in development builds
+  ctx.service_urls = {ZORVI_SETTING_BACKEND_URL, ZORVI_SETTING_PRODUCT_API_URL, ZORVI_SETTING_ANALYTICS_HOST};
 #if defined(ZORVI_BUILD_RELEASE)
   ctx.build_kind = shell::BuildKind::Release;
 #elif defined(ZORVI_BUILD_LOCAL)

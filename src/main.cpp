@@ -2,8 +2,13 @@
 
 #include <cstdio>
 
+#include "context_settings.h"
 #include "shell/core/process_args.h"
+#include "shell/updater/version_note.h"
 #include "src/lib.h"
+
+// The updater reads this from a downloaded program before it installs it.
+ZORVI_VERSION_NOTE(ZORVI_SETTING_VERSION)
 
 int main(int argc, char** argv) {
   shell::set_process_args(argc, argv);

@@ -11,13 +11,37 @@ namespace zorvi {
 namespace {
 
 std::string argument_list(const std::vector<std::string>& args, const std::vector<std::string>& schemes) {
-  std::string out = "[";
+  // The hand-over splits its data at every "|", also inside a link's query
+  // ("zorvi://auth?state=a|code=X" arrives as two arguments). So a link's
+  // query and fragment are cut from the data as it was sent, everything after
+  // the link joined back, before the record splits it again: no sign-in code
+  // reaches the log, wherever a "|" put it.
+  std::vector<std::string> shown;
   for (std::size_t i = 0; i < args.size(); ++i) {
+    if (!shell::deep_link::looks_like_link(args[i], schemes)) {
+      shown.push_back(args[i]);
+      continue;
+    }
+    std::string rest = args[i];
+    for (std::size_t j = i + 1; j < args.size(); ++j) rest += "|" + args[j];
+    std::size_t cut = rest.find_first_of("?#");
+    if (cut == std::string::npos) {
+      shown.push_back(args[i]);
+      continue;
+    }
+    std::string_view kept = std::string_view(rest).substr(0, cut);
+    for (std::size_t start = 0;;) {
+      std::size_t bar = kept.find('|', start);
+      shown.emplace_back(kept.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+      if (bar == std::string_view::npos) break;
+      start = bar + 1;
+    }
+    break;
+  }
+  std::string out = "[";
+  for (std::size_t i = 0; i < shown.size(); ++i) {
     if (i) out += ", ";
-    std::string_view arg = args[i];
-    // No sign-in code reaches the log.
-    if (shell::deep_link::looks_like_link(arg, schemes)) arg = shell::deep_link::strip_query_and_fragment(arg);
-    out += shell::debug_quote(arg);
+    out += shell::debug_quote(shown[i]);
   }
   out += ']';
   return out;

@@ -108,6 +108,12 @@ Json decode_sequence(std::string_view command, const Json& args, std::string_vie
   return v;
 }
 
+Json take_sequence(std::string_view command, Json& args, std::string_view key) {
+  const Json& v = require_key(command, args, key);
+  if (!v.is_array()) wrong_type(command, key, v, "a sequence");
+  return std::move(*args.find(key));
+}
+
 bool decode_bool(std::string_view command, const Json& args, std::string_view key) {
   const Json& v = require_key(command, args, key);
   if (!v.is_boolean()) wrong_type(command, key, v, "a boolean");

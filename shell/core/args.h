@@ -31,6 +31,8 @@ const Json& require_key(std::string_view command, const Json& args, std::string_
 // "invalid type: {found}, expected {expected}".
 std::string decode_string(std::string_view command, const Json& args, std::string_view key);
 Json decode_sequence(std::string_view command, const Json& args, std::string_view key);
+// As decode_sequence, but moves the value out of `args` instead of copying it.
+Json take_sequence(std::string_view command, Json& args, std::string_view key);
 bool decode_bool(std::string_view command, const Json& args, std::string_view key);
 // Optional forms: absent or null gives the fallback.
 std::string decode_optional_string(std::string_view command, const Json& args, std::string_view key,

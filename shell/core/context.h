@@ -41,7 +41,7 @@ struct EmbeddedAsset {
 struct EmbeddedAssets {
   const EmbeddedAsset* (*find)(std::string_view path) = nullptr;
   std::span<const EmbeddedAsset> all;
-  std::vector<std::string> script_hashes;  // "'sha256-...'" of each script; no policy uses them
+  std::vector<std::string> script_hashes;  // "'sha256-...'" of each script, for the page's content policy
 };
 
 // What the window "main" may call, and where the file-system commands may reach.
@@ -66,6 +66,9 @@ struct ApplicationContext {
   std::span<const std::uint8_t> icon_png;  // 256x256 RGBA icon, PNG-encoded
   BuildKind build_kind = BuildKind::Release;
   std::string dev_url;  // used only by development builds ("" otherwise)
+  // Addresses of the services the page itself talks to; their origins are the
+  // only ones its content policy lets it connect to.
+  std::vector<std::string> service_urls;
 };
 
 }  // namespace shell

@@ -47,8 +47,9 @@ std::map<std::string, CommandEntry> EventPlugin::commands() {
   auto emit = [](Invocation inv) {
     try {
       std::string event = decode_string("emit", inv.args(), "event");
-      Json payload = inv.args().contains("payload") ? inv.args()["payload"] : Json(nullptr);
-      inv.app().emit(event, payload);
+      static const Json kNull;
+      auto it = inv.args().find("payload");
+      inv.app().emit(event, it != inv.args().end() ? *it : kNull);
       inv.resolve(nullptr);
     } catch (const ArgsError& e) {
       inv.reject(e.what());

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -190,7 +191,7 @@ std::vector<DirEntry> list_dir(const std::string& path) {
   return out;
 }
 
-std::string read_file(const std::string& path) {
+std::string read_file(const std::string& path, std::size_t max_bytes) {
   // Non-blocking open so that a named pipe cannot hold the worker.
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (fd.get() < 0) fail("open file", path, errno);
@@ -198,18 +199,36 @@ std::string read_file(const std::string& path) {
   if (::fstat(fd.get(), &st) != 0) fail("read file", path, errno);
   if (S_ISDIR(st.st_mode)) fail("read file", path, EISDIR);
   if (!S_ISREG(st.st_mode)) throw FsError("failed to read file `" + path + "`: not a regular file");
-  std::string out;
-  out.reserve(static_cast<std::size_t>(st.st_size));
-  char buf[65536];
+  auto too_large = [&]() {
+    return FsError("failed to read file `" + path + "`: the file is larger than " + std::to_string(max_bytes) +
+                   " bytes");
+  };
+  if (static_cast<std::uintmax_t>(st.st_size) > max_bytes) throw too_large();
+  // Read straight into the result; a file that grows meanwhile is read up to
+  // the limit and refused past it.
+  std::string out(static_cast<std::size_t>(st.st_size), '\0');
+  std::size_t got = 0;
   while (true) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (got == out.size()) {
+      if (out.size() >= max_bytes) {
+        char probe;
+        ssize_t n = ::read(fd.get(), &probe, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail("read file", path, errno);
+        if (n == 0) break;
+        throw too_large();
+      }
+      out.resize(std::min(max_bytes, std::max<std::size_t>(out.size() * 2, 65536)));
+    }
+    ssize_t n = ::read(fd.get(), out.data() + got, out.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
       fail("read file", path, errno);
     }
     if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
+    got += static_cast<std::size_t>(n);
   }
+  out.resize(got);
   return out;
 }
 

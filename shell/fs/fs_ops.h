@@ -4,6 +4,8 @@
 // reason. None of them follows a symbolic link it finds inside a folder.
 #include <functional>
 #include <stdexcept>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +35,9 @@ void make_dir(const std::string& path, bool recursive);
 std::vector<DirEntry> list_dir(const std::string& path);
 
 // The whole content of a regular file.
-std::string read_file(const std::string& path);
+// Refuses a file larger than `max_bytes` with "failed to read file `{path}`:
+// the file is larger than {N} bytes" before reading any of it.
+std::string read_file(const std::string& path, std::size_t max_bytes = SIZE_MAX);
 
 // Replaces the file's content in one step: the bytes go to a temporary file
 // beside it, are flushed to disk, and the temporary file is renamed over the

@@ -32,10 +32,18 @@ std::string checked_path(const Invocation& inv, std::string_view key) {
   return shared_scope().check(decode_string(inv.command(), inv.args(), key));
 }
 
+// Documents are small; a larger file is refused rather than held several
+// times over on its way to the page.
+constexpr std::size_t kMaxTextFileBytes = 64u * 1024 * 1024;
+
+// Encodes straight into the answer's string, which then moves into the answer.
 std::string to_base64(const std::string& bytes) {
-  gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-  std::string out = text;
-  g_free(text);
+  std::string out((bytes.size() / 3 + 1) * 4 + 4, '\0');
+  gint state = 0, save = 0;
+  gsize n = g_base64_encode_step(reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), FALSE, out.data(),
+                                 &state, &save);
+  n += g_base64_encode_close(FALSE, out.data() + n, &state, &save);
+  out.resize(n);
   return out;
 }
 
@@ -68,7 +76,9 @@ class FsPlugin final : public Plugin {
            return out;
          })},
         {"read_text_file",
-         command([](Invocation& inv) -> Json { return to_base64(fs::read_file(checked_path(inv, "path"))); })},
+         command([](Invocation& inv) -> Json {
+           return to_base64(fs::read_file(checked_path(inv, "path"), kMaxTextFileBytes));
+         })},
         {"write_text_file", command([](Invocation& inv) -> Json {
            std::string path = checked_path(inv, "path");
            std::string contents = decode_string(inv.command(), inv.args(), "contents");

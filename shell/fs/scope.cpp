@@ -1,6 +1,7 @@
 #include "shell/fs/scope.h"
 
 #include <fnmatch.h>
+#include <stdlib.h>
 
 #include "shell/core/paths.h"
 
@@ -37,19 +38,33 @@ bool has_glob(std::string_view component) {
   return component.find_first_of("*?[") != std::string_view::npos;
 }
 
-// Pattern components after the literal prefix against path components.
+// Pattern components after the literal prefix against path components. As
+// the usual glob rule has it, neither "*" nor "**" matches a component that
+// starts with a dot: such a component must be named by the pattern.
 bool match_rest(const std::vector<std::string>& rest, std::size_t ri, const std::vector<std::string>& comps,
                 std::size_t ci) {
   if (ri == rest.size()) return ci == comps.size();
   const std::string& p = rest[ri];
   if (p == "**") {
-    for (std::size_t skip = ci; skip <= comps.size(); ++skip)
+    for (std::size_t skip = ci; skip <= comps.size(); ++skip) {
       if (match_rest(rest, ri + 1, comps, skip)) return true;
+      if (skip < comps.size() && comps[skip].front() == '.') return false;
+    }
     return false;
   }
   if (ci == comps.size()) return false;
-  bool ok = has_glob(p) ? fnmatch(p.c_str(), comps[ci].c_str(), 0) == 0 : p == comps[ci];
+  bool ok = has_glob(p) ? fnmatch(p.c_str(), comps[ci].c_str(), FNM_PERIOD) == 0 : p == comps[ci];
   return ok && match_rest(rest, ri + 1, comps, ci + 1);
+}
+
+// The real path of `prefix` (links and ".." resolved by the system), or
+// nothing when some part of it does not exist or cannot be entered.
+std::optional<std::string> real_path(const std::string& prefix) {
+  char* real = ::realpath(prefix.empty() ? "/" : prefix.c_str(), nullptr);
+  if (!real) return std::nullopt;
+  std::string out = real;
+  ::free(real);
+  return out;
 }
 
 }  // namespace
@@ -70,6 +85,31 @@ std::optional<std::string> normalize_absolute(std::string_view path) {
   std::string out;
   for (const std::string& c : kept) out += "/" + c;
   return out.empty() ? std::string("/") : out;
+}
+
+std::optional<std::string> resolve_path(std::string_view path, bool follow_last) {
+  if (path.empty() || path.front() != '/' || path.find('\0') != std::string_view::npos) return std::nullopt;
+  std::vector<std::string> comps = split_components(path);
+  std::string last;
+  if (!follow_last && !comps.empty() && comps.back() != "." && comps.back() != "..") {
+    last = std::move(comps.back());
+    comps.pop_back();
+  }
+  // The longest prefix that exists, as the system resolves it; the rest,
+  // which does not exist and so holds no links, is appended as written.
+  std::size_t n = comps.size();
+  std::optional<std::string> base;
+  for (;; --n) {
+    std::string prefix;
+    for (std::size_t i = 0; i < n; ++i) prefix += "/" + comps[i];
+    base = real_path(prefix);
+    if (base || n == 0) break;
+  }
+  if (!base) return std::nullopt;
+  std::string joined = *base;
+  for (std::size_t i = n; i < comps.size(); ++i) joined += "/" + comps[i];
+  if (!last.empty()) joined += "/" + last;
+  return normalize_absolute(joined);
 }
 
 VariableResolver standard_variables(std::string identifier) {
@@ -96,7 +136,7 @@ std::vector<std::string> Scope::set_patterns(const std::vector<std::string>& pat
     std::string_view head = std::string_view(pattern).substr(0, slash);
     std::optional<std::string> folder;
     if (head.size() > 1 && head.front() == '$') folder = vars(head.substr(1));
-    std::optional<std::string> base = folder ? normalize_absolute(*folder) : std::nullopt;
+    std::optional<std::string> base = folder ? resolve_path(*folder, true) : std::nullopt;
     if (!base) {
       skipped.push_back(pattern);
       continue;
@@ -109,6 +149,10 @@ std::vector<std::string> Scope::set_patterns(const std::vector<std::string>& pat
         e.rest.push_back(std::move(c));
       }
     }
+    // A folder that is itself a link is also reached by its own name.
+    if (e.rest.empty())
+      if (std::optional<std::string> own = resolve_path(*folder, false); own && *own != *base)
+        entries.push_back(Entry{split_components(*own), {}});
     entries.push_back(std::move(e));
   }
   std::lock_guard lock(mutex_);
@@ -117,19 +161,23 @@ std::vector<std::string> Scope::set_patterns(const std::vector<std::string>& pat
 }
 
 void Scope::add_folder(std::string_view folder) {
-  std::optional<std::string> base = normalize_absolute(folder);
+  std::optional<std::string> base = resolve_path(folder, true);
   if (!base) return;
+  std::optional<std::string> own = resolve_path(folder, false);
   Entry self{split_components(*base), {}};
   Entry direct{self.prefix, {"*"}};
   std::lock_guard lock(mutex_);
+  if (own && *own != *base) picked_.push_back(Entry{split_components(*own), {}});
   picked_.push_back(std::move(self));
   picked_.push_back(std::move(direct));
 }
 
 void Scope::add_file(std::string_view file) {
-  std::optional<std::string> base = normalize_absolute(file);
+  std::optional<std::string> base = resolve_path(file, true);
   if (!base) return;
+  std::optional<std::string> own = resolve_path(file, false);
   std::lock_guard lock(mutex_);
+  if (own && *own != *base) picked_.push_back(Entry{split_components(*own), {}});
   picked_.push_back(Entry{split_components(*base), {}});
 }
 
@@ -140,10 +188,8 @@ bool Scope::matches(const Entry& entry, const std::vector<std::string>& comps) {
   return match_rest(entry.rest, 0, comps, entry.prefix.size());
 }
 
-bool Scope::allows(std::string_view path) const {
-  std::optional<std::string> normal = normalize_absolute(path);
-  if (!normal) return false;
-  std::vector<std::string> comps = split_components(*normal);
+bool Scope::matches_any(const std::string& resolved) const {
+  std::vector<std::string> comps = split_components(resolved);
   std::lock_guard lock(mutex_);
   for (const Entry& e : fixed_)
     if (matches(e, comps)) return true;
@@ -152,9 +198,21 @@ bool Scope::allows(std::string_view path) const {
   return false;
 }
 
+std::optional<std::string> Scope::allowed_path(std::string_view path) const {
+  // The entry itself (its folder resolved), which is what a command acts on,
+  // and what it leads to when it is a link: both must be inside.
+  std::optional<std::string> entry = resolve_path(path, false);
+  std::optional<std::string> target = resolve_path(path, true);
+  if (!entry || !target || !matches_any(*entry) || !matches_any(*target)) return std::nullopt;
+  return entry;
+}
+
+bool Scope::allows(std::string_view path) const { return allowed_path(path).has_value(); }
+
 std::string Scope::check(std::string_view path) const {
-  if (!allows(path)) throw ForbiddenPath(path);
-  return *normalize_absolute(path);
+  std::optional<std::string> entry = allowed_path(path);
+  if (!entry) throw ForbiddenPath(path);
+  return *entry;
 }
 
 Scope& shared_scope() {

@@ -3,11 +3,15 @@
 // window's capability ("$HOME/**", "$APPDATA/*", ...); folders the user picks in
 // the folder chooser join for the rest of the run and are never stored.
 //
-// Matching is lexical: a path must be absolute, "." and ".." are resolved first,
-// then it is compared component by component. The folder a variable stands
-// for (or a picked folder) is matched literally, so "*" or "[" in a home folder
-// are plain characters; in the pattern text after it "*" is one component and
-// "**" any number of them.
+// Matching is on resolved paths: a path must be absolute; the real path of its
+// longest existing part (links and ".." resolved by the system) with the rest
+// appended is compared, component by component, with the entries, whose
+// folders are resolved the same way, so a link inside the scope never leads
+// out of it and a folder that is itself a link still works. The folder a
+// variable stands for (or a picked folder) is matched literally, so "*" or "["
+// in a home folder are plain characters; in the pattern text after it "*" is
+// one component and "**" any number of them, and neither matches a component
+// that starts with a dot (such files and folders need an entry that names them).
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -28,6 +32,12 @@ class ForbiddenPath : public std::runtime_error {
 // separators collapsed, no trailing separator), or nothing when the path is
 // relative, empty or holds a NUL byte. ".." never climbs above the root.
 std::optional<std::string> normalize_absolute(std::string_view path);
+
+// The resolved form of the absolute `path`: the real path of its longest
+// existing prefix, the rest appended and normalised. With `follow_last` false
+// the last component is kept as written (a link is the entry itself, not its
+// target) unless it is "." or "..". Nothing for a relative path or a NUL.
+std::optional<std::string> resolve_path(std::string_view path, bool follow_last);
 
 // The folder a pattern variable stands for ("HOME" → "/home/u"), or nothing.
 using VariableResolver = std::function<std::optional<std::string>(std::string_view name)>;
@@ -51,7 +61,8 @@ class Scope {
 
   bool allows(std::string_view path) const;
 
-  // The normalised path when the scope allows it; throws ForbiddenPath otherwise.
+  // The path to act on (its folder resolved) when the scope allows both it and
+  // what it leads to; throws ForbiddenPath otherwise.
   std::string check(std::string_view path) const;
 
  private:
@@ -60,6 +71,8 @@ class Scope {
     std::vector<std::string> rest;    // pattern components: "**", "*", or fnmatch text
   };
   static bool matches(const Entry& entry, const std::vector<std::string>& components);
+  bool matches_any(const std::string& resolved) const;
+  std::optional<std::string> allowed_path(std::string_view path) const;
 
   mutable std::mutex mutex_;
   std::vector<Entry> fixed_;

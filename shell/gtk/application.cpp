@@ -19,11 +19,14 @@
 #include <vector>
 
 #include "shell/core/assets.h"
+#include "shell/core/bridge_message.h"
 #include "shell/core/builder.h"
+#include "shell/core/content_policy.h"
 #include "shell/core/error.h"
 #include "shell/core/event_plugin.h"
 #include "shell/core/paths.h"
 #include "shell/core/process_args.h"
+#include "shell/core/rate_limit.h"
 #include "shell/core/router.h"
 #include "shell/core/runtime.h"
 #include "shell/gtk/bridge_script.h"
@@ -42,6 +45,7 @@ constexpr std::string_view kTarget = "zorvi_shell::webview";
 struct Pending {
   bool is_event = false;
   std::uint64_t id = 0;  // call id (answers)
+  std::uint64_t page = 0;  // the page load that made the call (answers)
   bool ok = true;
   std::string event;
   std::string json;  // the answer value or the event payload, as JSON text
@@ -65,13 +69,14 @@ class MainWindow final : public Window {
 
 class WebviewResponder final : public Responder {
  public:
-  WebviewResponder(GtkApp& app, std::uint64_t id) : app_(app), id_(id) {}
+  WebviewResponder(GtkApp& app, std::uint64_t id, std::uint64_t page) : app_(app), id_(id), page_(page) {}
   void resolve(Json value) override;
   void reject(std::string message) override;
 
  private:
   GtkApp& app_;
   std::uint64_t id_;
+  std::uint64_t page_;
 };
 
 class GtkApp final : public AppHandle {
@@ -87,6 +92,7 @@ class GtkApp final : public AppHandle {
     key_ = hex;
     origin_ = context_.dev_url.empty() ? kAppOrigin : context_.dev_url;
     while (!origin_.empty() && origin_.back() == '/') origin_.pop_back();
+    policy_ = content_policy(context_.assets.script_hashes, context_.service_urls);
   }
 
   int run();
@@ -150,6 +156,7 @@ class GtkApp final : public AppHandle {
   void drain();
   void delivered(std::uint64_t call);
   void on_message(WebKitJavascriptResult* result);
+  void refuse(std::string_view why);
   void serve(WebKitURISchemeRequest* request);
 
   static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
@@ -163,9 +170,14 @@ class GtkApp final : public AppHandle {
   Router router_;
   std::string key_;
   std::string origin_;  // the origin of our pages: the embedded files, or the development server
+  std::string policy_;  // the content-security policy of the embedded files
   int exit_code_ = 0;
   std::atomic<bool> closing_{false};
   bool automation_ = false;
+  // Each committed page load; an answer reaches only the page that made the call.
+  std::uint64_t page_ = 0;  // main thread only
+  // A page can post refused messages at will; its warnings may not flood the log.
+  RateLimit refusals_{10, std::chrono::seconds(10)};
 
   std::mutex windows_mutex_;
   std::shared_ptr<MainWindow> main_window_;
@@ -195,6 +207,7 @@ bool MainWindow::set_focus() {
 void WebviewResponder::resolve(Json value) {
   Pending p;
   p.id = id_;
+  p.page = page_;
   p.ok = true;
   p.json = to_json_text(value);
   app_.enqueue(std::move(p));
@@ -203,6 +216,7 @@ void WebviewResponder::resolve(Json value) {
 void WebviewResponder::reject(std::string message) {
   Pending p;
   p.id = id_;
+  p.page = page_;
   p.ok = false;
   p.json = to_json_text(Json(std::move(message)));
   app_.enqueue(std::move(p));
@@ -232,6 +246,7 @@ void GtkApp::drain() {
   bool first = true;
   for (Pending& p : items) {
     if (p.is_event && !events_->has_listener(p.event)) continue;
+    if (!p.is_event && p.page != page_) continue;  // the page that asked has gone
     if (!first) batch += ',';
     first = false;
     if (p.is_event) {
@@ -285,30 +300,46 @@ void GtkApp::delivered(std::uint64_t call) {
   drain();
 }
 
+void GtkApp::refuse(std::string_view why) {
+  if (std::optional<std::uint64_t> held = refusals_.admit()) {
+    std::string text = "bridge call refused: ";
+    text += why;
+    if (*held) text += " (" + std::to_string(*held) + " more refused before this one)";
+    ZLOG_WARN(kTarget, text);
+  }
+}
+
 void GtkApp::on_message(WebKitJavascriptResult* result) {
   JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!jsc_value_is_string(value)) return;
+  if (!jsc_value_is_string(value)) {
+    refuse("not from the bridge of this page");
+    return;
+  }
   // Only our own page, in the top frame of the window "main", holds the key.
   const char* uri = webkit_web_view_get_uri(view_);
   std::string page = uri ? uri : "";
   if (page.rfind(origin_ + "/", 0) != 0) {
-    ZLOG_WARN(kTarget, "bridge call refused: the page is not ours");
+    refuse("the page is not ours");
     return;
   }
-  gchar* text = jsc_value_to_string(value);
-  Json msg = Json::parse(text, nullptr, false);
-  g_free(text);
-  if (!msg.is_object() || !msg.contains("key") || !msg["key"].is_string() ||
-      sodium_memcmp(msg["key"].get_ref<const std::string&>().data(), key_.data(), key_.size()) != 0 ||
-      msg["key"].get_ref<const std::string&>().size() != key_.size() || !msg.contains("id") ||
-      !msg["id"].is_number_unsigned() || !msg.contains("cmd") || !msg["cmd"].is_string()) {
-    ZLOG_WARN(kTarget, "bridge call refused: not from the bridge of this page");
-    return;
+  GBytes* bytes = jsc_value_to_string_as_bytes(value);
+  gsize size = 0;
+  const char* data = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
+  BridgeMessage msg = read_bridge_message(std::string_view(data ? data : "", data ? size : 0), key_);
+  if (bytes) g_bytes_unref(bytes);
+  switch (msg.kind) {
+    case BridgeMessage::Kind::Refused:
+      refuse("not from the bridge of this page");
+      return;
+    case BridgeMessage::Kind::Unreadable:
+      refuse(msg.error);
+      WebviewResponder(*this, msg.id, page_).reject(std::move(msg.error));
+      return;
+    case BridgeMessage::Kind::Call:
+      break;
   }
-  std::uint64_t id = msg["id"].get<std::uint64_t>();
-  Json args = msg.contains("args") ? std::move(msg["args"]) : Json::object();
-  Invocation inv(msg["cmd"].get<std::string>(), std::move(args), main_window_->label(), this,
-                 std::make_shared<WebviewResponder>(*this, id));
+  Invocation inv(std::move(msg.command), std::move(msg.args), main_window_->label(), this,
+                 std::make_shared<WebviewResponder>(*this, msg.id, page_));
   router_.route(std::move(inv));
 }
 
@@ -336,6 +367,9 @@ void GtkApp::serve(WebKitURISchemeRequest* request) {
   webkit_uri_scheme_response_set_status(response, 200, "OK");
   std::string type(mime_type_for(asset->path));
   webkit_uri_scheme_response_set_content_type(response, type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Security-Policy", policy_.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
@@ -417,16 +451,26 @@ WebKitWebView* GtkApp::create_web_view() {
                        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
                        WebKitURIRequest* req = webkit_navigation_action_get_request(action);
                        std::string uri = webkit_uri_request_get_uri(req);
-                       // about:srcdoc and about:blank frames get no bridge (the bridge script is
-                       // injected into our own origin only), so they may load.
+                       // The interface has no frames: a frame's first document is
+                       // about:blank or about:srcdoc, which the main frame never shows.
                        const std::string& origin = *static_cast<const std::string*>(data);
-                       bool ours = uri.rfind(origin + "/", 0) == 0;
-                       bool blank = uri == "about:blank" || uri == "about:srcdoc";
-                       if (!ours && !blank) {
+                       if (uri.rfind("about:", 0) == 0) {
+                         ZLOG_WARN(kTarget, "frame load refused");
+                         webkit_policy_decision_ignore(decision);
+                         return TRUE;
+                       }
+                       if (uri.rfind(origin + "/", 0) != 0) {
                          ZLOG_WARN(kTarget, "navigation away from the application refused");
                          webkit_policy_decision_ignore(decision);
                          return TRUE;
                        }
+                     }
+                     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE &&
+                         !webkit_response_policy_decision_is_main_frame_main_resource(
+                             WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+                       ZLOG_WARN(kTarget, "frame load refused");
+                       webkit_policy_decision_ignore(decision);
+                       return TRUE;
                      }
                      return FALSE;
                    }),
@@ -438,7 +482,10 @@ WebKitWebView* GtkApp::create_web_view() {
                    }),
                    nullptr);
   g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-                     if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkApp*>(self)->events_->clear();
+                     if (event != WEBKIT_LOAD_COMMITTED) return;
+                     auto* app = static_cast<GtkApp*>(self);
+                     app->events_->clear();
+                     ++app->page_;
                    }),
                    this);
   return view;
@@ -499,9 +546,10 @@ void GtkApp::setup_plugins() {
   plugins_ = std::move(all);
 
   for (auto& plugin : plugins_) {
-    const Json& settings = context_.plugin_settings.contains(plugin->name())
-                               ? context_.plugin_settings[plugin->name()]
-                               : static_cast<const Json&>(Json());
+    // (A reference to a temporary here would dangle before setup() reads it.)
+    static const Json kNone;
+    auto found = context_.plugin_settings.find(plugin->name());
+    const Json& settings = found != context_.plugin_settings.end() ? *found : kNone;
     try {
       plugin->setup(*this, settings);
     } catch (const Error&) {

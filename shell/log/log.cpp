@@ -143,8 +143,28 @@ std::string_view level_name(Level level) noexcept {
   return "";
 }
 
+namespace {
+
+// At most `limit` bytes of `text`, cut at a UTF-8 character boundary.
+std::string_view cut_at_boundary(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+}  // namespace
+
 std::string format_line(std::chrono::system_clock::time_point when, Level level, std::string_view target,
                         std::string_view message) {
+  // A record is a line, not a document: the page and the services can hand
+  // over text of any length.
+  std::string_view kept_target = cut_at_boundary(target, kMaxTargetBytes);
+  std::string_view kept = cut_at_boundary(message, kMaxMessageBytes);
+  std::string cut_note;
+  if (kept.size() < message.size()) cut_note = " [" + std::to_string(message.size() - kept.size()) + " bytes cut]";
+  target = kept_target;
+  message = kept;
   const auto seconds = std::chrono::floor<std::chrono::seconds>(when);
   const std::time_t t = static_cast<std::time_t>(seconds.time_since_epoch().count());
   std::tm tm{};
@@ -154,13 +174,14 @@ std::string format_line(std::chrono::system_clock::time_point when, Level level,
                         tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
   const std::string_view name = level_name(level);
   std::string line;
-  line.reserve(static_cast<std::size_t>(n) + target.size() + name.size() + message.size() + 5);
+  line.reserve(static_cast<std::size_t>(n) + target.size() + name.size() + message.size() + cut_note.size() + 5);
   line.append(stamp, static_cast<std::size_t>(n));
   line += target;
   line += "][";
   line += name;
   line += "] ";
   line += message;
+  line += cut_note;
   line += '\n';
   return line;
 }

@@ -2,6 +2,7 @@
 // The log's outputs, its line format and the file rule at start. The log
 // plug-in uses these to set the log up; everything else logs through log.h.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,9 +14,14 @@ namespace zlog {
 // "ERROR", "WARN", "INFO", "DEBUG", "TRACE" ("" for Off).
 std::string_view level_name(Level level) noexcept;
 
+// Longest message and target a record keeps; a longer message is cut at a
+// character boundary and ends with " [N bytes cut]".
+inline constexpr std::size_t kMaxMessageBytes = 64 * 1024;
+inline constexpr std::size_t kMaxTargetBytes = 1024;
+
 // One record as written to both outputs:
 //   [YYYY-MM-DD][HH:MM:SS][target][LEVEL] message\n
-// with the date and time in UTC and the message unchanged.
+// with the date and time in UTC and the message unchanged up to the limit above.
 std::string format_line(std::chrono::system_clock::time_point when, Level level, std::string_view target,
                         std::string_view message);
 

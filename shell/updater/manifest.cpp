@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 
-#include <regex>
 
 #include "shell/core/error.h"
 
@@ -45,20 +44,48 @@ PlatformEntry read_entry(const Json& object, const char* where) {
 }  // namespace
 
 bool is_rfc3339(const std::string& text) {
-  static const std::regex re(
-      R"(^(\d{4})-(\d{2})-(\d{2})[Tt ](\d{2}):(\d{2}):(\d{2})(\.\d+)?([Zz]|[+-](\d{2}):(\d{2}))$)");
-  std::smatch m;
-  if (!std::regex_match(text, m, re)) return false;
-  int year = std::stoi(m[1]), month = std::stoi(m[2]), day = std::stoi(m[3]);
-  int hour = std::stoi(m[4]), minute = std::stoi(m[5]), second = std::stoi(m[6]);
+  // YYYY-MM-DD(T|t| )HH:MM:SS[.fraction](Z|z|+HH:MM|-HH:MM), read left to right.
+  std::size_t at = 0;
+  auto digits = [&](std::size_t count, int& value) {
+    if (text.size() - at < count) return false;
+    value = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      char c = text[at + i];
+      if (c < '0' || c > '9') return false;
+      value = value * 10 + (c - '0');
+    }
+    at += count;
+    return true;
+  };
+  auto expect = [&](std::string_view one_of) {
+    if (at >= text.size() || one_of.find(text[at]) == std::string_view::npos) return false;
+    ++at;
+    return true;
+  };
+  int year, month, day, hour, minute, second;
+  if (!digits(4, year) || !expect("-") || !digits(2, month) || !expect("-") || !digits(2, day) || !expect("Tt ") ||
+      !digits(2, hour) || !expect(":") || !digits(2, minute) || !expect(":") || !digits(2, second))
+    return false;
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    std::size_t start = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    if (at == start) return false;
+  }
+  if (at < text.size() && (text[at] == 'Z' || text[at] == 'z')) {
+    ++at;
+  } else {
+    int offset_hour, offset_minute;
+    if (!expect("+-") || !digits(2, offset_hour) || !expect(":") || !digits(2, offset_minute)) return false;
+    if (offset_hour > 23 || offset_minute > 59) return false;
+  }
+  if (at != text.size()) return false;
   if (month < 1 || month > 12 || day < 1) return false;
   static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   int max_day = days[month - 1] + (month == 2 && leap ? 1 : 0);
   if (day > max_day) return false;
-  if (hour > 23 || minute > 59 || second > 60) return false;
-  if (m[9].matched && (std::stoi(m[9]) > 23 || std::stoi(m[10]) > 59)) return false;
-  return true;
+  return hour <= 23 && minute <= 59 && second <= 60;
 }
 
 Manifest parse_manifest(const Json& json) {

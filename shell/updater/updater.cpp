@@ -5,9 +5,11 @@
 #include <optional>
 
 #include "shell/core/error.h"
+#include "shell/core/json_limits.h"
 #include "shell/log/log.h"
 #include "shell/updater/install.h"
 #include "shell/updater/minisign.h"
+#include "shell/updater/version_note.h"
 
 namespace shell::updater {
 
@@ -15,6 +17,8 @@ namespace {
 
 constexpr std::size_t kMaxManifestBytes = 1u << 20;         // 1 MiB
 constexpr std::size_t kMaxUpdateBytes = 512u * 1024 * 1024;  // 512 MiB
+// A release manifest is a few flat maps; the notes are text.
+constexpr std::size_t kMaxManifestDepth = 32;
 
 const char* const kInsecureEndpoint = "The configured updater endpoint must use a secure protocol like `https`.";
 
@@ -38,6 +42,19 @@ void substitute(std::string& url, const std::string& name, const std::string& va
 }
 
 }  // namespace
+
+void check_embedded_version(std::span<const std::uint8_t> executable, const std::string& offered,
+                            const std::string& running) {
+  std::optional<std::string> text = embedded_version(executable);
+  std::optional<Version> embedded = text ? parse_version(*text) : std::nullopt;
+  std::optional<Version> manifest = parse_version(offered);
+  std::optional<Version> current = parse_version(running);
+  if (!embedded || !manifest || !current || !(*embedded == *manifest) || !(*embedded > *current)) {
+    ZLOG_ERROR(kLogTarget, "update refused: the file's version is " + (text ? *text : std::string("missing")) +
+                               ", the release says " + offered + ", the running version is " + running);
+    throw Error("update version mismatch");
+  }
+}
 
 HttpLimits default_check_limits() {
   HttpLimits l;
@@ -100,11 +117,10 @@ Json Updater::check() {
       ZLOG_ERROR(kLogTarget, "update endpoint did not respond with a successful status code");
       continue;
     }
-    try {
-      raw = Json::parse(response.body);
-    } catch (const std::exception& e) {
-      throw Error(std::string("failed to read the update response as JSON: ") + e.what());
-    }
+    std::string json_error;
+    std::optional<Json> parsed = parse_json_limited(response.body, JsonLimits{kMaxManifestBytes, kMaxManifestDepth}, json_error);
+    if (!parsed) throw Error("failed to read the update response as JSON: " + json_error);
+    raw = std::move(*parsed);
     try {
       manifest = parse_manifest(raw);
     } catch (const Error& e) {
@@ -134,7 +150,7 @@ Json Updater::check() {
   record["version"] = version;
   record["date"] = manifest->pub_date ? Json(*manifest->pub_date) : Json(nullptr);
   record["body"] = manifest->notes ? Json(*manifest->notes) : Json(nullptr);
-  record["rawJson"] = raw;
+  record["rawJson"] = std::move(raw);
   return record;
 }
 
@@ -165,7 +181,8 @@ void Updater::download_and_install(std::int64_t rid, const std::function<void(co
     e["chunk_length"] = n;
     if (on_event) on_event(e);
   };
-  ZLOG_INFO(kLogTarget, "downloading update " + pending.version + " from " + url);
+  // A signed address may carry a token in its query: the log gets the address without it.
+  ZLOG_INFO(kLogTarget, "downloading update " + pending.version + " from " + url.substr(0, url.find_first_of("?#")));
   HttpResponse response = http_get(
       url, {"Accept: application/octet-stream", "User-Agent: zorvi-updater/" + options_.current_version},
       options_.download_limits, progress);
@@ -178,6 +195,7 @@ void Updater::download_and_install(std::int64_t rid, const std::function<void(co
   verify_signature(bytes, pending.entry.signature, key);
 
   if (!is_native_executable(bytes)) throw Error("invalid updater binary format");
+  check_embedded_version(bytes, pending.version, options_.current_version);
   if (options_.executable.empty()) throw Error("failed to install the update: the running executable is unknown");
   replace_executable(options_.executable, bytes);
   ZLOG_INFO(kLogTarget, "installed update " + pending.version + " to " + options_.executable);

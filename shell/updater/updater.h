@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,12 @@ struct UpdaterOptions {
   HttpLimits check_limits;
   HttpLimits download_limits;
 };
+
+// Refuses ("update version mismatch") an executable whose embedded version
+// is missing, differs from the version the release offered, or is not above
+// the running one.
+void check_embedded_version(std::span<const std::uint8_t> executable, const std::string& offered,
+                            const std::string& running);
 
 // The limits this program uses.
 HttpLimits default_check_limits();

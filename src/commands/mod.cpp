@@ -23,18 +23,18 @@ struct SuggestionCommandArgs {
 };
 
 // Keys in the command's order; the first that fails ends the decoding.
-SuggestionCommandArgs decode(std::string_view command, const shell::Json& args, bool with_tools) {
+SuggestionCommandArgs decode(std::string_view command, shell::Json& args, bool with_tools) {
   if (args.is_binary()) {
     std::string reason = "command " + std::string(command) + " expected a value for key messages but the IPC call "
                          "used a bytes payload";
     throw shell::ArgsError(shell::args_error_text(command, "messages", reason));
   }
   SuggestionCommandArgs out;
-  out.messages = shell::decode_sequence(command, args, "messages");
+  out.messages = shell::take_sequence(command, args, "messages");
   out.model = shell::decode_string(command, args, "model");
   out.access_token = shell::decode_string(command, args, "accessToken");
   out.listening_event_name = shell::decode_string(command, args, "listeningEventName");
-  if (with_tools) out.tools = shell::decode_sequence(command, args, "tools");
+  if (with_tools) out.tools = shell::take_sequence(command, args, "tools");
   return out;
 }
 

@@ -19,6 +19,14 @@ before(async () => {
     window.__ZORVI_IPC__.listen("deep-link://new-url", (e) => window.__deepLinks.push(e.payload))
       .then(() => done(true), (e) => done(String(e)));
   `);
+  // The interface's start (session check, update check) writes records of its
+  // own; the tests count records from when the log has gone quiet.
+  let size = -1;
+  for (let quietSince = Date.now(), end = Date.now() + 15000; Date.now() < end; await sleep(100)) {
+    const now = existsSync(app.logPath) ? statSync(app.logPath).size : 0;
+    if (now !== size) [size, quietSince] = [now, Date.now()];
+    else if (Date.now() - quietSince >= 1500) break;
+  }
 });
 after(async () => {
   await app?.close();
@@ -91,10 +99,14 @@ test("a sign-in link handed over reaches the page, and the window is asked for f
   assert.ok(!app.output().includes("code=abc"), "the sign-in code is not logged");
 
   // The file grew only by the running instance's two records: the second launch wrote nothing.
+  // (The page's own records of handling the link are the running instance's too.)
   const after = logState();
   assert.ok(after.exists && log.exists);
   assert.ok(after.text.startsWith(log.text), "the earlier lines stay as they were");
-  const added = after.text.slice(log.text.length).split("\n").filter(Boolean);
+  const added = after.text
+    .slice(log.text.length)
+    .split("\n")
+    .filter((line) => line && !/\]\[webview[:\]]/.test(line));
   assert.equal(added.length, 2, added.join("\n"));
   assert.ok(added[0].endsWith(record(`["${app.bin}", "zorvi://auth/callback"]`)), added[0]);
   assert.ok(added[1].endsWith(`[zorvi_shell::webview][DEBUG] ${FOCUS}`), added[1]);
@@ -104,8 +116,12 @@ test("launches that carry no single link of our scheme send no event but still l
   const cases = [
     [[], `["${app.bin}"]`],
     [["https://example.com/cb?code=1"], `["${app.bin}", "https://example.com/cb?code=1"]`],
-    [["zorvi://auth/callback?code=2", "--more"], `["${app.bin}", "zorvi://auth/callback", "--more"]`],
-    [["zorvi://auth/callback?code=a|b"], `["${app.bin}", "zorvi://auth/callback", "b"]`],
+    // The hand-over splits at "|" also inside a query: whatever follows a
+    // link's query may be part of it, so none of it is logged.
+    [["zorvi://auth/callback?code=2", "--more"], `["${app.bin}", "zorvi://auth/callback"]`],
+    [["zorvi://auth/callback?code=a|b"], `["${app.bin}", "zorvi://auth/callback"]`],
+    [["zorvi://auth?state=a|code=leaked-code"], `["${app.bin}", "zorvi://auth"]`],
+    [["zorvi://auth#state=a|verifier=leaked-verifier"], `["${app.bin}", "zorvi://auth"]`],
     [["not a link"], `["${app.bin}", "not a link"]`],
   ];
   await app.execute("window.__deepLinks.length = 0;");
@@ -116,6 +132,7 @@ test("launches that carry no single link of our scheme send no event but still l
     await waitForOutput(record(list));
     assert.equal(await waitForFocusCount(focus + 1), focus + 1, JSON.stringify(args));
   }
+  assert.ok(!/leaked-|code=a|code=2/.test(app.output()), "a query part reached the log");
   // A last link: the page's events arrive in order, so only it may be there.
   const last = await secondLaunch(["ZORVI://auth/callback?code=last"]);
   assert.equal(last.code, 0, last.out);

@@ -242,6 +242,15 @@ export async function startApp(options = {}) {
       await request(base, "DELETE", s("/actions"));
     },
 
+    /**
+     * Performs W3C input actions (pointer, key, pause sources), then releases
+     * everything held, unless `release` is false (a later call goes on from there).
+     */
+    async actions(sources, { release = true } = {}) {
+      await request(base, "POST", s("/actions"), { actions: sources });
+      if (release) await request(base, "DELETE", s("/actions"));
+    },
+
     /** The program's process id (a child of the driver). */
     pid() {
       const children = readFileSync(`/proc/${driver.pid}/task/${driver.pid}/children`, "utf8").trim().split(/\s+/);
@@ -262,7 +271,17 @@ export async function startApp(options = {}) {
       const out = execFileSync("xdotool", ["search", "--all", "--pid", String(pid), "--name", "^zorvi$"], {
         encoding: "utf8",
       });
-      return out.trim().split("\n").pop();
+      // The program may own other, unmapped windows of the same name (one is
+      // made during a pointer drag); the main window is the one on screen.
+      const ids = out.trim().split("\n");
+      const shown = ids.filter((id) => {
+        try {
+          return /Map State:\s*IsViewable/.test(execFileSync("xwininfo", ["-id", id], { encoding: "utf8" }));
+        } catch {
+          return false;
+        }
+      });
+      return (shown.length ? shown : ids).pop();
     },
 
     /** The window manager's title of the window "main". */

@@ -34,19 +34,20 @@ function sign(file) {
   return readFileSync(`${file}.minisig`).toString("base64");
 }
 
-async function publish(fileBytes) {
+async function publish(fileBytes, { version = "v0.8.0", sig = signature, body } = {}) {
   writeFileSync(join(work, "served"), fileBytes);
   const manifest = {
-    version: "v0.8.0",
+    version,
     notes: "The next release",
     pub_date: "2026-12-16T09:00:00Z",
-    platforms: { [PLATFORM]: { url: `${host.url}/files/zorvi-0.8.0`, signature } },
+    platforms: { [PLATFORM]: { url: `${host.url}/files/zorvi-0.8.0?token=secret-download-token`, signature: sig } },
   };
   const res = await fetch(`${host.url}/__stand-in/routes`, {
     method: "PUT",
     body: JSON.stringify({
-      [MANIFEST_PATH]: { body: JSON.stringify(manifest), headers: { "content-type": "application/json" } },
-      "/files/zorvi-0.8.0": { file: join(work, "served") },
+      [MANIFEST_PATH]: { body: body ?? JSON.stringify(manifest), headers: { "content-type": "application/json" } },
+      // A signed address with a token, as a storage service hands out.
+      "/files/zorvi-0.8.0?token=secret-download-token": { file: join(work, "served") },
     }),
   });
   assert.equal(res.status, 204);
@@ -133,6 +134,49 @@ test("a tampered update is refused and the old executable is untouched", async (
   assert.deepEqual(readdirSync(work).sort(), ["served", "zorvi", "zorvi-0.8.0", "zorvi-0.8.0.minisig"]);
   // The program keeps running.
   assert.deepEqual(await app.invoke("plugin:app|version"), { ok: true, value: "0.7.1" });
+  await app.close();
+});
+
+test("a hostile release host: deep nesting and endless dates are refused, and the host keeps answering", async () => {
+  const app = await launch();
+  const deep = "[".repeat(100000) + "]".repeat(100000);
+  const cases = [
+    [`{"version":"0.8.0","notes":${deep}}`, /^failed to read the update response as JSON: nested deeper than 32 levels/],
+    [
+      JSON.stringify({ version: "0.8.0", pub_date: "2026-12-16T09:00:00Z" + "1".repeat(200000), platforms: {} }),
+      /^invalid `pub_date`/,
+    ],
+  ];
+  for (const [body, expected] of cases) {
+    await publish(next, { body });
+    const answer = await app.invoke("plugin:updater|check");
+    assert.equal(answer.ok, false, JSON.stringify(answer).slice(0, 200));
+    assert.match(answer.value, expected);
+    assert.deepEqual(await app.invoke("plugin:app|version"), { ok: true, value: "0.7.1" });
+  }
+  assert.ok(readFileSync(installed).equals(original), "the executable changed");
+  await app.close();
+});
+
+test("a signed older build offered as a newer version is refused: update version mismatch", async () => {
+  // The running 0.7.1 program's own build, signed, offered as 0.9.0.
+  writeFileSync(join(work, "older"), original);
+  const olderSig = sign(join(work, "older"));
+  rmSync(join(work, "older"));
+  rmSync(join(work, "older.minisig"));
+  await publish(original, { version: "0.9.0", sig: olderSig });
+  const app = await launch();
+  const checked = await app.invoke("plugin:updater|check");
+  assert.equal(checked.ok, true, JSON.stringify(checked));
+  assert.equal(checked.value.version, "0.9.0");
+  const answer = await install(app, checked.value.rid);
+  assert.deepEqual({ ok: answer.ok, value: answer.value }, { ok: false, value: "update version mismatch" });
+  assert.ok(readFileSync(installed).equals(original), "the executable changed");
+  assert.deepEqual(readdirSync(work).sort(), ["served", "zorvi", "zorvi-0.8.0", "zorvi-0.8.0.minisig"]);
+  assert.deepEqual(await app.invoke("plugin:app|version"), { ok: true, value: "0.7.1" });
+  // The download address is logged without its query.
+  assert.match(app.log(), /downloading update 0\.9\.0 from http:\/\/127\.0\.0\.1:\d+\/files\/zorvi-0\.8\.0\n/);
+  assert.ok(!app.log().includes("secret-download-token"), "the download token reached the log");
   await app.close();
 });
 

@@ -32,7 +32,15 @@ TEST_F(ScopeTest, AllowsAndRefusesByTheCapabilitysReach) {
       {home, true},
       {home + "/", true},
       {home + "/Documents/notes/2024/deep/a.json", true},
-      {home + "/.hidden/file.md", true},
+      // "*" and "**" never match a leading dot: dot-files need an entry that names them
+      {home + "/.hidden/file.md", false},
+      {home + "/.bashrc", false},
+      {home + "/.config/autostart/x.desktop", false},
+      {home + "/Documents/.git/config", false},
+      {home + "/Documents/notes/.draft.md", false},
+      {home + "/Documents/notes/draft.md", true},
+      {home + "/Documents/notes.d/a.md", true},
+      {app + "/.settings.json", false},
       {home + "/a/./b/../c.json", true},
       {"/tmp", false},
       {"/tmp/other.json", false},
@@ -91,6 +99,85 @@ TEST_F(ScopeTest, PickedFolderJoinsForItsDirectEntries) {
   Scope next;
   next.set_patterns(zorvi::main_capability().fs_scope, shell::fs::standard_variables("io.zorvi.app"));
   EXPECT_FALSE(next.allows(picked + "/doc.json"));
+}
+
+// Links are followed before matching: a link inside the scope never leads out
+// of it, whatever command reads, writes, moves or removes through it.
+TEST_F(ScopeTest, LinksAreResolvedBeforeMatching) {
+  namespace stdfs = std::filesystem;
+  const std::string outside = root + "/outside";
+  stdfs::create_directories(outside + "/sub");
+  fstest::write(outside + "/secret", "s");
+  stdfs::create_directories(home + "/Documents/real");
+  stdfs::create_directory_symlink(outside, home + "/Documents/escape");
+  stdfs::create_directory_symlink("/etc", home + "/etc");
+  stdfs::create_directory_symlink("/proc/self", home + "/self");
+  stdfs::create_symlink(outside + "/secret", home + "/Documents/secret.md");
+  stdfs::create_directory_symlink(outside + "/sub", home + "/Documents/real/up");
+  stdfs::create_directory_symlink(home + "/Documents/real", home + "/notes");
+  stdfs::create_symlink(home + "/Documents/real/missing", home + "/dangling.md");
+  struct Case {
+    std::string path;
+    bool allowed;
+  } cases[] = {
+      {home + "/Documents/escape/secret", false},
+      {home + "/Documents/escape", false},
+      {home + "/Documents/escape/new.md", false},
+      {home + "/Documents/escape/sub/deeper/new.md", false},
+      {home + "/etc/shadow", false},
+      {home + "/etc", false},
+      {home + "/self/environ", false},
+      {home + "/Documents/secret.md", false},
+      // ".." after a link climbs from where the link leads, as the system reads it
+      {home + "/Documents/real/up/../secret", false},
+      {home + "/Documents/real/up/../../outside/secret", false},
+      // links that stay inside are fine
+      {home + "/notes", true},
+      {home + "/notes/a.md", true},
+      {home + "/notes/new/deeper.md", true},
+      {home + "/dangling.md", true},
+      {home + "/Documents/real/a.md", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(scope.allows(c.path), c.allowed) << c.path;
+  // What a command acts on: the entry itself in its resolved folder.
+  EXPECT_EQ(scope.check(home + "/notes/a.md"), home + "/Documents/real/a.md");
+  EXPECT_EQ(scope.check(home + "/notes"), home + "/notes");
+}
+
+TEST_F(ScopeTest, FoldersThatAreLinksStillWork) {
+  namespace stdfs = std::filesystem;
+  // Documents is a link to a folder outside HOME, as on a second disk.
+  stdfs::remove_all(home + "/Documents");
+  stdfs::create_directories(root + "/disk/docs");
+  stdfs::create_directory_symlink(root + "/disk/docs", home + "/Documents");
+  // A picked folder that is itself a link.
+  stdfs::create_directories(root + "/disk/work");
+  stdfs::create_directory_symlink(root + "/disk/work", root + "/work-link");
+  // The program's own folders inside HOME's dot-folders.
+  ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+  Scope s;
+  ASSERT_TRUE(s.set_patterns(zorvi::main_capability().fs_scope, shell::fs::standard_variables("io.zorvi.app")).empty());
+  s.add_folder(root + "/work-link");
+  struct Case {
+    std::string path;
+    bool allowed;
+  } cases[] = {
+      {home + "/Documents", true},
+      {home + "/Documents/a.md", true},
+      {home + "/Documents/x/y/b.md", true},
+      {root + "/disk/docs/a.md", true},
+      {root + "/disk/other.md", false},
+      {root + "/work-link", true},
+      {root + "/work-link/a.md", true},
+      {root + "/disk/work/a.md", true},
+      {root + "/work-link/sub/a.md", false},
+      {home + "/.local/share/io.zorvi.app", true},
+      {home + "/.local/share/io.zorvi.app/settings.json", true},
+      {home + "/.local/share/io.zorvi.app/logs/zorvi.log", true},
+      {home + "/.local/share/other-app/x.json", false},
+      {home + "/.local/share/io.zorvi.app/deeper/x.json", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(s.allows(c.path), c.allowed) << c.path;
 }
 
 TEST(ScopeNormalize, ResolvesDotsAndSeparators) {

@@ -23,6 +23,30 @@ struct FormatCase {
   std::string expected;
 };
 
+TEST(LogFormat, LongMessagesAndTargetsAreCutAtACharacterBoundary) {
+  const auto t = utc(2025, 6, 1, 8, 15, 42);
+  const std::string head = "[2025-06-01][08:15:42][t][INFO] ";
+  const std::size_t cap = zlog::kMaxMessageBytes;
+  struct Case {
+    const char* name;
+    std::string message;
+    std::string expected_message;
+  } cases[] = {
+      {"at the limit", std::string(cap, 'a'), std::string(cap, 'a')},
+      {"one byte over", std::string(cap + 1, 'a'), std::string(cap, 'a') + " [1 bytes cut]"},
+      {"64 MiB", std::string(64u << 20, 'a'), std::string(cap, 'a') + " [" + std::to_string((64u << 20) - cap) +
+                                                  " bytes cut]"},
+      // a three-byte character across the limit is dropped whole
+      {"character across the limit", std::string(cap - 1, 'a') + "\xea\xb0\x80" + "b",
+       std::string(cap - 1, 'a') + " [4 bytes cut]"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(zlog::format_line(t, zlog::Level::Info, "t", c.message) == head + c.expected_message + "\n") << c.name;
+  }
+  std::string line = zlog::format_line(t, zlog::Level::Info, std::string(100000, 'w'), "m");
+  EXPECT_EQ(line, "[2025-06-01][08:15:42][" + std::string(zlog::kMaxTargetBytes, 'w') + "][INFO] m\n");
+}
+
 TEST(LogFormat, LinesMatchTheFormatExactly) {
   const auto t = utc(2025, 6, 1, 8, 15, 42);
   const std::vector<FormatCase> cases = {

@@ -199,6 +199,22 @@ TEST_F(CheckTest, HostAnswersAndFailures) {
       {"empty 200", {{"status", 200}, {"body", ""}}, "failed to read the update response as JSON", ""},
       {"never answers", {{"hang", true}}, "error sending request for url", "failed to check for updates: "},
       {"manifest too large", {{"status", 200}, {"body", std::string(2 << 20, ' ')}}, "the response is larger than the limit", ""},
+      // A hostile release host: nesting that would recurse in the parse or the
+      // copy into the update record, a date that would recurse in a pattern.
+      {"200 KB nested 100,000 deep", {{"status", 200}, {"body", "{\"version\":\"0.8.0\",\"notes\":" +
+                                                                    std::string(100000, '[') + std::string(100000, ']') + "}"}},
+       "failed to read the update response as JSON: nested deeper than 32 levels", ""},
+      {"nested 33 deep in the platforms", {{"status", 200}, {"body", "{\"version\":\"0.8.0\",\"platforms\":{\"x\":" +
+                                                                         std::string(31, '[') + std::string(31, ']') + "}}"}},
+       "failed to read the update response as JSON: nested deeper than 32 levels", ""},
+      {"pub_date of 200,000 digits", {{"status", 200}, {"body", Json({{"version", "0.8.0"},
+                                                                      {"pub_date", "2026-12-16T09:00:00." + std::string(200000, '1') + "Z"},
+                                                                      {"platforms", Json::object()}}).dump()}},
+       "the platform `", ""},
+      {"pub_date of 200,000 digits and no zone", {{"status", 200}, {"body", Json({{"version", "0.8.0"},
+                                                                      {"pub_date", std::string(200000, '1')},
+                                                                      {"platforms", Json::object()}}).dump()}},
+       "invalid `pub_date`", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -269,6 +285,40 @@ TEST_F(CheckTest, EndpointsAreTriedInOrder) {
       EXPECT_EQ(std::string(e.what()).rfind(c.result, 0), 0u) << e.what();
     }
   }
+}
+
+TEST(ReleaseDate, ReadsRfc3339DatesWithoutPatterns) {
+  struct Case {
+    std::string text;
+    bool valid;
+  } cases[] = {
+      {"2026-12-16T09:00:00Z", true},
+      {"2026-12-16t09:00:00z", true},
+      {"2026-12-16 09:00:00+09:00", true},
+      {"2026-12-01T09:30:00.5-03:30", true},
+      {"2024-02-29T23:59:60Z", true},
+      {"2026-12-16T09:00:00." + std::string(200000, '9') + "Z", true},
+      {"2025-02-29T00:00:00Z", false},
+      {"2026-13-01T00:00:00Z", false},
+      {"2026-00-01T00:00:00Z", false},
+      {"2026-04-31T00:00:00Z", false},
+      {"2026-12-16T24:00:00Z", false},
+      {"2026-12-16T09:60:00Z", false},
+      {"2026-12-16T09:00:61Z", false},
+      {"2026-12-16T09:00:00+24:00", false},
+      {"2026-12-16T09:00:00+09:60", false},
+      {"2026-12-16T09:00:00", false},
+      {"2026-12-16T09:00:00.Z", false},
+      {"2026-12-16T09:00:00ZZ", false},
+      {"2026-12-16T09:00:00+0900", false},
+      {"2026-12-16X09:00:00Z", false},
+      {"26-12-16T09:00:00Z", false},
+      {"2026-12-16T9:00:00Z", false},
+      {"２026-12-16T09:00:00Z", false},
+      {"", false},
+      {std::string(200000, '1'), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shell::updater::is_rfc3339(c.text), c.valid) << c.text.substr(0, 40);
 }
 
 TEST(UpdaterEndpoints, OnlySecureOrLoopbackAddressesAreAccepted) {

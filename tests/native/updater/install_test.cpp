@@ -9,6 +9,7 @@
 #include "shell/log/log.h"
 #include "shell/updater/install.h"
 #include "shell/updater/updater.h"
+#include "shell/updater/version_note.h"
 #include "tests/native/updater/support.h"
 
 using namespace updater_test;
@@ -21,8 +22,15 @@ namespace {
 const std::string kKey = shell::updater::platform_key();
 constexpr const char* kOld = "the running executable, version 0.7.1\n";
 
-// A real executable of this platform, grown so the download takes several chunks.
-std::string native_elf() { return read_file("/usr/bin/true") + std::string(300000, '\0'); }
+// A real executable of this platform carrying the version note `version`
+// ("none": no note), grown so the download takes several chunks.
+std::string versioned_elf(const std::string& version) {
+  std::string name = version;
+  for (char& c : name)
+    if (c == '.') c = '_';
+  return read_file(std::string(ZORVI_VERSION_FIXTURES) + "/version_fixture_" + name) + std::string(300000, '\0');
+}
+std::string native_elf() { return versioned_elf("0.8.0"); }
 
 std::span<const std::uint8_t> bytes_of(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
@@ -68,11 +76,11 @@ class InstallTest : public ::testing::Test {
   // Serves `served` as the update file with `signature` (the signature file's
   // text) in the manifest, at `url` (the stand-in's own file path by default).
   void publish(const std::string& served, const std::string& signature, Json file_route = nullptr,
-               std::string url = "") {
+               std::string url = "", const std::string& version = "0.8.0") {
     write_file(files_ / "zorvi-0.8.0", served);
     if (file_route.is_null()) file_route = {{"file", (files_ / "zorvi-0.8.0").string()}};
     if (url.empty()) url = server_->url("/files/zorvi-0.8.0");
-    Json manifest = {{"version", "0.8.0"}, {"platforms", {{kKey, {{"url", url}, {"signature", base64(signature)}}}}}};
+    Json manifest = {{"version", version}, {"platforms", {{kKey, {{"url", url}, {"signature", base64(signature)}}}}}};
     server_->set_routes({{"/latest.json", {{"body", manifest.dump()}}}, {"/files/zorvi-0.8.0", file_route}});
   }
 
@@ -198,6 +206,76 @@ TEST_F(InstallTest, NothingIsWrittenUnlessEveryCheckPasses) {
     EXPECT_EQ(install_dir_.entries(), std::vector<std::string>{"zorvi"});
   }
   (void)shared_object_header;
+}
+
+// The version inside the file decides, not the manifest's word for it.
+TEST_F(InstallTest, EmbeddedVersionMustMatchTheReleaseAndBeNewer) {
+  struct Case {
+    const char* name;
+    std::string file_version;  // of the signed file served
+    std::string offered;       // the manifest's version
+    std::string running;
+    bool installs;
+  } cases[] = {
+      {"the release it says it is", "0.8.0", "0.8.0", "0.7.1", true},
+      {"older build called newer", "0.7.1", "0.9.0", "0.8.0", false},
+      {"older build under the offered version", "0.7.0", "0.8.0", "0.7.1", false},
+      {"newer build under another version", "0.9.0", "0.8.0", "0.7.1", false},
+      {"the running version again", "0.7.1", "v0.7.1+rebuild", "0.7.0", false},
+      {"no version inside", "none", "0.8.0", "0.7.1", false},
+      {"offered as a higher version than it is", "0.8.0", "0.9.0", "0.7.1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(target_, kOld);
+    std::string served = versioned_elf(c.file_version);
+    publish(served, sign(served, *release_), nullptr, "", c.offered);
+    UpdaterOptions o = options(target_.string());
+    o.current_version = c.running;
+    Updater u(o);
+    Json record = u.check();
+    ASSERT_TRUE(record.is_object()) << record.dump();
+    try {
+      u.download_and_install(record["rid"].get<std::int64_t>(), nullptr);
+      EXPECT_TRUE(c.installs) << "installed";
+      EXPECT_TRUE(read_file(target_) == served) << "the target is not the update";
+    } catch (const shell::Error& e) {
+      EXPECT_FALSE(c.installs) << e.what();
+      EXPECT_STREQ(e.what(), "update version mismatch");
+      EXPECT_TRUE(read_file(target_) == kOld) << "the target changed";
+    }
+    EXPECT_EQ(install_dir_.entries(), std::vector<std::string>{"zorvi"});
+  }
+}
+
+TEST(VersionNote, ReadsTheNoteAndNothingFromMalformedFiles) {
+  std::string good = read_file(std::string(ZORVI_VERSION_FIXTURES) + "/version_fixture_0_8_0");
+  EXPECT_EQ(shell::updater::embedded_version(bytes_of(good)), "0.8.0");
+  // The program itself carries its own version.
+  EXPECT_EQ(shell::updater::embedded_version(bytes_of(read_file(std::string(ZORVI_BINARY_DIR) + "/zorvi"))),
+            std::string(ZORVI_TEST_PROGRAM_VERSION));
+  Elf64_Ehdr h;
+  std::memcpy(&h, good.data(), sizeof h);
+  auto with_header = [&](auto edit) {
+    Elf64_Ehdr e = h;
+    edit(e);
+    std::string s = good;
+    std::memcpy(s.data(), &e, sizeof e);
+    return s;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"no note", read_file(std::string(ZORVI_VERSION_FIXTURES) + "/version_fixture_none")},
+      {"empty", ""},
+      {"header only", good.substr(0, sizeof h)},
+      {"cut before the section table", good.substr(0, static_cast<std::size_t>(h.e_shoff) + 10)},
+      {"section table past the end", with_header([](Elf64_Ehdr& e) { e.e_shoff = ~0ull - 8; })},
+      {"wrong section entry size", with_header([](Elf64_Ehdr& e) { e.e_shentsize = 12; })},
+      {"not ELF", "MZ" + good.substr(2)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shell::updater::embedded_version(bytes_of(c.bytes)), std::nullopt) << c.name;
 }
 
 TEST_F(InstallTest, UnknownHandleIsRefused) {

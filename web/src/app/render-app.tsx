@@ -1,6 +1,8 @@
 import { StrictMode } from "react";
-import { createRoot } from "react-dom/client";
+import { createRoot, type Root } from "react-dom/client";
 import { BrowserRouter, Navigate, Route, Routes } from "react-router";
+import "@/i18n";
+import { AnalyticsProvider } from "./analytics";
 import { AppLayout } from "./app-layout";
 import { ROUTES } from "./routes";
 import { OnboardingPage } from "@/pages/onboarding-page";
@@ -29,13 +31,24 @@ export function AppRoutes() {
   );
 }
 
+let appRoot: Root | null = null;
+
 /** Runs once, when the script has loaded. */
 export function renderApp(): void {
-  createRoot(document.getElementById("root")!).render(
+  appRoot = createRoot(document.getElementById("root")!);
+  appRoot.render(
     <StrictMode>
-      <BrowserRouter>
-        <AppRoutes />
-      </BrowserRouter>
+      <AnalyticsProvider>
+        <BrowserRouter>
+          <AppRoutes />
+        </BrowserRouter>
+      </AnalyticsProvider>
     </StrictMode>,
   );
+}
+
+/** Test build only: takes the interface down so a test page can stand in its place. */
+export function unmountApp(): void {
+  appRoot?.unmount();
+  appRoot = null;
 }

@@ -4,36 +4,12 @@
 import { readTextFile, writeTextFile } from "@/lib/platform/fs";
 import { parseMarkdown } from "@/markdown/parse";
 import { serializeToMarkdownFile } from "@/markdown/serialize";
+import { isMarkdownFile } from "@/workspace/paths";
 import { emptyDocument } from "./constants";
 import { normalizeDocumentNodes } from "./nodes";
 import type { DocumentElement, DocumentNode } from "./types";
 
-/** Cuts a path at every "/" and backslash; empty parts stay. */
-export function splitPath(path: string): string[] {
-  return path.split(/[/\\]/);
-}
-
-export function getBaseName(path: string): string {
-  const parts = splitPath(path);
-  return parts[parts.length - 1] ?? "";
-}
-
-/** The text after the base name's last ".", in lower case; "" when there is none or it is the first character. */
-export function getExtension(path: string): string {
-  const base = getBaseName(path);
-  const dot = base.lastIndexOf(".");
-  if (dot <= 0) return "";
-  return base.slice(dot + 1).toLowerCase();
-}
-
-export function isMarkdownFile(path: string): boolean {
-  const ext = getExtension(path);
-  return ext === "md" || ext === "markdown";
-}
-
-export function isJsonFile(path: string): boolean {
-  return getExtension(path) === "json";
-}
+export { getBaseName, getExtension, isJsonFile, isMarkdownFile, splitPath } from "@/workspace/paths";
 
 export class InvalidDocumentError extends Error {
   constructor(message: string) {
@@ -114,16 +90,74 @@ export function loadDocument(path: string): Promise<DocumentNode[]> {
 // Writes of one path run one after another, in the order they were asked for,
 // so a slow earlier write never lands after a later one.
 const writeQueues = new Map<string, Promise<void>>();
+// Writes that have reached the disk call and not yet ended.
+const writesRunning = new Set<Promise<void>>();
+
+/** Where a write asked for before a rename, move or delete goes: a new path, or null for nowhere. */
+export type PathMapping = (path: string) => string | null;
+
+interface PathChange {
+  done: Promise<void>;
+  mapping: PathMapping;
+}
+
+// The rename, move or delete under way, if any; writes wait for it to end.
+let currentChange: PathChange | null = null;
+let changes: Promise<void> = Promise.resolve();
+
+async function writeNow(path: string, text: string): Promise<void> {
+  let target: string | null = path;
+  while (currentChange) {
+    const change: PathChange = currentChange;
+    await change.done;
+    target = change.mapping(target);
+    if (target === null) return;
+  }
+  const running = writeTextFile(target, text);
+  const settled = running.catch(() => undefined);
+  writesRunning.add(settled);
+  void settled.then(() => writesRunning.delete(settled));
+  return running;
+}
 
 export function writeFile(path: string, text: string): Promise<void> {
   const previous = writeQueues.get(path) ?? Promise.resolve();
-  const next = previous.catch(() => undefined).then(() => writeTextFile(path, text));
+  const next = previous.catch(() => undefined).then(() => writeNow(path, text));
   const settled = next.catch(() => undefined);
   writeQueues.set(path, settled);
   void settled.then(() => {
     if (writeQueues.get(path) === settled) writeQueues.delete(path);
   });
   return next;
+}
+
+/**
+ * Runs a rename, move or delete with document writes held: writes already on
+ * their way to the disk finish first, writes asked for meanwhile wait, and
+ * once `change` has succeeded they go where its mapping sends them (a moved
+ * document's new path, or nowhere for a deleted one), so no write recreates or
+ * overwrites an old path. Changes run one after another.
+ */
+export function changePaths<T>(change: () => Promise<{ result: T; mapping: PathMapping }>): Promise<T> {
+  const run = changes.then(async () => {
+    let release!: () => void;
+    const pending: PathChange = { done: new Promise<void>((r) => (release = r)), mapping: (p) => p };
+    currentChange = pending;
+    try {
+      await Promise.all([...writesRunning]);
+      const { result, mapping } = await change();
+      pending.mapping = mapping;
+      return result;
+    } finally {
+      currentChange = null;
+      release();
+    }
+  });
+  changes = run.then(
+    () => undefined,
+    () => undefined,
+  );
+  return run;
 }
 
 export function documentFileText(path: string, nodes: readonly DocumentNode[]): string {

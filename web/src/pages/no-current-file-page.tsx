@@ -1,4 +1,26 @@
-// Placeholder until the page is built.
+import { useTranslation } from "react-i18next";
+import type { TFunction } from "i18next";
+import { FilePlusIcon, PanelLeftIcon } from "lucide-react";
+import { typographyH1, typographyP } from "@/components/ui/typography";
+
+export function NoCurrentFilePageView({ t }: { t: TFunction }) {
+  return (
+    <div className="flex flex-col items-center justify-center gap-4 h-full">
+      <div className="flex flex-col gap-4">
+        <h1 className={typographyH1}>{t("pages.no_current_file_page.title")}</h1>
+        <p className={typographyP}>{t("pages.no_current_file_page.description")}</p>
+        <p className={typographyP}>
+          <PanelLeftIcon size={16} className="inline" /> {t("pages.no_current_file_page.explain_how_to_open_sidebar")}
+        </p>
+        <p className={typographyP}>
+          <FilePlusIcon size={16} className="inline" /> {t("pages.no_current_file_page.explain_how_to_create_file")}
+        </p>
+      </div>
+    </div>
+  );
+}
+
 export function NoCurrentFilePage() {
-  return <div data-testid="page-placeholder">NoCurrentFilePage</div>;
+  const { t } = useTranslation();
+  return <NoCurrentFilePageView t={t} />;
 }

@@ -1,10 +1,70 @@
 // Document and folder operations of the workspace, over the file-system,
-// dialog and path plug-ins.
+// dialog and path plug-ins. Every path handed out is in the form the path
+// join gives; every create, rename, move and delete is held inside the
+// workspace folder, compared by whole path components.
+import { toast } from "sonner";
+import { v4 as uuidv4 } from "uuid";
+import { EMPTY_DOCUMENT, ONBOARDING_DOCUMENT_EN, ONBOARDING_DOCUMENT_KO } from "@/documents/constants";
+import {
+  changePaths,
+  loadDocument,
+  loadJsonDocument,
+  loadMarkdownDocument,
+  saveDocument,
+  serializeJsonDocument,
+  writeFile,
+  type PathMapping,
+} from "@/documents/files";
+import { normalizeDocumentNodes } from "@/documents/nodes";
+import type { DocumentNode } from "@/documents/types";
+import { discardEditors, rekeyEditors } from "@/editor/registry";
+import { i18n } from "@/i18n";
 import { open } from "@/lib/platform/dialog";
-import { InvalidWorkspaceError } from "./errors";
-import { useWorkspaceStore } from "./store";
+import { exists, mkdir, readDir, readTextFile, remove, rename, writeTextFile } from "@/lib/platform/fs";
+import { join } from "@/lib/platform/path";
+import { parseMarkdown } from "@/markdown/parse";
+import { InvalidWorkspaceError, NameTakenError, OutsideWorkspaceError } from "./errors";
+import {
+  DOCUMENT_EXTENSION,
+  componentsBelow,
+  getBaseName,
+  isDocumentFile,
+  isSubfolderPath,
+  nameWithoutExtension,
+  splitPath,
+} from "./paths";
+import { useOnboardingStore, useWorkspaceStore } from "./store";
+import type { FileTreeEntry } from "./types";
 
-export { InvalidWorkspaceError };
+export * from "./paths";
+export { InvalidWorkspaceError, NameTakenError, OutsideWorkspaceError };
+export type { FileTreeEntry };
+export { loadDocument, loadJsonDocument, loadMarkdownDocument, saveDocument, writeFile };
+
+// ---------------------------------------------------------------- paths
+
+/** All parts of the path but the last, put together by the path join; "" when there are none. */
+export async function getParentPath(path: string): Promise<string> {
+  const parts = splitPath(path).slice(0, -1);
+  if (parts.length === 0) return "";
+  return join(...parts);
+}
+
+// ---------------------------------------------------------------- workspace
+
+export function getWorkspacePath(): string {
+  const path = useWorkspaceStore.getState().workspace_path;
+  if (!path) throw new InvalidWorkspaceError();
+  return path;
+}
+
+export function isOnboardingCompleted(): boolean {
+  return useOnboardingStore.getState().is_onboarding_completed;
+}
+
+export function refreshFileTree(): void {
+  useWorkspaceStore.getState().increaseVersion();
+}
 
 /** Shows the folder picker; the chosen folder becomes the workspace. */
 export async function pickWorkspace(): Promise<string> {
@@ -14,4 +74,245 @@ export async function pickWorkspace(): Promise<string> {
   store.clearWorkspace();
   store.setWorkspacePath(folder);
   return folder;
+}
+
+/** The workspace folder in joined form, the form every path below it has. */
+async function workspaceRoot(): Promise<string> {
+  return join(getWorkspacePath());
+}
+
+/**
+ * Refuses `path` (joined form) unless it is the workspace folder (when
+ * `allowRoot`) or lies below it, and unless every folder on the way down from
+ * the workspace folder is a real folder rather than a symbolic link, which
+ * could lead anywhere. With `followLast` the entry itself may not be a link
+ * either (reads and writes follow it; rename and remove act on the link).
+ */
+async function holdInside(path: string, options: { allowRoot: boolean; followLast: boolean }): Promise<void> {
+  const root = await workspaceRoot();
+  const below = componentsBelow(path, root);
+  if (below === null || (below.length === 0 && !options.allowRoot)) throw new OutsideWorkspaceError(path);
+  const checked = options.followLast ? below.length : below.length - 1;
+  let folder = root;
+  for (let i = 0; i < checked; i++) {
+    const entry = (await readDir(folder)).find((e) => e.name === below[i]);
+    if (!entry) return; // nothing exists from here down
+    if (entry.isSymlink) throw new OutsideWorkspaceError(path);
+    folder = await join(folder, below[i]);
+  }
+}
+
+/** The join of the workspace folder and a relative path, held to the workspace folder. */
+export async function resolveWorkspacePath(relative_path: string): Promise<string> {
+  const path = await join(getWorkspacePath(), relative_path);
+  await holdInside(path, { allowRoot: true, followLast: true });
+  return path;
+}
+
+// ---------------------------------------------------------------- creating
+
+// Creations run one after another: the choice of a free name and the first
+// write act as one step.
+let creations: Promise<unknown> = Promise.resolve();
+
+function oneAtATime<T>(task: () => Promise<T>): Promise<T> {
+  const run = creations.then(task, task);
+  creations = run.catch(() => undefined);
+  return run;
+}
+
+/** The first path of "<stem>.json", "<stem>_1.json", … in the folder at which nothing exists. */
+export async function getUniqueFilePath(relative_folder: string, stem: string): Promise<string> {
+  const workspace = getWorkspacePath();
+  let candidate = await join(workspace, relative_folder, `${stem}.${DOCUMENT_EXTENSION}`);
+  for (let n = 1; await exists(candidate); n++) {
+    candidate = await join(workspace, relative_folder, `${stem}_${n}.${DOCUMENT_EXTENSION}`);
+  }
+  return candidate;
+}
+
+/**
+ * Puts a new file with `text` at `path` unless something is there. The text
+ * goes to a temporary file beside it first, which is then renamed without
+ * replacing, so a name taken meanwhile (by another program) is left alone.
+ * Answers false when the name was taken.
+ */
+async function placeNewFile(path: string, text: string): Promise<boolean> {
+  const temporary = await join(await getParentPath(path), `${getBaseName(path)}.${uuidv4()}.partial`);
+  await writeTextFile(temporary, text);
+  try {
+    await rename(temporary, path);
+    return true;
+  } catch (error) {
+    await remove(temporary).catch(() => undefined);
+    if (await exists(path)) return false;
+    throw error;
+  }
+}
+
+async function createNewDocument(
+  relative_folder: string,
+  stem: string,
+  nodes: readonly DocumentNode[],
+): Promise<string> {
+  const folder = await join(getWorkspacePath(), relative_folder);
+  await holdInside(folder, { allowRoot: true, followLast: true });
+  if (isSubfolderPath(relative_folder) && !(await exists(folder))) await mkdir(folder, { recursive: true });
+  const text = serializeJsonDocument(nodes);
+  for (;;) {
+    const path = await getUniqueFilePath(relative_folder, stem);
+    await holdInside(path, { allowRoot: false, followLast: true });
+    if (await placeNewFile(path, text)) return path;
+  }
+}
+
+/** A new empty document under the first free name in the folder (made when missing). */
+export function createDocument(relative_folder: string, stem: string): Promise<string> {
+  return oneAtATime(async () => {
+    const path = await createNewDocument(relative_folder, stem, EMPTY_DOCUMENT);
+    refreshFileTree();
+    return path;
+  });
+}
+
+/** untitled.json, untitled_1.json, … in the workspace folder itself. */
+export function createUntitledDocument(): Promise<string> {
+  return createDocument("", "untitled");
+}
+
+/** The sidebar's new file: an untitled document, holding the tutorial the first time. */
+export function createUntitledFile(): Promise<string> {
+  return oneAtATime(async () => {
+    const first = !isOnboardingCompleted();
+    const tutorial = i18n.language === "en" ? ONBOARDING_DOCUMENT_EN : ONBOARDING_DOCUMENT_KO;
+    const path = await createNewDocument("", "untitled", first ? tutorial : EMPTY_DOCUMENT);
+    refreshFileTree();
+    if (first) useOnboardingStore.getState().completeOnboarding();
+    refreshFileTree();
+    return path;
+  });
+}
+
+/** Parses Markdown and writes the nodes as JSON, whatever the path's extension. */
+export async function writeDocumentFromMarkdown(path: string, markdown: string): Promise<DocumentNode[]> {
+  await holdInside(await join(path), { allowRoot: false, followLast: true });
+  const nodes = normalizeDocumentNodes(parseMarkdown(markdown));
+  await writeFile(path, serializeJsonDocument(nodes));
+  return nodes;
+}
+
+/** The raw text of a file given relative to the workspace. */
+export async function readRelativeFile(relative_path: string): Promise<string> {
+  return readTextFile(await resolveWorkspacePath(relative_path));
+}
+
+// ---------------------------------------------------------------- changing
+
+/** Paths at or below `from` go to the same place below `to`. */
+function movedFrom(from: string, to: string): PathMapping {
+  const separator = to.includes("\\") && !to.includes("/") ? "\\" : "/";
+  return (path) => {
+    const rest = componentsBelow(path, from);
+    return rest === null ? path : to + rest.map((part) => separator + part).join("");
+  };
+}
+
+/** Paths at or below `gone` go nowhere. */
+function deletedAt(gone: string): PathMapping {
+  return (path) => (componentsBelow(path, gone) === null ? path : null);
+}
+
+async function moveEntry(oldPath: string, newPath: string): Promise<void> {
+  const from = await join(oldPath);
+  const to = await join(newPath);
+  await holdInside(from, { allowRoot: false, followLast: false });
+  await holdInside(to, { allowRoot: false, followLast: false });
+  await changePaths(async () => {
+    try {
+      await rename(from, to);
+    } catch (error) {
+      if (from !== to && (await exists(to).catch(() => false))) throw new NameTakenError(to);
+      throw error;
+    }
+    // The open editors follow their documents; their next save goes to the new path.
+    if (from !== to) rekeyEditors(from, to);
+    return { result: undefined, mapping: movedFrom(from, to) };
+  });
+}
+
+/** Moves the entry; an entry at the new path is never replaced (the entry itself excepted). */
+export async function renamePath(oldPath: string, newPath: string): Promise<void> {
+  await moveEntry(oldPath, newPath);
+  refreshFileTree();
+}
+
+/** Removes the file, or the folder with everything below it; no save recreates any of it. */
+export async function deletePath(path: string): Promise<void> {
+  const target = await join(path);
+  await holdInside(target, { allowRoot: false, followLast: false });
+  await changePaths(async () => {
+    await remove(target, { recursive: true });
+    discardEditors(target);
+    return { result: undefined, mapping: deletedAt(target) };
+  });
+  refreshFileTree();
+}
+
+/** Moves the document into the folder "untitled" beside it (made when missing). */
+export async function putToUntitledFolder(path: string): Promise<void> {
+  const folder = await join(await getParentPath(path), "untitled");
+  await holdInside(folder, { allowRoot: false, followLast: true });
+  if (!(await exists(folder))) await mkdir(folder);
+  await moveEntry(path, await join(folder, getBaseName(path)));
+  refreshFileTree();
+}
+
+// ---------------------------------------------------------------- listing
+
+const collator = new Intl.Collator();
+
+function compareEntries(a: FileTreeEntry, b: FileTreeEntry): number {
+  if (a.isDirectory !== b.isDirectory) return a.isDirectory ? -1 : 1;
+  return collator.compare(a.name, b.name);
+}
+
+/** The folder's documents and folders, hidden entries left out, folders first, recursively. */
+export async function readDirectoryTree(folder: string): Promise<FileTreeEntry[]> {
+  const listed = await readDir(folder);
+  const entries = await Promise.all(
+    listed.map(async (entry): Promise<FileTreeEntry | null> => {
+      if (entry.name.startsWith(".")) return null;
+      if (!entry.isDirectory && !isDocumentFile(entry.name)) return null;
+      const { name, isDirectory, isFile, isSymlink } = entry;
+      try {
+        const path = await join(folder, name);
+        if (isDirectory) return { name, isDirectory, isFile, isSymlink, path, children: await readDirectoryTree(path) };
+        return { name, isDirectory, isFile, isSymlink, path, name_without_extension: nameWithoutExtension(name) };
+      } catch (error) {
+        console.error("Error processing entry " + name + ":", error);
+        return { name, isDirectory, isFile, isSymlink };
+      }
+    }),
+  );
+  return entries.filter((e): e is FileTreeEntry => e !== null).sort(compareEntries);
+}
+
+/** The workspace's tree, or null when it cannot be listed (no workspace: a toast as well). */
+export async function listWorkspaceTree(): Promise<FileTreeEntry[] | null> {
+  try {
+    return await readDirectoryTree(getWorkspacePath());
+  } catch (error) {
+    if (error instanceof InvalidWorkspaceError) toast.error(i18n.t(error.message));
+    console.error("[listWorkspaceTree]", error);
+    return null;
+  }
+}
+
+/** The text a failed file operation shows as its toast. */
+export function describeFileError(error: unknown): string {
+  if (error instanceof InvalidWorkspaceError || error instanceof OutsideWorkspaceError || error instanceof NameTakenError) {
+    return i18n.t(error.message);
+  }
+  const reason = error instanceof Error ? error.message : String(error);
+  return i18n.t("services.files_service.errors.change_failed", { reason });
 }

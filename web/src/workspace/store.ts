@@ -29,6 +29,11 @@ export const useWorkspaceStore = create<WorkspaceState>()(
       version: 0,
       storage: createJSONStorage(() => localStorage),
       partialize: (s) => ({ workspace_path: s.workspace_path }),
+      // A stored record of another shape leaves the initial state in place.
+      merge: (stored, current) => {
+        const path = (stored as { workspace_path?: unknown } | null)?.workspace_path;
+        return typeof path === "string" ? { ...current, workspace_path: path } : current;
+      },
       onRehydrateStorage: () => (_state, error) => {
         if (error) console.error("Error rehydrating workspace store:", error);
       },
@@ -47,6 +52,14 @@ export const useOnboardingStore = create<OnboardingState>()(
       is_onboarding_completed: false,
       completeOnboarding: () => set({ is_onboarding_completed: true }),
     }),
-    { name: "onboarding-storage", version: 0, storage: createJSONStorage(() => localStorage) },
+    {
+      name: "onboarding-storage",
+      version: 0,
+      storage: createJSONStorage(() => localStorage),
+      merge: (stored, current) => {
+        const done = (stored as { is_onboarding_completed?: unknown } | null)?.is_onboarding_completed;
+        return typeof done === "boolean" ? { ...current, is_onboarding_completed: done } : current;
+      },
+    },
   ),
 );

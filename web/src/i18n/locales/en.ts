@@ -33,6 +33,7 @@ export const translationEn = {
       },
       index: {
         something_went_wrong: "Something went wrong. Please try again.",
+        load_failed: "The document could not be opened.",
       },
     },
     command_buttons: {
@@ -363,6 +364,9 @@ export const translationEn = {
     files_service: {
       errors: {
         invalid_workspace: "Please select a workspace.",
+        outside_workspace: "This path lies outside the workspace.",
+        name_taken: "An entry of that name already exists there.",
+        change_failed: "The change could not be made: {{reason}}",
       },
     },
     suggestions: {

@@ -34,6 +34,7 @@ export const translationKo: TranslationTable = {
       },
       index: {
         something_went_wrong: "문제가 발생했습니다. 다시 시도해주세요.",
+        load_failed: "문서를 열 수 없습니다.",
       },
     },
     command_buttons: {
@@ -364,6 +365,9 @@ export const translationKo: TranslationTable = {
     files_service: {
       errors: {
         invalid_workspace: "작업 공간을 선택해주세요.",
+        outside_workspace: "이 경로는 작업 공간 밖에 있습니다.",
+        name_taken: "그곳에 같은 이름의 항목이 이미 있습니다.",
+        change_failed: "변경하지 못했습니다: {{reason}}",
       },
     },
     suggestions: {

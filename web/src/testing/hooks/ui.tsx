@@ -42,6 +42,7 @@ import { Table, TableBody, TableCell, TableRow } from "@/components/ui/table";
 import { Textarea } from "@/components/ui/textarea";
 import { Toggle } from "@/components/ui/toggle";
 import { typographyH2, typographyP } from "@/components/ui/typography";
+import { unmountApp } from "@/app/render-app";
 import { registerTestHook } from "../register";
 
 export type GalleryOptions = { palette?: boolean; select?: boolean };
@@ -215,8 +216,9 @@ function Gallery({ palette = false, select = false }: GalleryOptions) {
   );
 }
 
-/** Shows the gallery in place of the interface (whose root is hidden meanwhile). */
+/** Shows the gallery in place of the interface, which is taken down first. */
 export function mount(options: GalleryOptions = {}): void {
+  unmountApp();
   if (!host) {
     host = document.createElement("div");
     host.id = "ui-gallery";

@@ -1,0 +1,429 @@
+// The workspace in the real program: the files service through the program's
+// own file-system plug-ins on real files, and the sidebar's tree driven with a
+// real pointer (create, rename, drag into a folder, delete), the files on disk
+// checked after every step.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import {
+  mkdirSync,
+  mkdtempSync,
+  writeFileSync,
+  readFileSync,
+  readdirSync,
+  existsSync,
+  symlinkSync,
+  rmSync,
+  statSync,
+} from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { startApp, makeHome } from "./harness.mjs";
+import { startServices } from "./frame-helpers.mjs";
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const outside = mkdtempSync(join(tmpdir(), "zorvi-e2e-ws-outside-"));
+const chooserAnswer = join(outside, "chooser-answer");
+
+let app;
+let home;
+let services; // the session check of the frame needs the auth stand-in
+let docs; // $HOME/Documents: inside the program's fixed scope, so only the workspace rules hold paths in
+
+/** Every entry below `folder`, relative, folders ending in "/", sorted. */
+function scan(folder) {
+  const out = [];
+  const walk = (dir, prefix) => {
+    for (const e of readdirSync(dir, { withFileTypes: true })) {
+      out.push(e.isDirectory() ? `${prefix}${e.name}/` : `${prefix}${e.name}`);
+      if (e.isDirectory()) walk(join(dir, e.name), `${prefix}${e.name}/`);
+    }
+  };
+  if (existsSync(folder)) walk(folder, "");
+  return out.sort();
+}
+
+/** Runs `expression` over `w` (the workspace hook: files, stores, i18n) in the page: {ok, value}. */
+function page(expression, ...args) {
+  return app.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     const args = Array.prototype.slice.call(arguments, 0, -1);
+     const w = window.__ZORVI_TEST__.workspace;
+     const f = w.files;
+     Promise.resolve().then(() => (${expression})).then(
+       (value) => done({ ok: true, value: value === undefined ? null : value }),
+       (e) => done({ ok: false, value: String(e && e.name ? e.name + ": " + e.message : e) }));`,
+    ...args,
+  );
+}
+
+async function useWorkspace(folder) {
+  mkdirSync(folder, { recursive: true });
+  const r = await page(`w.useWorkspaceStore.getState().setWorkspacePath(args[0])`, folder);
+  assert.ok(r.ok, r.value);
+}
+
+before(async () => {
+  const made = makeHome();
+  home = made.home;
+  docs = join(home, "Documents");
+  mkdirSync(docs, { recursive: true });
+  writeFileSync(chooserAnswer, "");
+  services = await startServices();
+  app = await startApp({ home: made, env: { ZORVI_TEST_CHOOSER_FILE: chooserAnswer } });
+  await app.hook("workspace");
+});
+
+after(async () => {
+  await app?.close();
+  await services?.stop();
+  rmSync(outside, { recursive: true, force: true });
+});
+
+test("names and the listing on real files", async () => {
+  const ws = join(docs, "names");
+  mkdirSync(join(ws, ".git"), { recursive: true });
+  mkdirSync(join(ws, "B"));
+  mkdirSync(join(ws, "empty"));
+  for (const name of ["Notes.MD", "a.b.json", ".json", "notes.", "README", "A.JSON", "x.json.md", "image.png", ".notes.json"]) {
+    writeFileSync(join(ws, name), "[]");
+  }
+  writeFileSync(join(ws, "B", "inner.md"), "# inner");
+  symlinkSync(join(ws, "missing.json"), join(ws, "dangling.json"));
+  symlinkSync(join(ws, "loop.json"), join(ws, "loop.json"));
+  writeFileSync(Buffer.concat([Buffer.from(ws + "/bad-"), Buffer.from([0xff]), Buffer.from(".json")]), "[]");
+  await useWorkspace(ws);
+  const r = await page(`f.listWorkspaceTree()`);
+  assert.ok(r.ok, r.value);
+  const flat = (entries) => entries.map((e) => [e.name, e.name_without_extension ?? null, e.children ? flat(e.children) : null]);
+  const listed = flat(r.value);
+  // Folders first; hidden entries and other extensions left out; empty folders kept.
+  assert.deepEqual(listed.slice(0, 2), [
+    ["B", null, [["inner.md", "inner", null]]],
+    ["empty", null, []],
+  ]);
+  const files = listed.slice(2).map(([name, stem]) => [name, stem]);
+  for (const expected of [
+    ["A.JSON", "A.JSON"],
+    ["a.b.json", "a.b"],
+    ["Notes.MD", "Notes.MD"],
+    ["x.json.md", "x.json"],
+    ["dangling.json", "dangling"],
+    ["loop.json", "loop"],
+  ]) {
+    assert.ok(files.some((f) => f[0] === expected[0] && f[1] === expected[1]), `${expected[0]} in ${JSON.stringify(files)}`);
+  }
+  for (const name of [".git", ".json", "notes.", "README", "image.png", ".notes.json"]) {
+    assert.ok(!files.some((f) => f[0] === name) && !listed.some((e) => e[0] === name), `${name} listed`);
+  }
+  // The name that is not UTF-8 is listed or skipped, but the listing stands.
+  assert.ok(files.length === 6 || files.length === 7, JSON.stringify(files));
+  // A dangling link and a link loop fail their load; nothing is changed.
+  for (const name of ["dangling.json", "loop.json"]) {
+    const load = await page(`f.loadDocument(args[0])`, join(ws, name));
+    assert.equal(load.ok, false, name);
+  }
+  assert.equal(existsSync(join(ws, "missing.json")), false);
+});
+
+test("paths that leave the workspace are refused; nothing is made or read outside", async () => {
+  const ws = join(docs, "ws");
+  const ws2 = join(docs, "ws2");
+  const elsewhere = join(home, "elsewhere");
+  mkdirSync(ws2, { recursive: true });
+  mkdirSync(elsewhere, { recursive: true });
+  writeFileSync(join(ws2, "a.json"), "[]");
+  writeFileSync(join(elsewhere, "secret.json"), '[{"type":"p","children":[{"text":"secret"}]}]');
+  await useWorkspace(ws);
+  symlinkSync(elsewhere, join(ws, "link"));
+  const before = { docs: scan(docs), elsewhere: scan(elsewhere), home: scan(home).length };
+  for (const rel of ["../x", "a/../../x", "../ws2/a.json", "link/secret.json", "link"]) {
+    const read = await page(`f.readRelativeFile(args[0])`, rel);
+    assert.deepEqual(read, { ok: false, value: "OutsideWorkspaceError: services.files_service.errors.outside_workspace" }, rel);
+    const made = await page(`f.createDocument(args[0], "untitled")`, rel);
+    assert.deepEqual(made, { ok: false, value: "OutsideWorkspaceError: services.files_service.errors.outside_workspace" }, rel);
+  }
+  for (const [from, to] of [
+    ["a.json", "../a.json"],
+    ["a.json", "../ws2/b.json"],
+    ["a.json", "link/a.json"],
+  ]) {
+    writeFileSync(join(ws, "a.json"), "A");
+    const r = await page(`f.renamePath(args[0], args[1])`, join(ws, from), join(ws, to));
+    assert.equal(r.ok, false, to);
+    assert.match(r.value, /OutsideWorkspaceError/);
+    rmSync(join(ws, "a.json"));
+  }
+  assert.deepEqual(scan(docs), before.docs);
+  assert.deepEqual(scan(elsewhere), before.elsewhere);
+  assert.equal(scan(home).length, before.home);
+  // A path inside resolves and reads.
+  writeFileSync(join(ws, "in.md"), "# in");
+  assert.deepEqual(await page(`f.readRelativeFile("./sub/../in.md")`), { ok: true, value: "# in" });
+  rmSync(join(ws, "link"));
+  rmSync(join(ws, "in.md"));
+});
+
+test("rename and move through the real plug-in never replace", async () => {
+  const ws = join(docs, "moves");
+  await useWorkspace(ws);
+  const cases = [
+    { name: "file onto a file", files: { "a.json": "A", "b.json": "B" }, from: "a.json", to: "b.json", ok: false },
+    { name: "folder onto an empty folder", files: { "d/x.json": "X" }, dirs: ["e"], from: "d", to: "e", ok: false },
+    { name: "folder onto a full folder", files: { "d/x.json": "X", "e/y.json": "Y" }, from: "d", to: "e", ok: false },
+    { name: "onto itself", files: { "a.json": "A" }, from: "a.json", to: "a.json", ok: true, after: { "a.json": "A" } },
+    { name: "change of letter case", files: { "a.json": "A" }, from: "a.json", to: "A.json", ok: true, after: { "A.json": "A" } },
+    { name: "folder with contents", files: { "d/x.json": "X" }, from: "d", to: "z", ok: true, after: { "z/x.json": "X" } },
+  ];
+  for (const c of cases) {
+    rmSync(ws, { recursive: true, force: true });
+    mkdirSync(ws);
+    for (const [rel, text] of Object.entries(c.files)) {
+      mkdirSync(join(ws, rel, ".."), { recursive: true });
+      writeFileSync(join(ws, rel), text);
+    }
+    for (const d of c.dirs ?? []) mkdirSync(join(ws, d));
+    const before = scan(ws);
+    const r = await page(`f.renamePath(args[0], args[1])`, join(ws, c.from), join(ws, c.to));
+    const contents = Object.fromEntries(scan(ws).filter((p) => !p.endsWith("/")).map((p) => [p, readFileSync(join(ws, p), "utf8")]));
+    if (c.ok) {
+      assert.ok(r.ok, `${c.name}: ${r.value}`);
+      assert.deepEqual(contents, c.after, c.name);
+    } else {
+      assert.deepEqual(r, { ok: false, value: "NameTakenError: services.files_service.errors.name_taken" }, c.name);
+      assert.deepEqual(scan(ws), before, c.name);
+      assert.deepEqual(contents, c.files, c.name);
+    }
+  }
+});
+
+test("creations, loads and saves on real files", async () => {
+  const ws = join(docs, "docs");
+  await useWorkspace(ws);
+  const five = await page(`Promise.all([1, 2, 3, 4, 5].map(() => f.createUntitledDocument()))`);
+  assert.ok(five.ok, five.value);
+  assert.equal(new Set(five.value).size, 5);
+  assert.deepEqual(scan(ws), ["untitled.json", "untitled_1.json", "untitled_2.json", "untitled_3.json", "untitled_4.json"]);
+  for (const p of five.value) assert.equal(readFileSync(p, "utf8"), '[{"type":"p","children":[{"text":""}]}]');
+
+  const empty = [{ type: "p", children: [{ text: "" }] }];
+  const loads = [
+    ["", true],
+    [" \n\t", true],
+    ["[]", true],
+    ["{}", true],
+    ["null", true],
+    ["0", true],
+    ['{"a":1}', false],
+    ['"x"', false],
+    ["[{", false],
+  ];
+  for (const [text, ok] of loads) {
+    writeFileSync(join(ws, "load.json"), text);
+    const r = await page(`f.loadDocument(args[0])`, join(ws, "load.json"));
+    assert.equal(r.ok, ok, JSON.stringify(text));
+    if (ok) assert.deepEqual(r.value, empty, JSON.stringify(text));
+    assert.equal(readFileSync(join(ws, "load.json"), "utf8"), text, "the file was changed");
+  }
+  const bomAndBad = Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from('[{"type":"p","children":[{"text":"a'), Buffer.from([0xc3]), Buffer.from('"}]}]')]);
+  writeFileSync(join(ws, "bytes.json"), bomAndBad);
+  const decoded = await page(`f.loadDocument(args[0])`, join(ws, "bytes.json"));
+  assert.deepEqual(decoded, { ok: true, value: [{ type: "p", children: [{ text: "a\uFFFD" }] }] });
+
+  const nodes = [{ type: "h1", children: [{ text: "Title" }] }];
+  for (const [name, expected] of [
+    ["s.json", '[{"type":"h1","children":[{"text":"Title"}]}]'],
+    ["s.MD", "# Title\n\n"],
+    ["s.Markdown", "# Title\n\n"],
+    ["s.txt", '[{"type":"h1","children":[{"text":"Title"}]}]'],
+  ]) {
+    const r = await page(`f.saveDocument(args[0], args[1])`, join(ws, name), nodes);
+    assert.ok(r.ok, r.value);
+    assert.equal(readFileSync(join(ws, name), "utf8"), expected, name);
+  }
+});
+
+// ---------------------------------------------------------------- the tree
+
+/** Centre of an element in the viewport. */
+async function centre(css) {
+  return app.execute(
+    `const el = document.querySelector(arguments[0]);
+     if (!el) return null;
+     const r = el.getBoundingClientRect();
+     return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`,
+    css,
+  );
+}
+
+const fileRow = (path) => `[data-testid="file-tree-file"][data-path="${path}"]`;
+
+async function rowCentre(path) {
+  await app.waitFor(`return !!document.querySelector(arguments[0]);`, 10000, fileRow(path));
+  return centre(fileRow(path) + " [data-sidebar='menu-button']");
+}
+
+/** Presses and releases each key in turn (WebDriver key values, e.g. "\uE003" Backspace). */
+function typeKeys(keys) {
+  const actions = keys.flatMap((k) => [{ type: "keyDown", value: k }, { type: "keyUp", value: k }]);
+  return app.actions([{ type: "key", id: "keyboard", actions }]);
+}
+
+function mouse(actions) {
+  return app.actions([{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }]);
+}
+
+/**
+ * Presses on `from`, holds, moves to `to` and releases there. Before the
+ * release `whileOver` runs (the pointer still pressed) and its answer is returned.
+ */
+async function drag(from, to, { holdMs, firstMove = { x: 0, y: 0 }, firstMoveMs = 0, whileOver = async () => null }) {
+  const source = (actions) => [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }];
+  await app.actions(
+    source([
+      { type: "pointerMove", origin: "viewport", x: from.x, y: from.y, duration: 0 },
+      { type: "pointerDown", button: 0 },
+      ...(firstMoveMs
+        ? [{ type: "pointerMove", origin: "viewport", x: from.x + firstMove.x, y: from.y + firstMove.y, duration: firstMoveMs }]
+        : []),
+      { type: "pause", duration: holdMs },
+      { type: "pointerMove", origin: "viewport", x: Math.round((from.x + to.x) / 2), y: Math.round((from.y + to.y) / 2), duration: 150 },
+      { type: "pointerMove", origin: "viewport", x: to.x, y: to.y, duration: 150 },
+      { type: "pause", duration: 100 },
+    ]),
+    { release: false },
+  );
+  const seen = await whileOver();
+  await app.actions(source([{ type: "pointerUp", button: 0 }]));
+  await sleep(300);
+  return seen;
+}
+
+/** While dragging: whether the row of `path` follows the pointer and which drop zones show the blue border. */
+function dragState(path) {
+  return app.execute(
+    `const row = document.querySelector(arguments[0]);
+     return {
+       moved: !!row && row.style.transform.startsWith("translate3d(") && !row.style.transform.startsWith("translate3d(0px, 0px"),
+       zones: [...document.querySelectorAll("[data-testid=sidebar-container] .border-blue-400")].map((z) => z.dataset.testid),
+     };`,
+    fileRow(path),
+  );
+}
+
+// The context menu opens on the "contextmenu" event at the row. It is sent
+// from the page: a right button pressed through WebDriver stays pressed in the
+// web view's view of the mouse once the menu has opened, and every later press
+// of the left button then reads as a move.
+async function rightClick(point) {
+  await app.execute(
+    `const [x, y] = arguments;
+     document.elementFromPoint(x, y).dispatchEvent(new MouseEvent("contextmenu",
+       { bubbles: true, cancelable: true, clientX: x, clientY: y, button: 2, buttons: 2 }));
+     return true;`,
+    point.x,
+    point.y,
+  );
+}
+
+async function waitForDisk(folder, expected, what) {
+  const until = Date.now() + 10000;
+  let got;
+  while (Date.now() < until) {
+    got = scan(folder);
+    if (JSON.stringify(got) === JSON.stringify(expected)) return;
+    await sleep(50);
+  }
+  assert.deepEqual(got, expected, what);
+}
+
+test("the tree in the real window: create, rename, drag into a folder, delete", async () => {
+  const ws = join(docs, "tree");
+  mkdirSync(join(ws, "chapters"), { recursive: true });
+  writeFileSync(join(ws, "chapters", "one.json"), '[{"type":"p","children":[{"text":"one"}]}]');
+  // A fresh start of the interface without a workspace, in English.
+  await app.execute(`localStorage.clear(); localStorage.setItem("i18nextLng", "en"); location.replace("/"); return true;`);
+  await app.hook("workspace");
+  writeFileSync(chooserAnswer, ws + "\n");
+
+  // Start → the workspace page → pick the folder (the chooser answers with it).
+  await app.waitFor(`return !!document.querySelector('[data-testid="start-button"]');`, 20000);
+  assert.equal(await app.execute(`return !!document.querySelector('[data-testid="sidebar-new-file-button"]');`), false);
+  await app.click('[data-testid="start-button"]');
+  await app.waitFor(`return !!document.querySelector('[data-testid="pick-workspace-button"]');`);
+  await app.click('[data-testid="pick-workspace-button"]');
+  await app.waitFor(`return !!document.querySelector('[data-testid="sidebar-new-file-button"]');`);
+  await app.waitFor(`return !!document.querySelector(arguments[0]);`, 10000, fileRow(join(ws, "chapters", "one.json")));
+
+  // Create: the first new file holds the tutorial and opens in the editor route.
+  await app.click('[data-testid="sidebar-new-file-button"]');
+  await waitForDisk(ws, ["chapters/", "chapters/one.json", "untitled.json"], "after create");
+  assert.match(readFileSync(join(ws, "untitled.json"), "utf8"), /Click the command below and press Ctrl/);
+  await app.waitFor(`return location.pathname === "/editor" && history.state && history.state.usr && history.state.usr.file_path === arguments[0];`, 10000, join(ws, "untitled.json"));
+
+  // Rename in the tree: right click → Rename, the field takes the focus, type, Enter.
+  await rightClick(await rowCentre(join(ws, "untitled.json")));
+  await app.click('[data-testid="file-tree-file-rename"]');
+  await app.waitFor(`const a = document.activeElement; return a && a.dataset.testid === "file-tree-name-input" && a.selectionEnd - a.selectionStart === 8;`);
+  await app.keys(["draft", "\uE007"]);
+  await waitForDisk(ws, ["chapters/", "chapters/one.json", "draft.json"], "after rename");
+  assert.match(readFileSync(join(ws, "draft.json"), "utf8"), /Click the command below and press Ctrl/);
+
+  // A rename typed as "../x" is refused with a toast; the file stays.
+  await rightClick(await rowCentre(join(ws, "draft.json")));
+  await app.click('[data-testid="file-tree-file-rename"]');
+  await app.waitFor(`return document.activeElement && document.activeElement.dataset.testid === "file-tree-name-input";`);
+  await app.keys(["../x", "\uE007"]);
+  await app.waitFor(`return [...document.querySelectorAll("[data-sonner-toast]")].some((t) => t.textContent.includes("This path lies outside the workspace."));`);
+  assert.deepEqual(scan(ws), ["chapters/", "chapters/one.json", "draft.json"]);
+  assert.equal(existsSync(join(docs, "x.json")), false);
+  await typeKeys([..."\uE003\uE003\uE003\uE003draft\uE007"]); // Backspace ×4, then back to its own name
+  await app.waitFor(`return !document.querySelector('[data-testid="file-tree-file"] input:not([disabled])');`);
+
+  // A 6 px move within the first 250 ms starts no drag.
+  const folder = await centre(`[data-testid="file-tree-folder"]`);
+  const early = await drag(await rowCentre(join(ws, "draft.json")), folder, {
+    holdMs: 300,
+    firstMove: { x: 6, y: 0 },
+    firstMoveMs: 50,
+    whileOver: () => dragState(join(ws, "draft.json")),
+  });
+  assert.deepEqual(early, { moved: false, zones: [] }, "a press moved 6 px within 250 ms started a drag");
+  assert.deepEqual(scan(ws), ["chapters/", "chapters/one.json", "draft.json"], "a moved press dragged");
+
+  // A drop on the file's own folder changes nothing.
+  const own = await drag(await rowCentre(join(ws, "chapters", "one.json")), await centre(`[data-testid="file-tree-folder"]`), {
+    holdMs: 400,
+    whileOver: () => dragState(join(ws, "chapters", "one.json")),
+  });
+  assert.deepEqual(own, { moved: true, zones: ["file-tree-folder"] });
+  assert.deepEqual(scan(ws), ["chapters/", "chapters/one.json", "draft.json"], "a drop on its own folder moved it");
+
+  // A real hold, then a drag onto the folder moves the document into it.
+  const mtime = statSync(join(ws, "draft.json")).mtimeMs;
+  const held = await drag(await rowCentre(join(ws, "draft.json")), await centre(`[data-testid="file-tree-folder"]`), {
+    holdMs: 400,
+    whileOver: () => dragState(join(ws, "draft.json")),
+  });
+  assert.deepEqual(held, { moved: true, zones: ["file-tree-folder"] });
+  assert.equal(await app.execute(`return location.pathname;`), "/editor", "the drop opened something");
+  await waitForDisk(ws, ["chapters/", "chapters/draft.json", "chapters/one.json"], "after the drag");
+  assert.equal(statSync(join(ws, "chapters", "draft.json")).mtimeMs, mtime);
+  await app.waitFor(`return !!document.querySelector(arguments[0]);`, 10000, fileRow(join(ws, "chapters", "draft.json")));
+  const shot = await app.screenshot("workspace-tree-en");
+  assert.ok(statSync(shot).size > 0);
+
+  // The same tree in Korean.
+  await app.execute(`localStorage.setItem("i18nextLng", "ko"); location.reload(); return true;`);
+  await app.hook("workspace");
+  await app.waitFor(`return !!document.querySelector(arguments[0]);`, 10000, fileRow(join(ws, "chapters", "draft.json")));
+  await rightClick(await rowCentre(join(ws, "chapters", "draft.json")));
+  await app.waitFor(`return document.querySelector('[data-testid="file-tree-file-put-to-folder"]')?.textContent === "폴더에 넣기";`);
+  await app.screenshot("workspace-tree-ko");
+  await app.keys(["\uE00C"]); // Escape closes the menu
+
+  // Delete: the document goes at once.
+  await rightClick(await rowCentre(join(ws, "chapters", "draft.json")));
+  await app.click('[data-testid="file-tree-file-delete"]');
+  await waitForDisk(ws, ["chapters/", "chapters/one.json"], "after delete");
+  await app.waitFor(`return !document.querySelector(arguments[0]);`, 10000, fileRow(join(ws, "chapters", "draft.json")));
+});

@@ -1,0 +1,167 @@
+// The check of incoming bridge messages, the limited JSON reader, the limit on
+// refusal warnings and the page's content policy.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "shell/core/bridge_message.h"
+#include "shell/core/content_policy.h"
+#include "shell/core/json_limits.h"
+#include "shell/core/rate_limit.h"
+
+namespace {
+
+using shell::BridgeMessage;
+using Kind = shell::BridgeMessage::Kind;
+
+const std::string kKey(48, 'k');
+
+std::string nested(std::size_t depth) {
+  return "{\"a\":" + std::string(depth, '[') + std::string(depth, ']') + ",\"b\":0}";
+}
+
+std::string frame(const std::string& key, const std::string& id, const std::string& cmd, const std::string& args) {
+  return key + "\n" + id + "\n" + cmd + "\n" + args;
+}
+
+TEST(BridgeMessage, RefusesWithoutTheKeyAndAnswersWhatItCannotRead) {
+  struct Case {
+    const char* name;
+    std::string text;
+    Kind kind;
+    std::uint64_t id;
+    std::string error_has;  // for Unreadable
+  } cases[] = {
+      {"empty", "", Kind::Refused, 0, ""},
+      {"old JSON form", "{\"key\":\"" + kKey + "\",\"id\":1,\"cmd\":\"x\",\"args\":{}}", Kind::Refused, 0, ""},
+      {"key only", kKey, Kind::Refused, 0, ""},
+      {"shorter key", frame(kKey.substr(0, 47), "1", "\"x\"", "{}"), Kind::Refused, 0, ""},
+      {"one byte of the key", frame("k", "1", "\"x\"", "{}"), Kind::Refused, 0, ""},
+      {"longer key", frame(kKey + "k", "1", "\"x\"", "{}"), Kind::Refused, 0, ""},
+      {"wrong last byte", frame(kKey.substr(0, 47) + "j", "1", "\"x\"", "{}"), Kind::Refused, 0, ""},
+      {"no key, deep nesting", nested(100000), Kind::Refused, 0, ""},
+      {"no key, deep nesting framed", frame(std::string(48, 'x'), "1", "\"x\"", nested(100000)), Kind::Refused, 0, ""},
+      {"no id", frame(kKey, "", "\"x\"", "{}"), Kind::Refused, 0, ""},
+      {"id not decimal", frame(kKey, "0x1", "\"x\"", "{}"), Kind::Refused, 0, ""},
+      {"negative id", frame(kKey, "-1", "\"x\"", "{}"), Kind::Refused, 0, ""},
+      {"id past 64 bits", frame(kKey, "18446744073709551616", "\"x\"", "{}"), Kind::Refused, 0, ""},
+      {"id only", kKey + "\n7", Kind::Refused, 0, ""},
+      {"no arguments line", kKey + "\n7\n\"x\"", Kind::Unreadable, 7, "no arguments"},
+      {"command not a string", frame(kKey, "8", "5", "{}"), Kind::Unreadable, 8, "command name"},
+      {"command not JSON", frame(kKey, "9", "plugin:fs|exists", "{}"), Kind::Unreadable, 9, "command name"},
+      {"arguments not JSON", frame(kKey, "10", "\"x\"", "{"), Kind::Unreadable, 10, "cannot be read"},
+      {"lone surrogate", frame(kKey, "11", "\"x\"", "{\"t\":\"a\\ud800b\"}"), Kind::Unreadable, 11, "cannot be read"},
+      {"nested 100000 deep", frame(kKey, "12", "\"x\"", nested(100000)), Kind::Unreadable, 12, "nested deeper than 256"},
+      {"nested 257 deep", frame(kKey, "13", "\"x\"", nested(256)), Kind::Unreadable, 13, "nested deeper than 256"},
+      {"largest id", frame(kKey, "18446744073709551615", "\"x\"", "["), Kind::Unreadable, UINT64_MAX, "cannot be read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BridgeMessage m = shell::read_bridge_message(c.text, kKey);
+    EXPECT_EQ(m.kind, c.kind);
+    if (c.kind != Kind::Unreadable) continue;
+    EXPECT_EQ(m.id, c.id);
+    EXPECT_NE(m.error.find("invalid bridge message: "), std::string::npos) << m.error;
+    EXPECT_NE(m.error.find(c.error_has), std::string::npos) << m.error;
+  }
+}
+
+TEST(BridgeMessage, ReadsACallAndCapsItsSize) {
+  BridgeMessage m = shell::read_bridge_message(
+      frame(kKey, "4503599627370497", "\"plugin:event|emit\"", "{\"event\":\"a\\nb\",\"payload\":" + nested(250) + "}"),
+      kKey);
+  ASSERT_EQ(m.kind, Kind::Call) << m.error;
+  EXPECT_EQ(m.id, 4503599627370497u);
+  EXPECT_EQ(m.command, "plugin:event|emit");
+  EXPECT_EQ(m.args["event"], "a\nb");
+  EXPECT_TRUE(m.args["payload"]["a"].is_array());
+
+  // The same call over a small limit: answered on its id.
+  std::string args = "{\"contents\":\"" + std::string(2000, 'x') + "\"}";
+  BridgeMessage big = shell::read_bridge_message(frame(kKey, "5", "\"plugin:fs|write_text_file\"", args), kKey, 1000);
+  EXPECT_EQ(big.kind, Kind::Unreadable);
+  EXPECT_EQ(big.id, 5u);
+  EXPECT_NE(big.error.find("larger than 1000 bytes"), std::string::npos) << big.error;
+  // No key configured refuses everything.
+  EXPECT_EQ(shell::read_bridge_message("\n1\n\"x\"\n{}", "").kind, Kind::Refused);
+}
+
+TEST(BridgeMessage, KeysCompareByLengthThenContent) {
+  struct Case {
+    std::string a, b;
+    bool equal;
+  } cases[] = {{"", "", true},     {"abc", "abc", true}, {"abc", "abd", false},
+               {"abc", "ab", false}, {"ab", "abc", false}, {"", "a", false}};
+  for (const Case& c : cases) EXPECT_EQ(shell::keys_equal(c.a, c.b), c.equal) << c.a << " / " << c.b;
+}
+
+TEST(JsonLimits, CountsNestingOutsideStringsOnly) {
+  struct Case {
+    std::string text;
+    std::size_t depth;
+  } cases[] = {
+      {"1", 0},
+      {"[]", 1},
+      {"[[],[[]]]", 3},
+      {"{\"a\":{\"b\":[1]}}", 3},
+      {"\"[[[[\"", 0},
+      {"[\"\\\"[[[\"]", 1},   // an escaped quote does not end the string
+      {"[\"\\\\\",[[]]]", 3},  // an escaped backslash does
+      {"]]][", 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shell::json_nesting_depth(c.text, 100), c.depth) << c.text;
+
+  std::string error;
+  EXPECT_FALSE(shell::parse_json_limited(nested(65), shell::JsonLimits{1u << 20, 64}, error));
+  EXPECT_NE(error.find("nested deeper than 64 levels"), std::string::npos) << error;
+  EXPECT_TRUE(shell::parse_json_limited(nested(63), shell::JsonLimits{1u << 20, 64}, error)) << error;
+  EXPECT_FALSE(shell::parse_json_limited("[1,2,3]", shell::JsonLimits{6, 64}, error));
+  EXPECT_NE(error.find("larger than 6 bytes"), std::string::npos) << error;
+  EXPECT_FALSE(shell::parse_json_limited("[1,", shell::JsonLimits{}, error));
+  EXPECT_NE(error.find("parse error"), std::string::npos) << error;
+}
+
+TEST(RateLimit, LetsABurstThroughPerWindowAndCountsTheRest) {
+  using namespace std::chrono_literals;
+  shell::RateLimit limit(3, 10s);
+  auto t0 = shell::RateLimit::Clock::time_point{} + 1h;
+  std::vector<std::optional<std::uint64_t>> got;
+  for (int i = 0; i < 6; ++i) got.push_back(limit.admit(t0 + std::chrono::milliseconds(i)));
+  got.push_back(limit.admit(t0 + 10s));
+  got.push_back(limit.admit(t0 + 10s));
+  std::vector<std::optional<std::uint64_t>> expected = {0, 0, 0, std::nullopt, std::nullopt, std::nullopt, 3, 0};
+  EXPECT_EQ(got, expected);
+
+  // 10,000 refusals in one window let through only the burst.
+  shell::RateLimit flood(10, 10s);
+  int written = 0;
+  for (int i = 0; i < 10000; ++i) written += flood.admit(t0).has_value();
+  EXPECT_EQ(written, 10);
+}
+
+TEST(ContentPolicy, OriginsOfTheConfiguredServices) {
+  struct Case {
+    std::string url;
+    std::optional<std::string> origin;
+  } cases[] = {
+      {"http://127.0.0.1:8788", "http://127.0.0.1:8788"},
+      {"https://API.Example.com/v1/x?y=1", "https://api.example.com"},
+      {"http://127.0.0.1:8788/analytics", "http://127.0.0.1:8788"},
+      {"https://[::1]:9/x", "https://[::1]:9"},
+      {"wss://rt.example.com/socket", "wss://rt.example.com"},
+      {"", std::nullopt},
+      {"file:///etc/passwd", std::nullopt},
+      {"javascript:alert(1)", std::nullopt},
+      {"not a url", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shell::origin_of(c.url), c.origin) << c.url;
+
+  EXPECT_EQ(shell::content_policy({"'sha256-AAA='", "'sha256-BBB='"},
+                                  {"http://127.0.0.1:8788", "http://127.0.0.1:8787", "http://127.0.0.1:8788/analytics",
+                                   "file:///x"}),
+            "script-src 'self' 'sha256-AAA=' 'sha256-BBB='; "
+            "connect-src 'self' http://127.0.0.1:8788 http://127.0.0.1:8787; frame-src 'none'; object-src 'none'");
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// The floating formatting toolbar: seven toggles whose pressed state follows
+// the selection, a separator and the thread-mode button.
+import type { TFunction } from "i18next";
+import { Bold, Italic, List, ListOrdered } from "lucide-react";
+import type { ReactNode } from "react";
+import { useTranslation } from "react-i18next";
+import { useSlate } from "slate-react";
+import { Button } from "@/components/ui/button";
+import { Toggle } from "@/components/ui/toggle";
+import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/ui/tooltip";
+import type { DocumentEditor } from "@/documents/types";
+import {
+  isElementActive,
+  isMarkActive,
+  toggleBold,
+  toggleHeadingOne,
+  toggleHeadingThree,
+  toggleHeadingTwo,
+  toggleItalic,
+  toggleOrderedList,
+  toggleUnorderedList,
+} from "@/editor/operations";
+import { cn } from "@/lib/utils";
+import { useNormalizerStore } from "@/stores/normalizer";
+import { toggleNormalizerCommand } from "./ai-commands";
+
+export interface CommandButtonsViewProps {
+  t: TFunction;
+  editor: DocumentEditor;
+  isThreadActive: boolean;
+  onHeadingOneClick: () => void;
+  onHeadingTwoClick: () => void;
+  onHeadingThreeClick: () => void;
+  onUnorderedListClick: () => void;
+  onOrderedListClick: () => void;
+  onBoldClick: () => void;
+  onItalicClick: () => void;
+  onThreadClick: () => void;
+  isElementActive: (editor: DocumentEditor, type: string) => boolean;
+  isMarkActive: (editor: DocumentEditor, mark: string) => boolean;
+}
+
+function WithTooltip({ tip, children, className }: { tip: string; children: ReactNode; className?: string }) {
+  return (
+    <Tooltip>
+      <TooltipTrigger asChild>{children}</TooltipTrigger>
+      <TooltipContent className={className}>{tip}</TooltipContent>
+    </Tooltip>
+  );
+}
+
+export function CommandButtonsView(props: CommandButtonsViewProps) {
+  const { t, editor } = props;
+  const toggles: Array<{ id: string; key: string; pressed: boolean; onClick: () => void; content: ReactNode }> = [
+    { id: "h1-button", key: "h1_button", pressed: props.isElementActive(editor, "h1"), onClick: props.onHeadingOneClick, content: "H1" },
+    { id: "h2-button", key: "h2_button", pressed: props.isElementActive(editor, "h2"), onClick: props.onHeadingTwoClick, content: "H2" },
+    { id: "h3-button", key: "h3_button", pressed: props.isElementActive(editor, "h3"), onClick: props.onHeadingThreeClick, content: "H3" },
+    { id: "unordered-list-button", key: "unordered_list_button", pressed: props.isElementActive(editor, "ul"), onClick: props.onUnorderedListClick, content: <List /> },
+    { id: "ordered-list-button", key: "ordered_list_button", pressed: props.isElementActive(editor, "ol"), onClick: props.onOrderedListClick, content: <ListOrdered /> },
+    { id: "bold-button", key: "bold_button", pressed: props.isMarkActive(editor, "bold"), onClick: props.onBoldClick, content: <Bold /> },
+    { id: "italic-button", key: "italic_button", pressed: props.isMarkActive(editor, "italic"), onClick: props.onItalicClick, content: <Italic /> },
+  ];
+  return (
+    <div className="command-buttons" data-testid="command-buttons">
+      {toggles.map(({ id, key, pressed, onClick, content }) => (
+        <WithTooltip key={id} tip={t(`components.command_buttons.${key}.tooltip`)}>
+          {/* The pressed state follows the document; a click only runs the action. */}
+          <Toggle data-testid={id} size="sm" className="bg-white" pressed={pressed} onPressedChange={() => onClick()}>
+            {content}
+          </Toggle>
+        </WithTooltip>
+      ))}
+      <div className="command-buttons-separator" />
+      <WithTooltip tip={t("components.command_buttons.thread_button.tooltip")} className="max-w-[200px]">
+        <Button
+          data-testid="thread-normalizer-button"
+          variant="secondary"
+          size="sm"
+          className={cn("thread-button", props.isThreadActive && "selected")}
+          onClick={() => props.onThreadClick()}
+        >
+          {t("components.command_buttons.thread_button.content")}
+        </Button>
+      </WithTooltip>
+    </div>
+  );
+}
+
+export function CommandButtons({ editor }: { editor: DocumentEditor }) {
+  const { t } = useTranslation();
+  // Renders again on every change and selection move, so the pressed states follow them.
+  useSlate();
+  const isThreadActive = useNormalizerStore((s) => s.active_normalizer === "thread");
+  return (
+    <CommandButtonsView
+      t={t}
+      editor={editor}
+      isThreadActive={isThreadActive}
+      onHeadingOneClick={() => toggleHeadingOne(editor)}
+      onHeadingTwoClick={() => toggleHeadingTwo(editor)}
+      onHeadingThreeClick={() => toggleHeadingThree(editor)}
+      onUnorderedListClick={() => toggleUnorderedList(editor)}
+      onOrderedListClick={() => toggleOrderedList(editor)}
+      onBoldClick={() => toggleBold(editor)}
+      onItalicClick={() => toggleItalic(editor)}
+      onThreadClick={() => toggleNormalizerCommand(editor, "thread")}
+      isElementActive={isElementActive}
+      isMarkActive={isMarkActive}
+    />
+  );
+}

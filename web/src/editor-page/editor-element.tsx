@@ -1,0 +1,135 @@
+// Draws the document's elements. Every element is also a drop target for the
+// content badges: while a badge hovers over it, a skeleton of the badge's
+// element type shows inside it.
+import { useDroppable } from "@dnd-kit/core";
+import { useMemo, type ReactNode } from "react";
+import { ReactEditor, useSlateStatic, type RenderElementProps } from "slate-react";
+import { Skeleton } from "@/components/ui/skeleton";
+import { Table, TableBody, TableCell, TableRow } from "@/components/ui/table";
+import { typographyH1, typographyH2, typographyH3 } from "@/components/ui/typography";
+import type { DocumentElement } from "@/documents/types";
+import { cn, mergeRefs } from "@/lib/utils";
+import type { BadgeDragData } from "./content-badges";
+
+export interface DropTargetData {
+  element: DocumentElement;
+}
+
+export function DropPreviewSkeleton({ nodeType }: { nodeType: string }) {
+  switch (nodeType) {
+    case "h1":
+      return (
+        <h1 className={typographyH1} contentEditable={false}>
+          <Skeleton className="h-8 w-[250px] mb-2" />
+        </h1>
+      );
+    case "h2":
+      return (
+        <h2 className={typographyH2} contentEditable={false}>
+          <Skeleton className="h-7 w-[200px] mb-2" />
+        </h2>
+      );
+    case "h3":
+      return (
+        <h3 className={typographyH3} contentEditable={false}>
+          <Skeleton className="h-6 w-[180px] mb-2" />
+        </h3>
+      );
+    case "p":
+      return (
+        <p className="leading-7 [&:not(:first-child)]:mt-1 flex flex-col gap-2" contentEditable={false}>
+          <Skeleton className="h-4 w-[95%]" />
+          <Skeleton className="h-4 w-[95%]" />
+          <Skeleton className="h-4 w-[80%]" />
+        </p>
+      );
+    case "ol":
+    case "ul":
+      return (
+        <ol className="list-decimal" contentEditable={false}>
+          <li>
+            <Skeleton className="h-4 w-[80%]" />
+          </li>
+          <li>
+            <Skeleton className="h-4 w-[60%]" />
+          </li>
+          <li>
+            <Skeleton className="h-4 w-[70%]" />
+          </li>
+        </ol>
+      );
+    default:
+      return (
+        <p className="leading-7" contentEditable={false}>
+          <Skeleton className="h-4 w-full" />
+        </p>
+      );
+  }
+}
+
+/**
+ * The drop target's identity: the element's uuid, or, for an element without
+ * one, the framework's key of that node, so that two such elements never
+ * share a target.
+ */
+export function dropTargetId(editor: ReactEditor, element: DocumentElement): string {
+  if (typeof element.uuid === "string" && element.uuid !== "") return element.uuid;
+  return `node-${ReactEditor.findKey(editor, element).id}`;
+}
+
+export function EditorElement({ attributes, children, element }: RenderElementProps) {
+  const editor = useSlateStatic();
+  const node = element as DocumentElement;
+  const { setNodeRef, isOver, active } = useDroppable({
+    id: dropTargetId(editor, node),
+    data: { element: node } satisfies DropTargetData,
+  });
+  const ref = useMemo(() => mergeRefs<HTMLElement>(attributes.ref, setNodeRef), [attributes.ref, setNodeRef]);
+  const dragged = active?.data.current as Partial<BadgeDragData> | undefined;
+  const preview: ReactNode =
+    isOver && dragged?.node_type ? <DropPreviewSkeleton nodeType={dragged.node_type} /> : null;
+  const expiring = node.expires_in ? "expires_in" : undefined;
+  const own = { ...attributes, ref, "data-uuid": node.uuid };
+  const content = (
+    <>
+      {children}
+      {preview}
+    </>
+  );
+
+  switch (node.type) {
+    case "h1":
+      return <h1 {...own} className={cn(typographyH1, expiring)}>{content}</h1>;
+    case "h2":
+      return <h2 {...own} className={cn(typographyH2, expiring)}>{content}</h2>;
+    case "h3":
+      return <h3 {...own} className={cn(typographyH3, expiring)}>{content}</h3>;
+    case "p":
+      return <p {...own} className={cn("leading-7 [&:not(:first-child)]:mt-1", expiring)}>{content}</p>;
+    case "ol":
+      return <ol {...own} className={cn("list-decimal my-4", expiring)}>{content}</ol>;
+    case "ul":
+      return <ul {...own} className={cn("list-disc my-4", expiring)}>{content}</ul>;
+    case "li":
+      return <li {...own} className={cn("ml-4", expiring)}>{content}</li>;
+    case "table":
+      return (
+        <Table {...own} className={cn("my-4", expiring)}>
+          <TableBody>{content}</TableBody>
+        </Table>
+      );
+    case "tr":
+      return <TableRow {...own} className={expiring}>{content}</TableRow>;
+    case "td":
+      return <TableCell {...own} className={expiring}>{content}</TableCell>;
+    case "table-separator":
+      // The framework still needs the element's text in the page; it is hidden.
+      return (
+        <div {...own} className={cn("border-t border-gray-300 my-2", expiring)}>
+          <span className="hidden">{children}</span>
+        </div>
+      );
+    default:
+      return <div {...attributes} ref={ref}>{content}</div>;
+  }
+}

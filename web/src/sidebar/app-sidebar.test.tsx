@@ -1,0 +1,319 @@
+import * as fs from "node:fs";
+import * as nodePath from "node:path";
+import { act, cleanup, render, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { MemoryRouter, useLocation } from "react-router";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { toast } from "sonner";
+import { installFakeWindow } from "@/hooks/fake-window";
+import { SidebarProvider } from "@/components/ui/sidebar";
+import { ONBOARDING_DOCUMENT_EN } from "@/documents/constants";
+import { i18n } from "@/i18n";
+import { installDiskBridge, type DiskBridge } from "@/workspace/disk-bridge";
+import { useOnboardingStore, useWorkspaceStore } from "@/workspace/store";
+import { AppSidebar, dropTarget } from "./app-sidebar";
+
+let disk: DiskBridge;
+let ws: string;
+const at = (...parts: string[]) => nodePath.join(ws, ...parts);
+const put = (rel: string, text = "[]") => {
+  fs.mkdirSync(nodePath.dirname(at(rel)), { recursive: true });
+  fs.writeFileSync(at(rel), text);
+};
+
+function Location() {
+  const location = useLocation();
+  return <output data-testid="location">{JSON.stringify({ path: location.pathname, state: location.state })}</output>;
+}
+const location = () => JSON.parse(screen.getByTestId("location").textContent!);
+
+function show(is_authenticated = false) {
+  return render(
+    <MemoryRouter>
+      <SidebarProvider>
+        <AppSidebar is_authenticated={is_authenticated} />
+        <Location />
+      </SidebarProvider>
+    </MemoryRouter>,
+  );
+}
+
+/** The row (file or folder) whose name field shows `name`. */
+function row(name: string): HTMLElement {
+  const field = screen.getAllByTestId("file-tree-name-input").find((i) => (i as HTMLInputElement).value === name);
+  if (!field) throw new Error(`no row ${name}`);
+  return field.closest('[data-testid="file-tree-file"], [data-testid="file-tree-folder"]') as HTMLElement;
+}
+const field = (name: string) => within(row(name)).getAllByTestId("file-tree-name-input")[0] as HTMLInputElement;
+const names = () => screen.queryAllByTestId("file-tree-name-input").map((i) => (i as HTMLInputElement).value);
+
+async function contextAction(user: ReturnType<typeof userEvent.setup>, name: string, label: string) {
+  await user.pointer({ keys: "[MouseRight]", target: field(name).parentElement! });
+  await user.click(await screen.findByRole("menuitem", { name: label }));
+}
+
+beforeEach(async () => {
+  installFakeWindow(1024);
+  disk = installDiskBridge();
+  ws = nodePath.join(disk.base, "ws");
+  fs.mkdirSync(ws);
+  useWorkspaceStore.setState({ workspace_path: ws, selected_file_path: "", version: 0 });
+  useOnboardingStore.setState({ is_onboarding_completed: true });
+  await i18n.changeLanguage("en");
+});
+
+afterEach(async () => {
+  cleanup();
+  await new Promise((r) => setTimeout(r, 30)); // listings still under way end
+  vi.restoreAllMocks();
+  disk.dispose();
+});
+
+describe("footer links and workspace", () => {
+  it.each([
+    [false, ["sidebar-sign-in-link", "sidebar-settings-link", "sidebar-workspace-link"], ["/auth", "/settings", "/workspace"]],
+    [true, ["sidebar-settings-link", "sidebar-workspace-link"], ["/settings", "/workspace"]],
+  ])("signed in with an account: %s", async (is_authenticated, ids, hrefs) => {
+    const user = userEvent.setup();
+    show(is_authenticated);
+    expect(screen.getByTestId("sidebar-container")).toBeTruthy();
+    await user.click(screen.getByTestId("sidebar-footer-menu-button"));
+    const links = (await screen.findAllByRole("menuitem")).map((m) => [m.getAttribute("data-testid"), m.getAttribute("href")]);
+    expect(links).toEqual(ids.map((id, i) => [id, hrefs[i]]));
+    const menu = screen.getByRole("menu");
+    expect(menu.className).toContain("w-[--radix-popper-anchor-width]");
+    expect(menu.style.width).toBe("var(--radix-popper-anchor-width)");
+  });
+
+  it("without a workspace there is no new-file button and no tree", async () => {
+    useWorkspaceStore.setState({ workspace_path: "" });
+    show();
+    expect(screen.queryByTestId("sidebar-new-file-button")).toBeNull();
+    expect(screen.queryByTestId("file-tree")).toBeNull();
+    expect(disk.calls).toEqual([]);
+  });
+
+  it.each([
+    ["en", "Settings"],
+    ["ko", "설정"],
+  ])("texts in %s", async (language, settings) => {
+    await i18n.changeLanguage(language);
+    const user = userEvent.setup();
+    show();
+    await user.click(screen.getByTestId("sidebar-footer-menu-button"));
+    expect((await screen.findByTestId("sidebar-settings-link")).textContent).toBe(settings);
+  });
+});
+
+describe("the tree", () => {
+  it("lists folders first and opens a document on a click", async () => {
+    put("b.md", "# b");
+    put("A/inner.json");
+    put("c.json");
+    const user = userEvent.setup();
+    show();
+    await waitFor(() => expect(names()).toEqual(["A", "inner", "b", "c"]));
+    await user.click(field("b").parentElement!);
+    expect(location()).toEqual({ path: "/editor", state: { file_path: at("b.md") } });
+    expect(useWorkspaceStore.getState().selected_file_path).toBe(at("b.md"));
+    const button = field("b").closest('[data-sidebar="menu-button"]')!;
+    expect(button.className).toContain("bg-gray-100 font-semibold");
+    expect(field("c").closest('[data-sidebar="menu-button"]')!.className).not.toContain("font-semibold");
+  });
+
+  it("a click on a folder closes and opens it", async () => {
+    put("A/inner.json");
+    const user = userEvent.setup();
+    show();
+    await waitFor(() => expect(names()).toEqual(["A", "inner"]));
+    await user.click(field("A").parentElement!);
+    await waitFor(() => expect(names()).toEqual(["A"]));
+    await user.click(field("A").parentElement!);
+    await waitFor(() => expect(names()).toEqual(["A", "inner"]));
+    expect(location().path).toBe("/");
+  });
+
+  it("the new-file button creates the tutorial document and opens it", async () => {
+    useOnboardingStore.setState({ is_onboarding_completed: false });
+    const user = userEvent.setup();
+    show();
+    await user.click(screen.getByTestId("sidebar-new-file-button"));
+    await waitFor(() => expect(location().path).toBe("/editor"));
+    expect(location().state).toEqual({ file_path: at("untitled.json") });
+    expect(fs.readFileSync(at("untitled.json"), "utf8")).toBe(JSON.stringify(ONBOARDING_DOCUMENT_EN));
+    await waitFor(() => expect(names()).toEqual(["untitled"]));
+  });
+
+  it("the answer of the latest listing wins over a slower earlier one", async () => {
+    put("first.json");
+    let slow = true;
+    disk.before = async (cmd) => {
+      if (cmd !== "plugin:fs|read_dir") return;
+      if (slow) {
+        slow = false;
+        await new Promise((r) => setTimeout(r, 150));
+      }
+    };
+    show();
+    // The first listing is held; a second one starts after a new file appears.
+    await new Promise((r) => setTimeout(r, 20));
+    put("second.json");
+    act(() => useWorkspaceStore.getState().increaseVersion());
+    await waitFor(() => expect(names()).toEqual(["first", "second"]));
+    await new Promise((r) => setTimeout(r, 250));
+    expect(names()).toEqual(["first", "second"]);
+  });
+
+  it("a folder whose listing failed is an empty folder; a row without a path is inert", async () => {
+    put("locked/a.json");
+    put("doc.json");
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    disk.before = (cmd, args) => {
+      if (cmd === "plugin:fs|read_dir" && args.path === at("locked")) throw "EACCES";
+      if (cmd === "plugin:path|join" && (args.paths as string[])[1] === "doc.json") throw "join failed";
+    };
+    const user = userEvent.setup();
+    show();
+    await waitFor(() => expect(names()).toEqual(["locked", "doc.json"]));
+    await user.click(field("doc.json").parentElement!);
+    expect(location().path).toBe("/");
+    await user.pointer({ keys: "[MouseRight]", target: field("doc.json").parentElement! });
+    expect(screen.queryAllByRole("menuitem")).toEqual([]);
+  });
+});
+
+describe("renaming", () => {
+  it.each([
+    ["notes.md", "notes", "plan", "plan.md"],
+    ["a.json", "a", "b2", "b2.json"],
+    ["A.JSON", "A.JSON", "B.JSON", "B.JSON"],
+    ["x.json.md", "x.json", "한글", "한글.md"],
+  ])("%s typed as %s → %s", async (file, shown, typed, result) => {
+    put(file, "kept");
+    const success = vi.spyOn(toast, "success");
+    const user = userEvent.setup();
+    show();
+    await waitFor(() => expect(names()).toEqual([shown]));
+    await contextAction(user, shown, "Rename");
+    expect(field(shown).disabled).toBe(false);
+    await waitFor(() => expect(document.activeElement).toBe(field(shown)), { timeout: 1500 });
+    expect(field(shown).selectionStart).toBe(0);
+    expect(field(shown).selectionEnd).toBe(shown.length);
+    await user.keyboard("{Escape}");
+    expect(field(shown).disabled).toBe(false);
+    await user.clear(field(shown));
+    await user.type(field(""), typed + "{Enter}");
+    await waitFor(() => expect(fs.readdirSync(ws)).toEqual([result]));
+    expect(fs.readFileSync(at(result), "utf8")).toBe("kept");
+    expect(success).toHaveBeenCalledWith("File renamed.");
+    await waitFor(() => expect(names()).toEqual([result.replace(/\.md$/, "").replace(/\.json$/, "")]));
+    expect(field(names()[0]).disabled).toBe(true);
+  });
+
+  it("a one-character name is refused at every commit and the field stays open", async () => {
+    put("a.json", "A");
+    const error = vi.spyOn(toast, "error");
+    const user = userEvent.setup();
+    show();
+    await waitFor(() => expect(names()).toEqual(["a"]));
+    await contextAction(user, "a", "Rename");
+    await user.clear(field("a"));
+    await user.type(field(""), "가");
+    await user.click(document.body);
+    await user.click(document.body);
+    expect(error.mock.calls).toEqual([
+      ["File name must be at least 2 characters long."],
+      ["File name must be at least 2 characters long."],
+    ]);
+    expect(field("가").disabled).toBe(false);
+    expect(fs.readdirSync(ws)).toEqual(["a.json"]);
+  });
+
+  it.each([
+    ["../x", "This path lies outside the workspace.", ["a.json", "bb.json"]],
+    ["bb", "An entry of that name already exists there.", ["a.json", "bb.json"]],
+  ])("a rename typed as %j is refused with a toast", async (typed, message, left) => {
+    put("a.json", "A");
+    put("bb.json", "B");
+    const error = vi.spyOn(toast, "error");
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const user = userEvent.setup();
+    show();
+    await waitFor(() => expect(names()).toEqual(["a", "bb"]));
+    await contextAction(user, "a", "Rename");
+    await user.clear(field("a"));
+    await user.type(field(""), typed + "{Enter}");
+    await waitFor(() => expect(error).toHaveBeenCalledWith(message));
+    expect(fs.readdirSync(ws).sort()).toEqual(left);
+    expect(fs.readdirSync(disk.base).sort()).toEqual(["ws"]);
+    expect(fs.readFileSync(at("bb.json"), "utf8")).toBe("B");
+    expect(fs.readFileSync(at("a.json"), "utf8")).toBe("A");
+    expect(field(typed).disabled).toBe(false);
+  });
+
+  it("a folder rename keeps its contents and moves no focus", async () => {
+    put("old/x.json", "X");
+    const success = vi.spyOn(toast, "success");
+    const user = userEvent.setup();
+    show();
+    await waitFor(() => expect(names()).toEqual(["old", "x"]));
+    await contextAction(user, "old", "Rename folder");
+    await new Promise((r) => setTimeout(r, 600));
+    expect(document.activeElement).not.toBe(field("old"));
+    await user.click(field("old"));
+    expect(names()).toEqual(["old", "x"]); // the click into the field leaves the folder open
+    await user.clear(field("old"));
+    await user.type(field(""), "new{Enter}");
+    await waitFor(() => expect(fs.readdirSync(ws)).toEqual(["new"]));
+    expect(fs.readFileSync(at("new/x.json"), "utf8")).toBe("X");
+    expect(success).toHaveBeenCalledWith("Directory renamed.");
+  });
+});
+
+describe("context actions", () => {
+  it("delete removes a file, and a folder with everything in it, without a question", async () => {
+    put("a.json");
+    put("d/e/f.json");
+    const user = userEvent.setup();
+    show();
+    await waitFor(() => expect(names()).toEqual(["d", "e", "f", "a"]));
+    await contextAction(user, "a", "Delete");
+    await waitFor(() => expect(names()).toEqual(["d", "e", "f"]));
+    await contextAction(user, "d", "Delete folder");
+    await waitFor(() => expect(names()).toEqual([]));
+    expect(fs.readdirSync(ws)).toEqual([]);
+  });
+
+  it("put to folder moves the document into untitled beside it", async () => {
+    put("a.json", "A");
+    const user = userEvent.setup();
+    show();
+    await waitFor(() => expect(names()).toEqual(["a"]));
+    await contextAction(user, "a", "Put to folder");
+    await waitFor(() => expect(names()).toEqual(["untitled", "a"]));
+    expect(fs.readFileSync(at("untitled/a.json"), "utf8")).toBe("A");
+  });
+
+  it("Korean texts of the file menu", async () => {
+    await i18n.changeLanguage("ko");
+    put("a.json");
+    const user = userEvent.setup();
+    show();
+    await waitFor(() => expect(names()).toEqual(["a"]));
+    await user.pointer({ keys: "[MouseRight]", target: field("a").parentElement! });
+    const items = (await screen.findAllByRole("menuitem")).map((m) => m.textContent);
+    expect(items).toEqual(["삭제", "이름 변경", "폴더에 넣기"]);
+  });
+});
+
+describe("drop targets", () => {
+  it.each([
+    ["beside all zones", "/ws/a.json", null, null],
+    ["onto its own id", "/ws/a.json", "/ws/a.json", null],
+    ["onto a folder", "/ws/a.json", "/ws/d", "/ws/d/a.json"],
+    ["onto its own folder", "/ws/d/a.json", "/ws/d", "/ws/d/a.json"],
+    ["onto the workspace", "/ws/d/a.json", "/ws", "/ws/a.json"],
+  ])("%s", async (_name, dragged, zone, target) => {
+    expect(await dropTarget(dragged, zone)).toBe(target);
+  });
+});

@@ -1,0 +1,42 @@
+// The workspace's folders and documents. The tree lists the workspace again
+// whenever the workspace or its reload counter changes; of overlapping
+// listings the most recently started one wins.
+import { useEffect, useRef, useState } from "react";
+import { useDroppable } from "@dnd-kit/core";
+import { SidebarGroup, SidebarGroupContent, SidebarMenu } from "@/components/ui/sidebar";
+import { cn } from "@/lib/utils";
+import { listWorkspaceTree } from "@/workspace/files-service";
+import { useWorkspaceStore } from "@/workspace/store";
+import type { FileTreeEntry } from "@/workspace/types";
+import { renderFileTreeItem } from "./render-file-tree-item";
+
+export function FileTree() {
+  const workspace_path = useWorkspaceStore((s) => s.workspace_path);
+  const version = useWorkspaceStore((s) => s.version);
+  const [entries, setEntries] = useState<FileTreeEntry[]>([]);
+  const started = useRef(0);
+  const answered = useRef(0);
+  const { setNodeRef, isOver } = useDroppable({ id: workspace_path });
+
+  useEffect(() => {
+    const listing = ++started.current;
+    void listWorkspaceTree().then((list) => {
+      // An answer older than one already received is dropped.
+      if (listing < answered.current) return;
+      answered.current = listing;
+      if (list) setEntries(list);
+    });
+  }, [workspace_path, version]);
+
+  return (
+    <SidebarGroup>
+      <SidebarGroupContent
+        ref={setNodeRef}
+        data-testid="file-tree"
+        className={cn(isOver && "border-1 rounded-sm border-blue-400")}
+      >
+        <SidebarMenu>{entries.map(renderFileTreeItem)}</SidebarMenu>
+      </SidebarGroupContent>
+    </SidebarGroup>
+  );
+}

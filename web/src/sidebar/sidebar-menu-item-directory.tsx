@@ -1,0 +1,123 @@
+// One folder row of the file tree: opens and closes on a click, takes dropped
+// documents, and offers delete and rename on a right click.
+import type { ChangeEvent, KeyboardEvent, ReactNode, RefObject } from "react";
+import { useDroppable } from "@dnd-kit/core";
+import { CornerDownLeft, Folder } from "lucide-react";
+import { useTranslation } from "react-i18next";
+import type { TFunction } from "i18next";
+import { Collapsible, CollapsibleContent, CollapsibleTrigger } from "@/components/ui/collapsible";
+import { ContextMenu, ContextMenuContent, ContextMenuItem, ContextMenuTrigger } from "@/components/ui/context-menu";
+import { Input } from "@/components/ui/input";
+import { SidebarMenuButton, SidebarMenuItem, SidebarMenuSub } from "@/components/ui/sidebar";
+import { cn } from "@/lib/utils";
+import { deletePath } from "@/workspace/files-service";
+import type { FileTreeEntry } from "@/workspace/types";
+import { renderFileTreeItem } from "./render-file-tree-item";
+import { reportFailure, stopPropagation } from "./sidebar-menu-item-file";
+import { useRename } from "./use-rename";
+
+export interface SidebarMenuItemDirectoryViewProps {
+  t: TFunction;
+  input_ref: RefObject<HTMLInputElement | null>;
+  directory_name: string;
+  is_renaming: boolean;
+  onDeleteContextMenuItemClick: () => void;
+  onRenameContextMenuItemClick: () => void;
+  onRenameInputChange: (event: ChangeEvent<HTMLInputElement>) => void;
+  onRenameInputKeyDown: (event: KeyboardEvent<HTMLInputElement>) => void;
+  is_over: boolean;
+  drop_ref: (element: HTMLElement | null) => void;
+  /** False for a row whose entry has no path: nothing to act on. */
+  has_actions: boolean;
+  children: ReactNode;
+}
+
+export function SidebarMenuItemDirectoryView({
+  t,
+  input_ref,
+  directory_name,
+  is_renaming,
+  onDeleteContextMenuItemClick,
+  onRenameContextMenuItemClick,
+  onRenameInputChange,
+  onRenameInputKeyDown,
+  is_over,
+  drop_ref,
+  has_actions,
+  children,
+}: SidebarMenuItemDirectoryViewProps) {
+  return (
+    <Collapsible
+      ref={drop_ref}
+      defaultOpen
+      data-testid="file-tree-folder"
+      className={cn("group/collapsible", is_over && "border-1 rounded-sm border-blue-400")}
+    >
+      <CollapsibleTrigger asChild>
+        <SidebarMenuItem>
+          <ContextMenu>
+            <ContextMenuTrigger asChild>
+              <SidebarMenuButton asChild>
+                <div>
+                  {!is_renaming && <Folder />}
+                  <Input
+                    ref={input_ref}
+                    data-testid="file-tree-name-input"
+                    value={directory_name}
+                    disabled={!is_renaming}
+                    onChange={onRenameInputChange}
+                    onKeyDown={onRenameInputKeyDown}
+                    // Clicking into the field while renaming must not open or close the folder.
+                    onClick={(event) => is_renaming && event.stopPropagation()}
+                    className={cn(
+                      "bg-gray-100 border-none focus-visible:ring-0 disabled:opacity-100 truncate",
+                      !is_renaming && "bg-transparent shadow-none",
+                    )}
+                  />
+                  {is_renaming && <CornerDownLeft />}
+                </div>
+              </SidebarMenuButton>
+            </ContextMenuTrigger>
+            {has_actions && (
+              <ContextMenuContent onClick={stopPropagation} onPointerDown={stopPropagation}>
+                <ContextMenuItem data-testid="file-tree-folder-delete" onSelect={onDeleteContextMenuItemClick}>
+                  {t("components.file_tree.folder.delete")}
+                </ContextMenuItem>
+                <ContextMenuItem data-testid="file-tree-folder-rename" onSelect={onRenameContextMenuItemClick}>
+                  {t("components.file_tree.folder.rename")}
+                </ContextMenuItem>
+              </ContextMenuContent>
+            )}
+          </ContextMenu>
+        </SidebarMenuItem>
+      </CollapsibleTrigger>
+      <CollapsibleContent>
+        <SidebarMenuSub className="mr-0 pr-0">{children}</SidebarMenuSub>
+      </CollapsibleContent>
+    </Collapsible>
+  );
+}
+
+export function SidebarMenuItemDirectory({ folder }: { folder: FileTreeEntry }) {
+  const { t } = useTranslation();
+  const path = folder.path;
+  const rename = useRename({ t, kind: "directory", path, initial_name: folder.name, suffix: "", focus_on_start: false });
+  const { setNodeRef, isOver } = useDroppable({ id: path ?? `inert:${folder.name}`, disabled: !path });
+  return (
+    <SidebarMenuItemDirectoryView
+      t={t}
+      input_ref={rename.input_ref}
+      directory_name={rename.name}
+      is_renaming={rename.is_renaming}
+      onDeleteContextMenuItemClick={() => path && reportFailure(deletePath(path), "[deletePath]")}
+      onRenameContextMenuItemClick={rename.onRenameContextMenuItemClick}
+      onRenameInputChange={rename.onRenameInputChange}
+      onRenameInputKeyDown={rename.onRenameInputKeyDown}
+      is_over={isOver}
+      drop_ref={setNodeRef}
+      has_actions={!!path}
+    >
+      {(folder.children ?? []).map(renderFileTreeItem)}
+    </SidebarMenuItemDirectoryView>
+  );
+}

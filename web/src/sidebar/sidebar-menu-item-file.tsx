@@ -1,0 +1,181 @@
+// One document row of the file tree: opens the document on a click, is dragged
+// to move it, and offers delete, rename and put-to-folder on a right click.
+import type { ChangeEvent, CSSProperties, HTMLAttributes, KeyboardEvent, RefObject } from "react";
+import { useDraggable } from "@dnd-kit/core";
+import { CornerDownLeft } from "lucide-react";
+import { useNavigate } from "react-router";
+import { toast } from "sonner";
+import { useTranslation } from "react-i18next";
+import type { TFunction } from "i18next";
+import { ContextMenu, ContextMenuContent, ContextMenuItem, ContextMenuTrigger } from "@/components/ui/context-menu";
+import { Input } from "@/components/ui/input";
+import { SidebarMenuButton, SidebarMenuItem } from "@/components/ui/sidebar";
+import { cn } from "@/lib/utils";
+import { ROUTES, type EditorLocationState } from "@/app/routes";
+import { deletePath, describeFileError, documentSuffix, putToUntitledFolder } from "@/workspace/files-service";
+import { useWorkspaceStore } from "@/workspace/store";
+import type { FileTreeEntry } from "@/workspace/types";
+import { useRename } from "./use-rename";
+
+export interface DraggableRow {
+  drag_ref: (element: HTMLElement | null) => void;
+  drag_attributes: HTMLAttributes<HTMLElement>;
+  drag_listeners: HTMLAttributes<HTMLElement> | undefined;
+  drag_style: CSSProperties;
+}
+
+export interface SidebarMenuItemFileViewProps extends DraggableRow {
+  t: TFunction;
+  input_ref: RefObject<HTMLInputElement | null>;
+  file_path: string;
+  onFileClick: () => void;
+  hilight_menu_item: boolean;
+  is_renaming: boolean;
+  onRenameContextMenuItemClick: () => void;
+  new_file_name: string;
+  onRenameInputKeyDown: (event: KeyboardEvent<HTMLInputElement>) => void;
+  onRenameInputChange: (event: ChangeEvent<HTMLInputElement>) => void;
+  onDeleteContextMenuItemClick: () => void;
+  onPutToUntitledFolderContextMenuItemClick: () => void;
+}
+
+export function SidebarMenuItemFileView({
+  t,
+  input_ref,
+  file_path,
+  onFileClick,
+  hilight_menu_item,
+  is_renaming,
+  onRenameContextMenuItemClick,
+  new_file_name,
+  onRenameInputKeyDown,
+  onRenameInputChange,
+  onDeleteContextMenuItemClick,
+  onPutToUntitledFolderContextMenuItemClick,
+  drag_ref,
+  drag_attributes,
+  drag_listeners,
+  drag_style,
+}: SidebarMenuItemFileViewProps) {
+  return (
+    <SidebarMenuItem
+      ref={drag_ref}
+      style={drag_style}
+      data-testid="file-tree-file"
+      data-path={file_path || undefined}
+      {...drag_attributes}
+      {...drag_listeners}
+    >
+      <ContextMenu>
+        <ContextMenuTrigger asChild>
+          <SidebarMenuButton
+            asChild
+            className={cn("truncate", hilight_menu_item && "bg-gray-100 font-semibold")}
+            onClick={onFileClick}
+          >
+            <div>
+              <Input
+                ref={input_ref}
+                data-testid="file-tree-name-input"
+                value={new_file_name}
+                disabled={!is_renaming}
+                onChange={onRenameInputChange}
+                onKeyDown={onRenameInputKeyDown}
+                onClick={(event) => is_renaming && event.stopPropagation()}
+                className={cn(
+                  "bg-gray-100 border-none focus-visible:ring-0 disabled:opacity-100 truncate",
+                  !is_renaming && "bg-transparent shadow-none",
+                )}
+              />
+              {is_renaming && <CornerDownLeft />}
+            </div>
+          </SidebarMenuButton>
+        </ContextMenuTrigger>
+        {file_path && (
+          <ContextMenuContent onClick={stopPropagation} onPointerDown={stopPropagation}>
+            <ContextMenuItem data-testid="file-tree-file-delete" onSelect={onDeleteContextMenuItemClick}>
+              {t("components.file_tree.file.delete")}
+            </ContextMenuItem>
+            {!is_renaming && (
+              <ContextMenuItem data-testid="file-tree-file-rename" onSelect={onRenameContextMenuItemClick}>
+                {t("components.file_tree.file.rename")}
+              </ContextMenuItem>
+            )}
+            <ContextMenuItem
+              data-testid="file-tree-file-put-to-folder"
+              onSelect={onPutToUntitledFolderContextMenuItemClick}
+            >
+              {t("components.file_tree.file.put_to_folder")}
+            </ContextMenuItem>
+          </ContextMenuContent>
+        )}
+      </ContextMenu>
+    </SidebarMenuItem>
+  );
+}
+
+/**
+ * The context menu's content is drawn in a portal, but its events still pass
+ * through the row in the component tree: a click on an item must not open the
+ * document or fold the folder, and a press must not start a drag.
+ */
+export function stopPropagation(event: { stopPropagation: () => void }): void {
+  event.stopPropagation();
+}
+
+/** Runs a tree operation; a failure shows its toast and leaves everything as it was. */
+export function reportFailure(operation: Promise<unknown>, tag: string): void {
+  operation.catch((error) => {
+    console.error(tag, error);
+    toast.error(describeFileError(error));
+  });
+}
+
+export function SidebarMenuItemFile({ file }: { file: FileTreeEntry }) {
+  const { t } = useTranslation();
+  const navigate = useNavigate();
+  const path = file.path;
+  const selected_file_path = useWorkspaceStore((s) => s.selected_file_path);
+  const rename = useRename({
+    t,
+    kind: "file",
+    path,
+    initial_name: file.name_without_extension ?? file.name,
+    suffix: documentSuffix(file.name),
+    focus_on_start: true,
+  });
+  const { setNodeRef, attributes, listeners, transform } = useDraggable({
+    id: path ?? `inert:${file.name}`,
+    disabled: !path || rename.is_renaming,
+  });
+
+  const onFileClick = () => {
+    if (!path || rename.is_renaming) return;
+    useWorkspaceStore.getState().setSelectedFilePath(path);
+    const state: EditorLocationState = { file_path: path };
+    void navigate(ROUTES.EDITOR, { state });
+  };
+
+  return (
+    <SidebarMenuItemFileView
+      t={t}
+      input_ref={rename.input_ref}
+      file_path={path ?? ""}
+      onFileClick={onFileClick}
+      hilight_menu_item={!!path && path === selected_file_path}
+      is_renaming={rename.is_renaming}
+      onRenameContextMenuItemClick={rename.onRenameContextMenuItemClick}
+      new_file_name={rename.name}
+      onRenameInputKeyDown={rename.onRenameInputKeyDown}
+      onRenameInputChange={rename.onRenameInputChange}
+      onDeleteContextMenuItemClick={() => path && reportFailure(deletePath(path), "[deletePath]")}
+      onPutToUntitledFolderContextMenuItemClick={() =>
+        path && reportFailure(putToUntitledFolder(path), "[putToUntitledFolder]")
+      }
+      drag_ref={setNodeRef}
+      drag_attributes={attributes as HTMLAttributes<HTMLElement>}
+      drag_listeners={path ? (listeners as HTMLAttributes<HTMLElement> | undefined) : undefined}
+      drag_style={transform ? { transform: `translate3d(${transform.x}px, ${transform.y}px, 0)`, zIndex: 20 } : {}}
+    />
+  );
+}

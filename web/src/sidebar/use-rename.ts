@@ -1,0 +1,93 @@
+// The rename field of a file or folder row: renaming mode, the typed text,
+// the commit by Enter or by a mouse press outside the field.
+import { useCallback, useEffect, useRef, useState, type ChangeEvent, type KeyboardEvent } from "react";
+import { toast } from "sonner";
+import type { TFunction } from "i18next";
+import { join } from "@/lib/platform/path";
+import { describeFileError, getParentPath, renamePath } from "@/workspace/files-service";
+
+/** The field takes the focus this long after renaming starts (files). */
+export const RENAME_FOCUS_DELAY_MS = 500;
+/** Shortest accepted name, in UTF-16 code units. */
+export const MIN_NAME_LENGTH = 2;
+
+export interface RenameOptions {
+  t: TFunction;
+  /** "file" or "directory": chooses the texts. */
+  kind: "file" | "directory";
+  path: string | undefined;
+  /** What the field starts with. */
+  initial_name: string;
+  /** Appended to the typed name (a document keeps its format). */
+  suffix: string;
+  /** Files: the field takes the focus and selects its text after the delay. */
+  focus_on_start: boolean;
+}
+
+export function useRename({ t, kind, path, initial_name, suffix, focus_on_start }: RenameOptions) {
+  const [is_renaming, setIsRenaming] = useState(false);
+  const [name, setName] = useState(initial_name);
+  const input_ref = useRef<HTMLInputElement>(null);
+  const latest = useRef({ name, path, suffix });
+  latest.current = { name, path, suffix };
+  const committing = useRef(false);
+
+  const commit = useCallback(async () => {
+    const { name: typed, path: old_path, suffix: kept } = latest.current;
+    if (typed.length < MIN_NAME_LENGTH) {
+      toast.error(t(`components.sidebar_menu_item_${kind}.name_too_short`));
+      return;
+    }
+    if (!old_path || committing.current) return;
+    committing.current = true;
+    try {
+      const new_path = await join(await getParentPath(old_path), typed + kept);
+      await renamePath(old_path, new_path);
+      setIsRenaming(false);
+      toast.success(t(`components.sidebar_menu_item_${kind}.renamed`));
+    } catch (error) {
+      console.error("[rename]", error);
+      toast.error(describeFileError(error));
+    } finally {
+      committing.current = false;
+    }
+  }, [t, kind]);
+
+  useEffect(() => {
+    if (!is_renaming || !focus_on_start) return;
+    const timer = setTimeout(() => {
+      input_ref.current?.focus();
+      input_ref.current?.select();
+    }, RENAME_FOCUS_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [is_renaming, focus_on_start]);
+
+  useEffect(() => {
+    if (!is_renaming) return;
+    const onPress = (event: MouseEvent) => {
+      const field = input_ref.current;
+      if (field && event.target instanceof Node && field.contains(event.target)) return;
+      void commit();
+    };
+    document.addEventListener("mousedown", onPress, true);
+    return () => document.removeEventListener("mousedown", onPress, true);
+  }, [is_renaming, commit]);
+
+  const onRenameContextMenuItemClick = useCallback(() => {
+    if (path) setIsRenaming(true);
+  }, [path]);
+
+  const onRenameInputChange = useCallback((event: ChangeEvent<HTMLInputElement>) => setName(event.target.value), []);
+
+  const onRenameInputKeyDown = useCallback(
+    (event: KeyboardEvent<HTMLInputElement>) => {
+      // Enter that ends a composition (Korean input) only ends the composition.
+      if (event.key !== "Enter" || event.nativeEvent.isComposing) return;
+      event.preventDefault();
+      void commit();
+    },
+    [commit],
+  );
+
+  return { is_renaming, name, input_ref, onRenameContextMenuItemClick, onRenameInputChange, onRenameInputKeyDown };
+}

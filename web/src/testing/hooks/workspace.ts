@@ -1,0 +1,6 @@
+import * as files from "@/workspace/files-service";
+import { useOnboardingStore, useWorkspaceStore } from "@/workspace/store";
+import { i18n } from "@/i18n";
+import { registerTestHook } from "../register";
+
+registerTestHook("workspace", { files, useWorkspaceStore, useOnboardingStore, i18n });

@@ -1,0 +1,183 @@
+// Unit tests only: a command bridge whose file-system and path commands act on
+// real files under a temporary folder, with the native commands' rules
+// (lexical join, scope refusals, writes through a temporary file, renames that
+// never replace, listings that report links without following them). The
+// end-to-end tests run the same operations through the program's own plug-ins.
+import * as fs from "node:fs";
+import * as os from "node:os";
+import * as nodePath from "node:path";
+import { vi } from "vitest";
+
+/** The native join: parts glued with "/", "." dropped, ".." never above the root, no trailing "/". */
+export function nativeJoin(parts: string[]): string {
+  let whole = "";
+  for (const p of parts) {
+    whole += p;
+    if (p === "" || (!p.endsWith("/") && !p.endsWith("\\"))) whole += "/";
+  }
+  const rooted = whole.startsWith("/");
+  const kept: string[] = [];
+  for (const c of whole.split("/")) {
+    if (c === "" || c === ".") continue;
+    if (c === "..") kept.pop();
+    else kept.push(c);
+  }
+  const out = (rooted ? "/" : "") + kept.join("/");
+  return out === "" ? "." : out;
+}
+
+export interface DiskBridge {
+  /** The temporary folder; the scope allows everything below it. */
+  base: string;
+  /** Every command the interface sent, in order. */
+  calls: { cmd: string; args: Record<string, unknown> }[];
+  /** What the folder picker answers next (null: closed). */
+  pickerAnswer: string | null;
+  /** Runs before a command is carried out; may throw to fail it. */
+  before?: (cmd: string, args: Record<string, unknown>) => void | Promise<void>;
+  /** Every path below `folder` (files, folders and links), relative, sorted. */
+  scan(folder: string): string[];
+  dispose(): void;
+}
+
+function forbidden(path: string): never {
+  throw `forbidden path: ${path}`;
+}
+
+export function installDiskBridge(): DiskBridge {
+  const base = fs.realpathSync(fs.mkdtempSync(nodePath.join(os.tmpdir(), "zorvi-ws-unit-")));
+  const checked = (path: unknown): string => {
+    if (typeof path !== "string" || !path.startsWith("/") || path.includes("\0")) forbidden(String(path));
+    const normal = nativeJoin([path]);
+    if (normal !== base && !normal.startsWith(base + "/")) forbidden(path);
+    return normal;
+  };
+  const failure = (what: string, path: string, e: unknown) => {
+    const code = (e as NodeJS.ErrnoException).code ?? String(e);
+    return `failed to ${what} \`${path}\`: ${code}`;
+  };
+
+  const bridge: DiskBridge = {
+    base,
+    calls: [],
+    pickerAnswer: null,
+    scan(folder) {
+      const out: string[] = [];
+      const walk = (dir: string, prefix: string) => {
+        for (const e of fs.readdirSync(dir, { withFileTypes: true })) {
+          const rel = prefix + e.name;
+          out.push(e.isDirectory() ? rel + "/" : rel);
+          if (e.isDirectory()) walk(nodePath.join(dir, e.name), rel + "/");
+        }
+      };
+      if (fs.existsSync(folder)) walk(folder, "");
+      return out.sort();
+    },
+    dispose() {
+      delete window.__ZORVI_IPC__;
+      fs.rmSync(base, { recursive: true, force: true });
+    },
+  };
+
+  const commands: Record<string, (args: Record<string, unknown>) => unknown> = {
+    "plugin:path|join": (args) => nativeJoin(args.paths as string[]),
+    "plugin:dialog|open": () => bridge.pickerAnswer,
+    "plugin:fs|exists": (args) => {
+      const path = checked(args.path);
+      try {
+        fs.lstatSync(path);
+        return true;
+      } catch {
+        return false;
+      }
+    },
+    "plugin:fs|mkdir": (args) => {
+      const path = checked(args.path);
+      try {
+        fs.mkdirSync(path, { recursive: args.recursive === true });
+      } catch (e) {
+        throw failure("create folder", path, e);
+      }
+      return null;
+    },
+    "plugin:fs|read_dir": (args) => {
+      const path = checked(args.path);
+      try {
+        return fs.readdirSync(path, { withFileTypes: true }).map((e) => ({
+          name: e.name,
+          isDirectory: e.isDirectory(),
+          isFile: e.isFile(),
+          isSymlink: e.isSymbolicLink(),
+        }));
+      } catch (e) {
+        throw failure("read folder", path, e);
+      }
+    },
+    "plugin:fs|read_text_file": (args) => {
+      const path = checked(args.path);
+      try {
+        return fs.readFileSync(path).toString("base64");
+      } catch (e) {
+        throw failure("open file", path, e);
+      }
+    },
+    "plugin:fs|write_text_file": (args) => {
+      const path = checked(args.path);
+      const temporary = `${path}.${process.pid}.${Math.random().toString(36).slice(2)}.tmp`;
+      try {
+        fs.writeFileSync(temporary, String(args.contents), { flag: "wx" });
+        fs.renameSync(temporary, path);
+      } catch (e) {
+        fs.rmSync(temporary, { force: true });
+        throw failure("write", path, e);
+      }
+      return null;
+    },
+    "plugin:fs|remove": (args) => {
+      const path = checked(args.path);
+      try {
+        const st = fs.lstatSync(path);
+        if (st.isDirectory()) fs.rmSync(path, { recursive: args.recursive === true });
+        else fs.unlinkSync(path);
+      } catch (e) {
+        throw failure("remove", path, e);
+      }
+      return null;
+    },
+    "plugin:fs|rename": (args) => {
+      const from = checked(args.oldPath);
+      const to = checked(args.newPath);
+      try {
+        fs.lstatSync(from);
+        if (from === to) return null;
+        let taken = true;
+        try {
+          fs.lstatSync(to);
+        } catch {
+          taken = false;
+        }
+        if (taken) throw Object.assign(new Error("EEXIST"), { code: "EEXIST" });
+        fs.renameSync(from, to);
+      } catch (e) {
+        throw failure("rename", from, e);
+      }
+      return null;
+    },
+  };
+
+  window.__ZORVI_IPC__ = {
+    invoke: vi.fn(async (cmd: string, args: Record<string, unknown> = {}) => {
+      bridge.calls.push({ cmd, args });
+      // A turn of the event loop per call, as a real bridge round trip has,
+      // so operations that run at the same time interleave.
+      await new Promise((r) => setTimeout(r, 0));
+      await bridge.before?.(cmd, args);
+      const command = commands[cmd];
+      if (!command) throw `unknown command ${cmd}`;
+      return command(args);
+    }),
+    listen: vi.fn(async () => async () => undefined),
+    unlisten: vi.fn(async () => undefined),
+  } as unknown as NonNullable<Window["__ZORVI_IPC__"]>;
+  return bridge;
+}

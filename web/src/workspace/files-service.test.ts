@@ -1,0 +1,474 @@
+import * as fs from "node:fs";
+import * as nodePath from "node:path";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { toast } from "sonner";
+import { Transforms } from "slate";
+import { EMPTY_DOCUMENT, ONBOARDING_DOCUMENT_EN, ONBOARDING_DOCUMENT_KO } from "@/documents/constants";
+import { getOrCreateEditor, useEditorsStore } from "@/editor/registry";
+import { flushPendingSave } from "@/editor/plugins/autosave";
+import { i18n } from "@/i18n";
+import { installDiskBridge, type DiskBridge } from "./disk-bridge";
+import {
+  InvalidWorkspaceError,
+  NameTakenError,
+  OutsideWorkspaceError,
+  createDocument,
+  createUntitledDocument,
+  createUntitledFile,
+  deletePath,
+  getBaseName,
+  getExtension,
+  getParentPath,
+  getUniqueFilePath,
+  isMarkdownFile,
+  isSubfolderPath,
+  listWorkspaceTree,
+  loadDocument,
+  pickWorkspace,
+  putToUntitledFolder,
+  readDirectoryTree,
+  readRelativeFile,
+  renamePath,
+  resolveWorkspacePath,
+  saveDocument,
+  splitPath,
+  writeDocumentFromMarkdown,
+} from "./files-service";
+import { useOnboardingStore, useWorkspaceStore } from "./store";
+
+let disk: DiskBridge;
+let ws: string;
+let outside: string;
+
+const EMPTY_TEXT = JSON.stringify(EMPTY_DOCUMENT);
+const at = (...parts: string[]) => nodePath.join(ws, ...parts);
+const put = (rel: string, text = "[]") => {
+  fs.mkdirSync(nodePath.dirname(at(rel)), { recursive: true });
+  fs.writeFileSync(at(rel), text);
+};
+const read = (rel: string) => fs.readFileSync(at(rel), "utf8");
+
+beforeEach(() => {
+  disk = installDiskBridge();
+  ws = nodePath.join(disk.base, "ws");
+  outside = nodePath.join(disk.base, "ws2");
+  fs.mkdirSync(ws);
+  fs.mkdirSync(outside);
+  fs.writeFileSync(nodePath.join(outside, "a.json"), "secret");
+  localStorage.clear();
+  useWorkspaceStore.setState({ workspace_path: ws, selected_file_path: "", version: 0 });
+  useOnboardingStore.setState({ is_onboarding_completed: true });
+});
+
+afterEach(async () => {
+  for (const editor of useEditorsStore.getState().editors.values()) editor.unsubscribeSubscriptions();
+  useEditorsStore.setState({ editors: new Map() });
+  await i18n.changeLanguage("en");
+  vi.restoreAllMocks();
+  disk.dispose();
+});
+
+describe("names and paths", () => {
+  it.each([
+    // name, extension, Markdown, listed as a document, name without extension
+    ["Notes.MD", "md", true, true, "Notes.MD"],
+    ["a.b.json", "json", false, true, "a.b"],
+    [".json", "", false, false, ".json"],
+    ["notes.", "", false, false, "notes."],
+    ["README", "", false, false, "README"],
+    ["A.JSON", "json", false, true, "A.JSON"],
+    ["x.json.md", "md", true, true, "x.json"],
+    ["plan.markdown", "markdown", true, true, "plan"],
+  ])("%s", async (name, extension, markdown, listed, stem) => {
+    expect(getExtension("/ws/" + name)).toBe(extension);
+    expect(getExtension("C:\\ws\\" + name)).toBe(extension);
+    expect(isMarkdownFile(name)).toBe(markdown);
+    put(name);
+    const tree = await readDirectoryTree(ws);
+    if (!listed) {
+      expect(tree).toEqual([]);
+      return;
+    }
+    expect(tree).toEqual([
+      { name, isDirectory: false, isFile: true, isSymlink: false, path: at(name), name_without_extension: stem },
+    ]);
+    // The field order is part of the record (the agent's tree tool sends its JSON text).
+    expect(Object.keys(tree[0])).toEqual(["name", "isDirectory", "isFile", "isSymlink", "path", "name_without_extension"]);
+  });
+
+  it("cuts at both separators; parent paths come from the join", async () => {
+    expect(splitPath("a/b\\c")).toEqual(["a", "b", "c"]);
+    expect(splitPath("/ws/")).toEqual(["", "ws", ""]);
+    expect(getBaseName("/ws/sub/")).toBe("");
+    expect(getBaseName("C:\\ws\\a.json")).toBe("a.json");
+    expect(await getParentPath("/ws/sub\\a.json")).toBe("/ws/sub");
+    expect(await getParentPath("a.json")).toBe("");
+  });
+
+  it.each([
+    ["", false],
+    ["  ", false],
+    ["/", false],
+    [" ./ ", false],
+    ["notes", true],
+    ["notes/2024", true],
+  ])("isSubfolderPath(%j) is %s", (folder, expected) => {
+    expect(isSubfolderPath(folder)).toBe(expected);
+  });
+});
+
+describe("listing", () => {
+  it("leaves out hidden entries and other files, keeps empty folders, puts folders first", async () => {
+    put(".git/config.json");
+    put(".notes.json");
+    put("image.png", "png");
+    put("b.md", "# b");
+    put("a.json");
+    put("B/inner.json");
+    fs.mkdirSync(at("empty"));
+    fs.symlinkSync(nodePath.join(ws, "missing.json"), at("dangling.json"));
+    fs.symlinkSync(at("loop"), at("loop"));
+    fs.symlinkSync(outside, at("out"));
+    const tree = await readDirectoryTree(ws);
+    expect(tree.map((e) => e.name)).toEqual(["B", "empty", "a.json", "b.md", "dangling.json"]);
+    expect(tree[0].children).toEqual([
+      { name: "inner.json", isDirectory: false, isFile: true, isSymlink: false, path: at("B/inner.json"), name_without_extension: "inner" },
+    ]);
+    expect(tree[1].children).toEqual([]);
+    expect(tree[4]).toMatchObject({ isSymlink: true, isFile: false, isDirectory: false });
+    // Nothing was read outside the workspace while listing.
+    expect(disk.calls.filter((c) => String(c.args.path ?? "").startsWith(outside))).toEqual([]);
+  });
+
+  it("a folder whose listing fails stays as the listing gave it", async () => {
+    put("locked/a.json");
+    disk.before = (cmd, args) => {
+      if (cmd === "plugin:fs|read_dir" && args.path === at("locked")) throw "failed to read folder: EACCES";
+    };
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    expect(await readDirectoryTree(ws)).toEqual([{ name: "locked", isDirectory: true, isFile: false, isSymlink: false }]);
+    expect(error).toHaveBeenCalledWith("Error processing entry locked:", "failed to read folder: EACCES");
+  });
+
+  it("answers null without a workspace or folder, with a toast only for the missing workspace", async () => {
+    const shown = vi.spyOn(toast, "error");
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    fs.rmSync(ws, { recursive: true });
+    expect(await listWorkspaceTree()).toBeNull();
+    expect(shown).not.toHaveBeenCalled();
+    useWorkspaceStore.setState({ workspace_path: "" });
+    expect(await listWorkspaceTree()).toBeNull();
+    expect(shown).toHaveBeenCalledWith("Please select a workspace.");
+  });
+});
+
+describe("paths given by the agent stay in the workspace", () => {
+  beforeEach(() => {
+    fs.mkdirSync(nodePath.join(disk.base, "elsewhere"));
+    fs.writeFileSync(nodePath.join(disk.base, "elsewhere", "notes.json"), "outside text");
+    fs.symlinkSync(nodePath.join(disk.base, "elsewhere"), at("link"));
+  });
+
+  const refused = ["../x", "a/../../x", "../ws2/a.json", "link/notes.json", "link", "/../ws2/a.json"];
+
+  it.each(refused)("reading %j is refused and reads nothing", async (rel) => {
+    await expect(readRelativeFile(rel)).rejects.toBeInstanceOf(OutsideWorkspaceError);
+    expect(disk.calls.some((c) => c.cmd === "plugin:fs|read_text_file")).toBe(false);
+  });
+
+  it.each(["../x", "a/../../x", "../ws2", "link", "link/deeper"])("creating in %j is refused and makes nothing", async (rel) => {
+    const before = disk.scan(disk.base);
+    await expect(createDocument(rel, "untitled")).rejects.toBeInstanceOf(OutsideWorkspaceError);
+    await expect(createDocument("", rel + "/untitled")).rejects.toBeInstanceOf(OutsideWorkspaceError);
+    expect(disk.scan(disk.base)).toEqual(before);
+  });
+
+  it("writing from Markdown outside is refused", async () => {
+    await expect(writeDocumentFromMarkdown(nodePath.join(outside, "a.json"), "# x")).rejects.toBeInstanceOf(OutsideWorkspaceError);
+    await expect(writeDocumentFromMarkdown(at("link", "notes.json"), "# x")).rejects.toBeInstanceOf(OutsideWorkspaceError);
+    expect(fs.readFileSync(nodePath.join(outside, "a.json"), "utf8")).toBe("secret");
+    expect(fs.readFileSync(nodePath.join(disk.base, "elsewhere", "notes.json"), "utf8")).toBe("outside text");
+  });
+
+  it.each([
+    ["", ""],
+    ["a/../b.json", "b.json"],
+    ["./notes//x.json", "notes/x.json"],
+  ])("%j resolves to a path inside", async (rel, expected) => {
+    expect(await resolveWorkspacePath(rel)).toBe(expected ? at(expected) : ws);
+  });
+
+  it("reads a file inside as raw text", async () => {
+    put("notes/x.md", "# raw **text**");
+    expect(await readRelativeFile("notes/x.md")).toBe("# raw **text**");
+  });
+});
+
+describe("creating documents", () => {
+  it("takes the first free name; a folder of that name counts as taken", async () => {
+    put("untitled.json", "keep");
+    fs.mkdirSync(at("untitled_1.json"));
+    expect(await getUniqueFilePath("", "untitled")).toBe(at("untitled_2.json"));
+    expect(await createUntitledDocument()).toBe(at("untitled_2.json"));
+    expect(read("untitled_2.json")).toBe(EMPTY_TEXT);
+    expect(read("untitled.json")).toBe("keep");
+    expect(useWorkspaceStore.getState().version).toBe(1);
+  });
+
+  it.each([
+    ["", "a.json"],
+    ["/", "a.json"],
+    ["./", "a.json"],
+    ["notes/2024", "notes/2024/a.json"],
+  ])("in the relative folder %j", async (rel, file) => {
+    expect(await createDocument(rel, "a")).toBe(at(file));
+    expect(read(file)).toBe(EMPTY_TEXT);
+  });
+
+  it("five at once make five distinct files", async () => {
+    const paths = await Promise.all([1, 2, 3, 4, 5].map(() => createUntitledDocument()));
+    expect(new Set(paths).size).toBe(5);
+    expect(disk.scan(ws)).toEqual(["untitled.json", "untitled_1.json", "untitled_2.json", "untitled_3.json", "untitled_4.json"]);
+    for (const p of paths) expect(fs.readFileSync(p, "utf8")).toBe(EMPTY_TEXT);
+  });
+
+  it("a name another program takes meanwhile is never overwritten", async () => {
+    let raced = false;
+    disk.before = (cmd, args) => {
+      if (!raced && cmd === "plugin:fs|rename" && args.newPath === at("untitled.json")) {
+        raced = true;
+        fs.writeFileSync(at("untitled.json"), "theirs");
+      }
+    };
+    expect(await createUntitledDocument()).toBe(at("untitled_1.json"));
+    expect(read("untitled.json")).toBe("theirs");
+    expect(disk.scan(ws)).toEqual(["untitled.json", "untitled_1.json"]);
+  });
+
+  it.each([
+    ["en", ONBOARDING_DOCUMENT_EN],
+    ["ko", ONBOARDING_DOCUMENT_KO],
+  ])("the first new file in %s holds the tutorial, the next one is empty", async (language, tutorial) => {
+    await i18n.changeLanguage(language);
+    useOnboardingStore.setState({ is_onboarding_completed: false });
+    expect(await createUntitledFile()).toBe(at("untitled.json"));
+    expect(read("untitled.json")).toBe(JSON.stringify(tutorial));
+    expect(useOnboardingStore.getState().is_onboarding_completed).toBe(true);
+    expect(useWorkspaceStore.getState().version).toBe(2);
+    expect(await createUntitledFile()).toBe(at("untitled_1.json"));
+    expect(read("untitled_1.json")).toBe(EMPTY_TEXT);
+  });
+
+  it("needs a workspace", async () => {
+    useWorkspaceStore.setState({ workspace_path: "" });
+    for (const op of [createUntitledDocument, createUntitledFile, () => readRelativeFile("a.json"), () => getUniqueFilePath("", "a")]) {
+      await expect(op()).rejects.toBeInstanceOf(InvalidWorkspaceError);
+    }
+    expect(fs.readdirSync(ws)).toEqual([]);
+  });
+});
+
+describe("loading and saving", () => {
+  it.each([
+    ["zero bytes", ""],
+    ["white space", " \n\t "],
+    ["[]", "[]"],
+    ["{}", "{}"],
+    ["null", "null"],
+    ["0", "0"],
+    ["a byte-order mark", "\uFEFF[]"],
+  ])("%s loads as the empty document and stays untouched", async (_name, text) => {
+    put("a.json", text);
+    expect(await loadDocument(at("a.json"))).toEqual(EMPTY_DOCUMENT);
+    expect(read("a.json")).toBe(text);
+  });
+
+  it.each([
+    ['{"a":1}', '{"a":1}'],
+    ['"x"', '"x"'],
+    ["bad JSON", '[{"type":"p"'],
+  ])("%s fails the load and stays byte for byte", async (_name, text) => {
+    put("a.json", text);
+    await expect(loadDocument(at("a.json"))).rejects.toThrow();
+    expect(read("a.json")).toBe(text);
+  });
+
+  it("decodes invalid UTF-8 with replacement characters", async () => {
+    const bytes = Buffer.concat([Buffer.from('[{"type":"p","children":[{"text":"a'), Buffer.from([0xff]), Buffer.from('b"}]}]')]);
+    fs.writeFileSync(at("bad.json"), bytes);
+    expect(await loadDocument(at("bad.json"))).toEqual([{ type: "p", children: [{ text: "a\uFFFDb" }] }]);
+    expect(fs.readFileSync(at("bad.json")).equals(bytes)).toBe(true);
+  });
+
+  it("a file that cannot be read fails the load", async () => {
+    await expect(loadDocument(at("missing.json"))).rejects.toMatch(/missing\.json/);
+  });
+
+  it.each([
+    ["a.json", "json"],
+    ["a.JSON", "json"],
+    ["a.txt", "json"],
+    ["a.md", "markdown"],
+    ["a.Md", "markdown"],
+    ["a.MARKDOWN", "markdown"],
+  ])("saving %s writes %s", async (name, format) => {
+    await saveDocument(at(name), [{ type: "h1", children: [{ text: "Title" }] }]);
+    expect(read(name)).toBe(format === "json" ? '[{"type":"h1","children":[{"text":"Title"}]}]' : "# Title\n\n");
+  });
+
+  it("writing from Markdown writes JSON even to a .md path", async () => {
+    const nodes = await writeDocumentFromMarkdown(at("a.md"), "# T\n\nbody");
+    expect(JSON.parse(read("a.md"))).toEqual(nodes);
+    expect(nodes.map((n) => "type" in n && n.type)).toEqual(["h1", "p"]);
+  });
+});
+
+describe("rename and move", () => {
+  type Case = { name: string; files: Record<string, string>; dirs?: string[]; from: string; to: string; ok: boolean };
+  const cases: Case[] = [
+    { name: "file onto a file", files: { "a.json": "A", "b.json": "B" }, from: "a.json", to: "b.json", ok: false },
+    { name: "folder onto an empty folder", files: { "d/x.json": "X" }, dirs: ["e"], from: "d", to: "e", ok: false },
+    { name: "folder onto a full folder", files: { "d/x.json": "X", "e/y.json": "Y" }, from: "d", to: "e", ok: false },
+    { name: "file onto a folder", files: { "a.json": "A", "e/y.json": "Y" }, from: "a.json", to: "e", ok: false },
+    { name: "onto itself", files: { "a.json": "A" }, from: "a.json", to: "a.json", ok: true },
+    { name: "a change of letter case", files: { "a.json": "A" }, from: "a.json", to: "A.json", ok: true },
+    { name: "into a folder", files: { "a.json": "A", "e/y.json": "Y" }, from: "a.json", to: "e/a.json", ok: true },
+    { name: "a folder with its contents", files: { "d/x.json": "X" }, from: "d", to: "renamed", ok: true },
+  ];
+  it.each(cases)("$name", async ({ files, dirs = [], from, to, ok }) => {
+    for (const [rel, text] of Object.entries(files)) put(rel, text);
+    for (const d of dirs) fs.mkdirSync(at(d));
+    const before = disk.scan(ws);
+    const contents = () => Object.fromEntries(disk.scan(ws).filter((p) => !p.endsWith("/")).map((p) => [p, read(p)]));
+    const textsBefore = contents();
+    const done = renamePath(at(from), at(to));
+    if (!ok) {
+      await expect(done).rejects.toBeInstanceOf(NameTakenError);
+      expect(disk.scan(ws)).toEqual(before);
+      expect(contents()).toEqual(textsBefore);
+      expect(useWorkspaceStore.getState().version).toBe(0);
+      return;
+    }
+    await done;
+    expect(useWorkspaceStore.getState().version).toBe(1);
+    const moved = Object.fromEntries(
+      Object.entries(textsBefore).map(([p, t]) => [p === from || p.startsWith(from + "/") ? to + p.slice(from.length) : p, t]),
+    );
+    expect(contents()).toEqual(moved);
+  });
+
+  it.each([
+    ["out of the workspace", "a.json", "../a.json"],
+    ["into a sibling folder", "a.json", "../ws2/b.json"],
+    ["through a link", "a.json", "link/a.json"],
+    ["the workspace folder itself", ".", "../moved"],
+  ])("%s is refused", async (_name, from, to) => {
+    put("a.json", "A");
+    fs.symlinkSync(nodePath.join(disk.base, "ws2"), at("link"));
+    const before = disk.scan(disk.base);
+    await expect(renamePath(nodePath.join(ws, from), nodePath.join(ws, to))).rejects.toBeInstanceOf(OutsideWorkspaceError);
+    expect(disk.scan(disk.base)).toEqual(before);
+  });
+
+  it("put to folder reuses the folder untitled and never replaces", async () => {
+    put("a.json", "A");
+    put("b.json", "B");
+    put("untitled/b.json", "old B");
+    await putToUntitledFolder(at("a.json"));
+    expect(read("untitled/a.json")).toBe("A");
+    await expect(putToUntitledFolder(at("b.json"))).rejects.toBeInstanceOf(NameTakenError);
+    expect(read("b.json")).toBe("B");
+    expect(read("untitled/b.json")).toBe("old B");
+    await putToUntitledFolder(at("untitled/a.json"));
+    expect(read("untitled/untitled/a.json")).toBe("A");
+  });
+});
+
+describe("open editors follow their documents", () => {
+  const editText = async (rel: string, text: string) => {
+    const editor = await getOrCreateEditor(at(rel));
+    Transforms.insertText(editor, text, { at: { path: [0, 0], offset: 0 } });
+    editor.onChange();
+    return editor;
+  };
+
+  it("after a rename the pending save goes to the new path", async () => {
+    put("a.json", EMPTY_TEXT);
+    const editor = await editText("a.json", "typed");
+    await renamePath(at("a.json"), at("b.json"));
+    expect(editor.file_path).toBe(at("b.json"));
+    await flushPendingSave(editor);
+    expect(disk.scan(ws)).toEqual(["b.json"]);
+    expect(read("b.json")).toContain("typed");
+  });
+
+  it.each([
+    ["the document", "a.json", "a.json"],
+    ["its folder", "d/a.json", "d"],
+  ])("a delete of %s while edited and saving: no save recreates anything", async (_name, file, target) => {
+    put(file, EMPTY_TEXT);
+    const editor = await editText(file, "typed");
+    // A save already on its way to the disk when the delete starts, landing
+    // some time later; and a newer edit whose save is still pending.
+    let release!: () => void;
+    const held = new Promise<void>((r) => (release = r));
+    disk.before = async (cmd) => {
+      if (cmd === "plugin:fs|write_text_file") await held;
+    };
+    const running = flushPendingSave(editor);
+    await new Promise((r) => setTimeout(r, 5));
+    await editText(file, "more ");
+    const deleting = deletePath(at(target));
+    setTimeout(release, 50);
+    await Promise.all([running, deleting]);
+    disk.before = undefined;
+    await flushPendingSave(editor);
+    await new Promise((r) => setTimeout(r, 1200)); // past the autosave delay
+    expect(disk.scan(ws)).toEqual([]);
+    expect(useEditorsStore.getState().editors.size).toBe(0);
+  });
+
+  it("a save asked for during a move lands at the new path", async () => {
+    put("a.json", EMPTY_TEXT);
+    fs.mkdirSync(at("d"));
+    const editor = await editText("a.json", "typed");
+    disk.before = async (cmd) => {
+      // The autosave fires while the move is under way.
+      if (cmd === "plugin:fs|rename") {
+        void flushPendingSave(editor);
+        await new Promise((r) => setTimeout(r, 20));
+      }
+    };
+    await renamePath(at("a.json"), at("d/a.json"));
+    disk.before = undefined;
+    await new Promise((r) => setTimeout(r, 50));
+    expect(disk.scan(ws)).toEqual(["d/", "d/a.json"]);
+    expect(read("d/a.json")).toContain("typed");
+  });
+
+  it("a failed delete keeps the editor and its save", async () => {
+    put("a.json", EMPTY_TEXT);
+    const editor = await editText("a.json", "kept");
+    disk.before = (cmd) => {
+      if (cmd === "plugin:fs|remove") throw "failed to remove: EBUSY";
+    };
+    await expect(deletePath(at("a.json"))).rejects.toBe("failed to remove: EBUSY");
+    disk.before = undefined;
+    await flushPendingSave(editor);
+    expect(read("a.json")).toContain("kept");
+    expect(useEditorsStore.getState().editors.get(at("a.json"))).toBe(editor);
+  });
+});
+
+describe("picking the workspace", () => {
+  it("a closed picker keeps the old workspace; a chosen folder resets selection and counter", async () => {
+    useWorkspaceStore.setState({ selected_file_path: at("a.json"), version: 3 });
+    disk.pickerAnswer = null;
+    await expect(pickWorkspace()).rejects.toBeInstanceOf(InvalidWorkspaceError);
+    expect(useWorkspaceStore.getState()).toMatchObject({ workspace_path: ws, selected_file_path: at("a.json"), version: 3 });
+    disk.pickerAnswer = outside;
+    expect(await pickWorkspace()).toBe(outside);
+    expect(useWorkspaceStore.getState()).toMatchObject({ workspace_path: outside, selected_file_path: "", version: 0 });
+    expect(disk.calls.find((c) => c.cmd === "plugin:dialog|open")?.args).toEqual({ directory: true, multiple: false });
+  });
+});
