@@ -360,16 +360,20 @@ class ChunkReader {
     const char* const from = base + i_;
     const char* const to = find_special(base, from, last);
     if (to < last && *to == '"') {  // no escape: one copy
-      if (out) out->assign(from, static_cast<std::size_t>(to - from));
+      if (out) {
+        // Into the buffer the text already has (a record of the same shape
+        // before it held about as much).
+        const std::size_t n = static_cast<std::size_t>(to - from);
+        out->resize(n);
+        if (n) std::memcpy(out->data(), from, n);
+      }
       i_ = static_cast<std::size_t>(to - base) + 1;
       return true;
     }
     if (!out) return escaped_string_body(nullptr);
-    // Escapes only shorten a text, so the bytes up to where the closing
-    // quote is found bound it.
-    const char* stop = to;
-    while (stop < last && *stop == '\\' && last - stop >= 2) stop = find_special(base, stop + 2, last);
-    out->resize(static_cast<std::size_t>(stop - from));
+    // Written into the buffer the text already has, grown as needed.
+    const std::size_t want = static_cast<std::size_t>(to - from) + 64;
+    out->resize(std::max(want, std::min(out->capacity(), want + 1024)));
     TextSink sink(*out);
     const bool ok = escaped_string_body(&sink);
     sink.finish();
@@ -872,10 +876,12 @@ class ChunkReader {
     static constexpr std::string_view kTextRecord = R"({"type":"markdown_delta","delta":{"type":"text","text":")";
     static constexpr std::string_view kItemRecord = R"({"type":"content_block_delta","item_id":")";
     static constexpr std::string_view kItemDelta = R"(,"delta":{"type":"text","text":")";
-    if (literal(kTextRecord)) {
+    // Both begin {"type":" and differ at the next byte.
+    const char kind = s_.size() > 9 ? s_[9] : '\0';
+    if (kind == 'm' && literal(kTextRecord)) {
       set(chunk.type, "markdown_delta");
       chunk.item_id.reset();
-    } else if (literal(kItemRecord)) {
+    } else if (kind == 'c' && literal(kItemRecord)) {
       set(chunk.type, "content_block_delta");
       if (!chunk.item_id) chunk.item_id.emplace();
       if (!string_body(&*chunk.item_id) || !literal(kItemDelta)) return false;

@@ -52,7 +52,8 @@ bool decode_known_chunk(std::string_view value, ServerSentEventChunk& out);
 
 // The records of one piece, in a list the caller keeps from one piece to the
 // next: its slots and their texts are reused, so a steady stream allocates
-// nothing once the list has grown to its largest piece.
+// nothing once the list has grown to its largest piece. Its records hold until
+// the next piece is read into it; a record moved out is the caller's.
 class ServerSentEventBatch {
  public:
   std::size_t size() const { return size_; }
