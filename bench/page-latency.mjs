@@ -23,8 +23,12 @@ const programs = [['A', BIN]];
 if (process.env.ZORVI_BIN_B) programs.push(['B', process.env.ZORVI_BIN_B]);
 
 const standin = await startServer('suggestion-server.mjs');
-const control = (path, body) =>
-  fetch(standin.url + path, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });
+// One retry: a kept-alive connection the stand-in has just closed fails once.
+const control = (path, body) => {
+  const post = () =>
+    fetch(standin.url + path, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });
+  return post().catch(post);
+};
 const timedScript = (records) => ({
   status: 200,
   steps: [

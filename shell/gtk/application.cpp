@@ -154,7 +154,6 @@ class GtkApp final : public AppHandle {
   void create_main_window();
   WebKitWebView* create_web_view();
   void drain();
-  void delivered(std::uint64_t call);
   void on_message(WebKitJavascriptResult* result);
   void refuse(std::string_view why);
   void serve(WebKitURISchemeRequest* request);
@@ -187,11 +186,6 @@ class GtkApp final : public AppHandle {
   std::mutex queue_mutex_;
   std::deque<Pending> queue_;
   bool drain_scheduled_ = false;
-  // Main thread: one delivery to the page at a time; what is queued meanwhile
-  // goes in the next one, as soon as the page has taken this one.
-  bool delivering_ = false;
-  std::uint64_t delivery_ = 0;
-  guint delivery_timer_ = 0;
 };
 
 bool MainWindow::set_focus() {
@@ -222,19 +216,7 @@ void WebviewResponder::reject(std::string message) {
   app_.enqueue(std::move(p));
 }
 
-// A delivery the page has not taken within this time no longer holds back the next.
-constexpr guint kDeliveryWaitMs = 1000;
-
-struct Delivery {
-  GtkApp* app;
-  std::uint64_t call;
-};
-
 void GtkApp::drain() {
-  // While a delivery is on its way, the queue waits for it (delivered()
-  // drains again): the page takes one call with everything rather than a
-  // backlog of small calls, each with its own cost.
-  if (delivering_) return;
   std::deque<Pending> items;
   {
     std::lock_guard lock(queue_mutex_);
@@ -266,38 +248,9 @@ void GtkApp::drain() {
   GVariantDict args;
   g_variant_dict_init(&args, nullptr);
   g_variant_dict_insert(&args, "b", "s", batch.c_str());
-  delivering_ = true;
-  const std::uint64_t call = ++delivery_;
-  webkit_web_view_call_async_javascript_function(
-      view_, "window.__ZORVI_IPC__.receive(b)", -1, g_variant_dict_end(&args), nullptr, nullptr, nullptr,
-      +[](GObject* view, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Delivery> d(static_cast<Delivery*>(data));
-        GError* error = nullptr;
-        if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error))
-          g_object_unref(value);
-        if (error) g_error_free(error);
-        d->app->delivered(d->call);
-      },
-      new Delivery{this, call});
-  delivery_timer_ = g_timeout_add_full(
-      G_PRIORITY_HIGH, kDeliveryWaitMs,
-      [](gpointer data) -> gboolean {
-        auto* d = static_cast<Delivery*>(data);
-        d->app->delivery_timer_ = 0;
-        d->app->delivered(d->call);
-        return G_SOURCE_REMOVE;
-      },
-      new Delivery{this, call}, [](gpointer data) { delete static_cast<Delivery*>(data); });
-}
-
-void GtkApp::delivered(std::uint64_t call) {
-  if (!delivering_ || call != delivery_) return;
-  delivering_ = false;
-  if (delivery_timer_) {
-    g_source_remove(delivery_timer_);
-    delivery_timer_ = 0;
-  }
-  drain();
+  webkit_web_view_call_async_javascript_function(view_, "window.__ZORVI_IPC__.receive(b)", -1,
+                                                 g_variant_dict_end(&args), nullptr, nullptr, nullptr, nullptr,
+                                                 nullptr);
 }
 
 void GtkApp::refuse(std::string_view why) {
