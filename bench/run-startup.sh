@@ -26,7 +26,7 @@
 # the ratio zorvi/bare. The aim is a ratio of at most 1.2.
 #
 # The bare window is bench/startup/bare_window.c: one 800x600 GTK window with a
-# web view on the default context, serving the same web/dist folder through a
+# web view on the default context, serving the same front-end folder (the build's web-dist) through a
 # secure, CORS-enabled scheme of its own, as the program serves its embedded
 # copy. It has no bridge and no plug-ins, and keeps WebKit's default data folders.
 #
@@ -86,6 +86,6 @@ quiet_bus() { grep --line-buffered -v -e '^dbus-daemon\[' -e 'SpiRegistry daemon
   {
     xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- \
       node bench/startup/measure.mjs --app "$build/zorvi" --bare "$build/bench/startup/bare-window" \
-      --dist "${dist:-web/dist}" "$@" | quiet_bus
+      --dist "${dist:-$build/web-dist}" "$@" | quiet_bus
   } 2>&1 1>&3 3>&- | quiet_bus >&2
 } 3>&1

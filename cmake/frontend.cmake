@@ -1,7 +1,15 @@
-# Builds the web front end into web/dist (with the build-time settings as Vite
-# variables) and compiles its files, brotli-compressed, into the executable.
+# Builds the web front end into this build folder's own web-dist/ (with the
+# build-time settings as Vite variables) and compiles its files,
+# brotli-compressed, into the executable. Each build folder has its own copy,
+# so a build never embeds the front end of another build kind.
 option(ZORVI_BUILD_WEB "build the web front end with npm as part of the build" ON)
-set(ZORVI_DIST_DIR "${CMAKE_SOURCE_DIR}/web/dist" CACHE PATH "built interface folder")
+set(ZORVI_DIST_DIR "${CMAKE_BINARY_DIR}/web-dist" CACHE PATH "built interface folder")
+# A build folder configured before kept the shared web/dist in its cache:
+# move it to its own folder too.
+if(ZORVI_BUILD_WEB AND ZORVI_DIST_DIR STREQUAL "${CMAKE_SOURCE_DIR}/web/dist")
+  message(STATUS "front end: building into ${CMAKE_BINARY_DIR}/web-dist instead of the shared web/dist")
+  set(ZORVI_DIST_DIR "${CMAKE_BINARY_DIR}/web-dist" CACHE PATH "built interface folder" FORCE)
+endif()
 
 add_executable(embed_assets tools/embed_assets.cpp)
 target_link_libraries(embed_assets PRIVATE PkgConfig::BROTLI PkgConfig::SODIUM)

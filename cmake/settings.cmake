@@ -27,13 +27,22 @@ set_property(CACHE ZORVI_BUILD_KIND PROPERTY STRINGS release local test)
 set(ZORVI_VERSION "0.7.1" CACHE STRING "program version")
 set(ZORVI_IDENTIFIER "io.zorvi.app" CACHE STRING "application identifier")
 
-set(ZORVI_PRODUCT_API_URL "http://127.0.0.1:8787" CACHE STRING "product API / suggestion service origin")
-set(ZORVI_BACKEND_URL "http://127.0.0.1:8788" CACHE STRING "hosted back-end origin")
+# Local stand-ins (standins/, started by scripts/run.sh): the auth stand-in
+# (standins/auth-server.mjs) answers the hosted back end's sign-in API on the
+# back-end port and the product API's token validation on the product-API
+# port, and passes the release host's and the suggestion service's paths on.
+set(ZORVI_STANDIN_BACKEND_PORT "8788" CACHE STRING "port of the local back-end stand-in (auth, releases)")
+set(ZORVI_STANDIN_PRODUCT_API_PORT "8787" CACHE STRING "port of the local product-API stand-in")
+
+set(ZORVI_PRODUCT_API_URL "http://127.0.0.1:${ZORVI_STANDIN_PRODUCT_API_PORT}" CACHE STRING
+    "product API / suggestion service origin")
+set(ZORVI_BACKEND_URL "http://127.0.0.1:${ZORVI_STANDIN_BACKEND_PORT}" CACHE STRING "hosted back-end origin")
+# The stand-in's key (its $AUTH_ANON_KEY default); a public client key, not a secret.
 set(ZORVI_BACKEND_ANON_KEY "local-anon-key" CACHE STRING "back-end public anonymous key")
-set(ZORVI_AUTH_CALLBACK_URL "http://127.0.0.1:8788/auth/callback" CACHE STRING "sign-in callback page")
-set(ZORVI_GUIDES_URL "http://127.0.0.1:8788/guides" CACHE STRING "guides page")
+set(ZORVI_AUTH_CALLBACK_URL "http://127.0.0.1:${ZORVI_STANDIN_BACKEND_PORT}/auth/callback" CACHE STRING "sign-in callback page")
+set(ZORVI_GUIDES_URL "http://127.0.0.1:${ZORVI_STANDIN_BACKEND_PORT}/guides" CACHE STRING "guides page")
 set(ZORVI_ANALYTICS_KEY "" CACHE STRING "analytics project key")
-set(ZORVI_ANALYTICS_HOST "http://127.0.0.1:8788/analytics" CACHE STRING "analytics host")
+set(ZORVI_ANALYTICS_HOST "http://127.0.0.1:${ZORVI_STANDIN_BACKEND_PORT}/analytics" CACHE STRING "analytics host")
 set(ZORVI_UPDATE_ENDPOINT "${ZORVI_BACKEND_URL}/storage/v1/object/public/releases//latest.json"
     CACHE STRING "release manifest address")
 set(ZORVI_UPDATE_PUBKEY_FILE "${CMAKE_SOURCE_DIR}/cmake/release-key.pub" CACHE FILEPATH "minisign public key file")
@@ -62,4 +71,21 @@ endif()
 
 if(NOT ZORVI_BUILD_KIND MATCHES "^(release|local|test)$")
   message(FATAL_ERROR "ZORVI_BUILD_KIND must be release, local or test")
+endif()
+
+# A release program talks https only: a plain-http address would build a
+# program that stops at start or whose requests all fail. Refuse it here,
+# naming every setting to change.
+if(ZORVI_BUILD_KIND STREQUAL "release")
+  set(_zorvi_not_https "")
+  foreach(_setting ZORVI_PRODUCT_API_URL ZORVI_BACKEND_URL ZORVI_AUTH_CALLBACK_URL ZORVI_GUIDES_URL
+                   ZORVI_ANALYTICS_HOST ZORVI_UPDATE_ENDPOINT)
+    string(TOLOWER "${${_setting}}" _value)
+    if(NOT _value MATCHES "^https://[^/]")
+      string(APPEND _zorvi_not_https "\n  ${_setting} = \"${${_setting}}\"")
+    endif()
+  endforeach()
+  if(NOT _zorvi_not_https STREQUAL "")
+    message(FATAL_ERROR "a release build needs https addresses; these settings must use https://:${_zorvi_not_https}")
+  endif()
 endif()

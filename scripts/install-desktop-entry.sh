@@ -5,8 +5,10 @@
 #
 #   scripts/install-desktop-entry.sh /absolute/path/to/zorvi
 #
-# Writes $XDG_DATA_HOME/applications/zorvi.desktop (default ~/.local/share),
-# then refreshes the desktop's caches with update-desktop-database and makes
+# Writes $XDG_DATA_HOME/applications/zorvi.desktop (default ~/.local/share)
+# and the program's icons into the user's hicolor theme
+# ($XDG_DATA_HOME/icons/hicolor/SIZE/apps/zorvi.png), which the entry's Icon=
+# names so launchers and window switchers show it; then refreshes the desktop's caches with update-desktop-database and makes
 # the entry the scheme's handler with xdg-mime (or gio), where present.
 set -euo pipefail
 
@@ -35,6 +37,23 @@ quoted="${quoted//%/%%}"
 quoted="${quoted//\\/\\\\}"
 
 data_home="${XDG_DATA_HOME:-$HOME/.local/share}"
+
+# The icons, one per size the theme looks up, each written whole before it
+# takes its name.
+icons_src="$(cd "$(dirname "$0")/.." && pwd)/icons"
+hicolor="$data_home/icons/hicolor"
+for pair in 32x32:32x32.png 128x128:128x128.png 256x256:icon.png; do
+  size="${pair%%:*}" file="${pair#*:}"
+  mkdir -p "$hicolor/$size/apps"
+  cp "$icons_src/$file" "$hicolor/$size/apps/.zorvi.png.tmp"
+  chmod 0644 "$hicolor/$size/apps/.zorvi.png.tmp"
+  mv -f "$hicolor/$size/apps/.zorvi.png.tmp" "$hicolor/$size/apps/zorvi.png"
+done
+# A theme folder with a cache is only searched through it: refresh it.
+if [ -f "$hicolor/icon-theme.cache" ] && command -v gtk-update-icon-cache >/dev/null 2>&1; then
+  gtk-update-icon-cache -f -t -q "$hicolor" || echo "$0: gtk-update-icon-cache failed" >&2
+fi
+
 apps="$data_home/applications"
 mkdir -p "$apps"
 entry="$apps/zorvi.desktop"
@@ -47,6 +66,7 @@ Version=1.0
 Name=zorvi
 Comment=LLM-powered writing app
 Exec="$quoted" %u
+Icon=zorvi
 Terminal=false
 Categories=Office;
 MimeType=x-scheme-handler/zorvi;

@@ -12,15 +12,20 @@ pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT
 # The stand-ins listen where the local build's default settings point
-# (cmake/settings.cmake): the suggestion service and product API on 8787, the
-# hosted back end (sign-in, release storage) on 8788.
+# (cmake/settings.cmake): the auth stand-in on 8788 (the hosted back end's
+# sign-in API) and 8787 (the product API's token validation). It passes every
+# other path on: on 8788 to the release host (8789), on 8787 to the suggestion
+# service (8790).
 start_standin() {
-  [ -e "standins/$1" ] || return 0
-  PORT=$2 node "standins/$1" >/dev/null &
+  local file=$1
+  shift
+  [ -e "standins/$file" ] || return 0
+  env "$@" node "standins/$file" >/dev/null &
   pids+=($!)
 }
-start_standin suggestion-server.mjs 8787
-start_standin manifest-server.mjs 8788
+start_standin suggestion-server.mjs PORT=8790
+start_standin manifest-server.mjs PORT=8789
+start_standin auth-server.mjs PORT=8788 UPSTREAM=http://127.0.0.1:8789 API_PORT=8787 API_UPSTREAM=http://127.0.0.1:8790
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display: starting the program under Xvfb." >&2

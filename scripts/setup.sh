@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libwebkit2gtk-4.1-dev libgtk-3-dev nlohmann-json3-dev libsodium-dev libbrotli-dev libcurl4-openssl-dev
+  libicu-dev libzip-dev
   libgtest-dev libgmock-dev
   nodejs npm
   xvfb xauth xdotool imagemagick webkit2gtk-driver minisign

@@ -16,7 +16,7 @@ cmake -S . -B build-test -G Ninja -DZORVI_BUILD_KIND=test \
   -DZORVI_UPDATE_PUBKEY_FILE="$PWD/build-test/update-test.pub" >/dev/null
 cmake --build build-test -j "$jobs"
 cmake -S . -B build-test-next -G Ninja -DZORVI_BUILD_KIND=test -DZORVI_VERSION=0.8.0 \
-  -DZORVI_BUILD_WEB=OFF -DZORVI_DIST_DIR="$PWD/web/dist" \
+  -DZORVI_BUILD_WEB=OFF -DZORVI_DIST_DIR="$PWD/build-test/web-dist" \
   -DZORVI_UPDATE_PUBKEY_FILE="$PWD/build-test/update-test.pub" >/dev/null
 cmake --build build-test-next -j "$jobs" --target zorvi
 
@@ -24,12 +24,33 @@ status=0
 echo "== native tests"
 (cd build-test && ctest --output-on-failure -j "$jobs") || status=1
 
-if [ -x build-test/tests/fuzz/sse_fuzz ]; then
-  echo "== parser fuzzing (bounded)"
+echo "== fuzzing (bounded)"
+for target in sse:sse bridge:bridge manifest:manifest frame:frame; do
+  name=${target%%:*}_fuzz corpus=${target##*:}
+  [ -x "build-test/tests/fuzz/$name" ] || continue
   fuzz_dir=$(mktemp -d)
-  build-test/tests/fuzz/sse_fuzz -max_total_time=30 -max_len=4096 "$fuzz_dir" tests/fuzz/corpus/sse \
-    >"$fuzz_dir.log" 2>&1 || { tail -40 "$fuzz_dir.log"; status=1; }
+  "build-test/tests/fuzz/$name" -max_total_time=30 -max_len=4096 "$fuzz_dir" "tests/fuzz/corpus/$corpus" \
+    >"$fuzz_dir.log" 2>&1 || { echo "$name failed:"; tail -40 "$fuzz_dir.log"; status=1; }
   rm -rf "$fuzz_dir" "$fuzz_dir.log"
+done
+
+# The native suite once more, built with the address and undefined-behaviour
+# sanitizers (the front end of the test build is reused). The application
+# object is kept for the life of the process on purpose: the suppression file
+# names it and nothing else.
+echo "== native tests under the address and undefined-behaviour sanitizers"
+sanitize="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+cmake -S . -B build-asan -G Ninja -DZORVI_BUILD_KIND=test -DZORVI_BUILD_WEB=OFF -DZORVI_DIST_DIR="$PWD/build-test/web-dist" \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_C_FLAGS="$sanitize" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+  -DZORVI_UPDATE_PUBKEY_FILE="$PWD/build-test/update-test.pub" >/dev/null
+if cmake --build build-asan -j "$jobs" --target native_tests; then
+  (cd build-asan &&
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    LSAN_OPTIONS="suppressions=$PWD/../tests/native/lsan.supp:print_suppressions=0" \
+    ctest --output-on-failure -j "$jobs" -E '_fuzz_short$') || status=1
+else
+  status=1
 fi
 
 echo "== front-end unit tests"

@@ -2,7 +2,7 @@
 // the service's own JavaScript client calls it) and of the product API's
 // token validation, on 127.0.0.1, for tests and local runs.
 //
-// Authentication (every request needs the header apikey = $AUTH_ANON_KEY):
+// Authentication (every request but authorize needs the header apikey = $AUTH_ANON_KEY):
 //   POST /auth/v1/signup                      anonymous sign-up (no e-mail), or e-mail sign-up
 //   POST /auth/v1/token?grant_type=password   e-mail and password
 //   POST /auth/v1/token?grant_type=pkce       {auth_code, code_verifier}: single-use codes bound to
@@ -350,7 +350,8 @@ function route(method, path) {
     "GET /auth/v1/authorize": "authorize",
   };
   const name = table[`${method} ${path}`];
-  return name ? [name, true] : [null, false];
+  // The browser opens the authorize address itself, without the key.
+  return name ? [name, name !== "authorize"] : [null, false];
 }
 
 function count(name) {

@@ -28,6 +28,9 @@
 //                            n "markdown_delta" records, one write each, whose text
 //                            is the send time (epoch milliseconds, three decimals)
 // After the last step the body ends normally.
+//   "framing": "close"       (script key) the body has neither a length nor chunked
+//                            framing: it ends when the connection closes (HTTP/1.0
+//                            style), so a client cannot tell a cut body from a whole one
 import http from 'node:http';
 import fs from 'node:fs';
 
@@ -82,16 +85,33 @@ function json(res, status, value) {
   res.end(text);
 }
 
+// A response whose body ends with the connection: the head is written by hand
+// (Node's own writer always frames a body), then the bytes as they come.
+function closeDelimited(req, status, reason, headers) {
+  const socket = req.socket;
+  const lines = [`HTTP/1.1 ${status} ${reason ?? http.STATUS_CODES[status] ?? ''}`];
+  for (const [name, value] of Object.entries(headers)) lines.push(`${name}: ${value}`);
+  lines.push('connection: close');
+  socket.write(lines.join('\r\n') + '\r\n\r\n');
+  const out = {
+    write: (data) => socket.write(data),
+    end: (data) => { if (data !== undefined) socket.write(data); socket.end(); },
+    on: (event, f) => socket.on(event, f),
+  };
+  return out;
+}
+
 async function play(script, req, res) {
   const status = script.status ?? 200;
   const headers = { 'content-type': 'text/event-stream', 'cache-control': 'no-cache', ...(script.headers ?? {}) };
-  if (script.reason) res.writeHead(status, script.reason, headers);
+  if (script.framing === 'close') res = closeDelimited(req, status, script.reason, headers);
+  else if (script.reason) res.writeHead(status, script.reason, headers);
   else res.writeHead(status, headers);
   if (script.body !== undefined) {
     res.end(script.body);
     return;
   }
-  res.flushHeaders();
+  if (script.framing !== 'close') res.flushHeaders();
   let gone = false;
   res.on('close', () => { gone = true; });
   for (const step of script.steps ?? []) {

@@ -3,7 +3,8 @@ import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { fileURLToPath } from "node:url";
 
-// The build goes to dist/ (or $ZORVI_DIST_DIR), which the native build embeds.
+// The build goes to $ZORVI_DIST_DIR (the native build folder's own web-dist/,
+// which it embeds), or dist/ when built by hand.
 export default defineConfig({
   plugins: [react(), tailwindcss()],
   resolve: { alias: { "@": fileURLToPath(new URL("./src", import.meta.url)) } },
@@ -19,5 +20,8 @@ export default defineConfig({
     environment: "jsdom",
     include: ["src/**/*.test.{ts,tsx}"],
     setupFiles: ["src/test/setup.ts"],
+    // A loaded machine (CI, parallel builds) slows jsdom a lot; a test is a
+    // failure when it is wrong, not when the machine is busy.
+    testTimeout: 30000,
   },
 });

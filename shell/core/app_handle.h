@@ -37,8 +37,14 @@ class AppHandle {
 
   virtual const ApplicationContext& context() const = 0;
 
-  // Ends the event loop; the process exits with `code`.
+  // Ends the event loop; the process exits with `code`. The page is first
+  // asked to write what it has not saved yet (see save_page).
   virtual void exit(int code) = 0;
+
+  // Asks the page to finish its pending writes (every editor's pending save)
+  // and calls `done` on the main thread once the page says they are written,
+  // or after a time limit when it does not answer. Call on the main thread.
+  virtual void save_page(std::function<void()> done) { done(); }
 };
 
 // Event names are letters and digits (any script), "-", "/", ":" and "_".

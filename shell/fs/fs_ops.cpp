@@ -14,6 +14,9 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <set>
+#include <string_view>
+#include <vector>
 
 namespace shell::fs {
 
@@ -83,6 +86,71 @@ std::string random_suffix() {
   char hex[17];
   for (int i = 0; i < 8; ++i) std::snprintf(hex + 2 * i, 3, "%02x", bytes[i]);
   return hex;
+}
+
+// The temporary file of a write: "." + the target's name (its first 100
+// bytes) + "." + 16 lower-case hex digits + ".tmp", beside the target.
+constexpr std::size_t kTempBaseMax = 100;
+constexpr std::size_t kTempSuffix = 1 + 16 + 4;  // ".<hex>.tmp"
+
+std::string temp_name_for(const std::string& base) { return "." + base.substr(0, kTempBaseMax) + "." + random_suffix() + ".tmp"; }
+
+// The temporary files that writes of this process have open right now: a
+// clean-up never takes them (a longer name can share the 100-byte prefix).
+std::mutex g_in_flight_mutex;
+std::set<std::string> g_in_flight;
+
+struct InFlight {
+  explicit InFlight(std::string path) : path_(std::move(path)) {
+    std::lock_guard lock(g_in_flight_mutex);
+    g_in_flight.insert(path_);
+  }
+  ~InFlight() {
+    std::lock_guard lock(g_in_flight_mutex);
+    g_in_flight.erase(path_);
+  }
+  InFlight(const InFlight&) = delete;
+  InFlight& operator=(const InFlight&) = delete;
+
+ private:
+  std::string path_;
+};
+
+bool in_flight(const std::string& path) {
+  std::lock_guard lock(g_in_flight_mutex);
+  return g_in_flight.count(path) != 0;
+}
+
+// A write that was cut short (the program killed before its rename) leaves
+// its full-size temporary file behind. The next write of the same path
+// removes those of its own name: regular files of ours, never links or folders.
+void remove_leftover_temps(const std::string& dir, const std::string& base) {
+  Fd dfd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dfd.get() < 0) return;  // the write itself reports the folder's trouble
+  int dup = ::dup(dfd.get());
+  if (dup < 0) return;
+  DIR* listing = ::fdopendir(dup);
+  if (!listing) {
+    ::close(dup);
+    return;
+  }
+  const std::string prefix = "." + base.substr(0, kTempBaseMax) + ".";
+  std::vector<std::string> leftovers;
+  while (dirent* d = ::readdir(listing)) {
+    const std::string_view name = d->d_name;
+    if (!is_write_temp_name(name) || name.size() != prefix.size() + kTempSuffix - 1 ||
+        name.substr(0, prefix.size()) != prefix)
+      continue;
+    leftovers.emplace_back(name);
+  }
+  ::closedir(listing);
+  for (const std::string& name : leftovers) {
+    if (in_flight(dir + (dir == "/" ? "" : "/") + name)) continue;
+    struct stat st;
+    if (::fstatat(dfd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    ::unlinkat(dfd.get(), name.c_str(), 0);
+  }
 }
 
 bool write_all(int fd, std::string_view data, int& err) {
@@ -165,6 +233,15 @@ void make_dir(const std::string& path, bool recursive) {
   }
 }
 
+bool is_write_temp_name(std::string_view name) {
+  if (name.size() < 2 + kTempSuffix || name.front() != '.' || !name.ends_with(".tmp")) return false;
+  const std::size_t dot = name.size() - kTempSuffix;
+  if (name[dot] != '.') return false;
+  for (char c : name.substr(dot + 1, 16))
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return dot - 1 <= kTempBaseMax;  // the target's name part: 1 to 100 bytes
+}
+
 std::vector<DirEntry> list_dir(const std::string& path) {
   Fd dfd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dfd.get() < 0) fail("read folder", path, errno);
@@ -182,6 +259,12 @@ std::vector<DirEntry> list_dir(const std::string& path) {
     if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
     struct stat st;
     if (::fstatat(dfd.get(), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+    // The temporary file of a write (one in progress, or one a killed write
+    // left behind) is never shown.
+    if (S_ISREG(st.st_mode) && is_write_temp_name(d->d_name)) {
+      errno = 0;
+      continue;
+    }
     out.push_back(DirEntry{d->d_name, S_ISDIR(st.st_mode), S_ISREG(st.st_mode), S_ISLNK(st.st_mode)});
     errno = 0;
   }
@@ -247,11 +330,13 @@ void write_file_atomic(const std::string& path, std::string_view data, const Wri
     fail("write file", path, errno);
   }
 
+  remove_leftover_temps(dir, base);
+
   // Hidden name beside the target, short enough for any target name.
   std::string tmp;
   Fd fd;
   for (int attempt = 0; attempt < 16 && fd.get() < 0; ++attempt) {
-    tmp = dir + (dir == "/" ? "." : "/.") + base.substr(0, 100) + "." + random_suffix() + ".tmp";
+    tmp = dir + (dir == "/" ? "" : "/") + temp_name_for(base);
     int f = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, keep_mode ? 0600 : 0666);
     if (f >= 0) {
       fd.reset(f);
@@ -260,6 +345,7 @@ void write_file_atomic(const std::string& path, std::string_view data, const Wri
     }
   }
   if (fd.get() < 0) fail("write file", path, EEXIST);
+  InFlight registered(tmp);
 
   auto abandon = [&](int err) {
     ::unlink(tmp.c_str());

@@ -47,7 +47,12 @@ std::string read_file(const std::string& path, std::size_t max_bytes = SIZE_MAX)
 struct WriteHooks {
   std::function<void()> before_rename;  // tests: runs after the data is on disk
 };
+// A write that was cut short leaves its temporary file behind; the next write
+// of that path removes it, and listings never show such files.
 void write_file_atomic(const std::string& path, std::string_view data, const WriteHooks* hooks = nullptr);
+
+// True for the name of a write's temporary file (".<name>.<16 hex>.tmp").
+bool is_write_temp_name(std::string_view name);
 
 // A file or link is unlinked; a folder is removed when empty, or with
 // everything in it when `recursive`. Links inside are unlinked, never followed.

@@ -41,6 +41,13 @@ constexpr const char* kScheme = "zorvi-app";
 constexpr const char* kAppOrigin = "zorvi-app://localhost";
 constexpr const char* kHandlerName = "zorvi";
 constexpr std::string_view kTarget = "zorvi_shell::webview";
+// Before the window closes or the program ends, the page writes what it holds:
+// it answers when the writes are done; this is the longest the host waits.
+constexpr guint kSavePageTimeoutMs = 5000;
+constexpr const char* kSavePageScript =
+    "const save = window.__ZORVI_SAVE_BEFORE_EXIT__;"
+    "if (typeof save === 'function') await save();"
+    "return true;";
 
 struct Pending {
   bool is_event = false;
@@ -130,8 +137,10 @@ class GtkApp final : public AppHandle {
 
   void exit(int code) override {
     exit_code_ = code;
-    run_on_main([] { gtk_main_quit(); });
+    run_on_main([this] { save_page([] { gtk_main_quit(); }); });
   }
+
+  void save_page(std::function<void()> done) override;
 
   void enqueue(Pending p) {
     std::lock_guard lock(queue_mutex_);
@@ -173,6 +182,7 @@ class GtkApp final : public AppHandle {
   int exit_code_ = 0;
   std::atomic<bool> closing_{false};
   bool automation_ = false;
+  bool close_saving_ = false;  // the window's close waits for the page's writes
   // Each committed page load; an answer reaches only the page that made the call.
   std::uint64_t page_ = 0;  // main thread only
   // A page can post refused messages at will; its warnings may not flood the log.
@@ -187,6 +197,49 @@ class GtkApp final : public AppHandle {
   std::deque<Pending> queue_;
   bool drain_scheduled_ = false;
 };
+
+void GtkApp::save_page(std::function<void()> done) {
+  if (!view_) {
+    done();
+    return;
+  }
+  // Ends once, by the page's answer or by the time limit, whichever comes first.
+  struct Saving {
+    std::function<void()> done;
+    guint timer = 0;
+    bool ended = false;
+    void end(const char* why) {
+      if (ended) return;
+      ended = true;
+      if (why) ZLOG_WARN(kTarget, std::string("the page did not finish its writes before the exit: ") + why);
+      done();
+    }
+  };
+  auto* saving = new Saving{std::move(done)};
+  saving->timer = g_timeout_add(
+      kSavePageTimeoutMs,
+      [](gpointer data) -> gboolean {
+        auto* s = static_cast<Saving*>(data);
+        s->timer = 0;
+        s->end("no answer in time");
+        return G_SOURCE_REMOVE;
+      },
+      saving);
+  webkit_web_view_call_async_javascript_function(
+      view_, kSavePageScript, -1, nullptr, nullptr, nullptr, nullptr,
+      +[](GObject* view, GAsyncResult* result, gpointer data) {
+        auto* s = static_cast<Saving*>(data);
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        if (value) g_object_unref(value);
+        std::string why = error ? error->message : "";
+        if (error) g_error_free(error);
+        if (s->timer) g_source_remove(s->timer);
+        s->end(why.empty() ? nullptr : why.c_str());
+        delete s;  // after the time limit it was kept for this answer
+      },
+      saving);
+}
 
 bool MainWindow::set_focus() {
   if (!open) return false;
@@ -464,6 +517,15 @@ void GtkApp::create_main_window() {
 
   view_ = create_web_view();
   gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view_));
+  // Closing the window first lets the page write its pending saves.
+  g_signal_connect(widget, "delete-event", G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer self) -> gboolean {
+                     auto* app = static_cast<GtkApp*>(self);
+                     if (app->close_saving_) return TRUE;  // already on its way
+                     app->close_saving_ = true;
+                     app->save_page([w] { gtk_widget_destroy(w); });
+                     return TRUE;
+                   }),
+                   this);
   g_signal_connect(widget, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                      auto* app = static_cast<GtkApp*>(self);
                      {

@@ -26,6 +26,12 @@ void set_capture_for_testing(Capture capture);
 // Writes one record. Safe from any thread; never throws.
 void write(Level level, std::string_view target, std::string_view message) noexcept;
 
+// Writes `text` to standard output as it is (no stamp, target or level), through
+// the log's own standard-output descriptor and under its lock, so it never
+// interleaves with a record's line. Written whatever the level; a failed write
+// is ignored. Safe from any thread; never throws.
+void write_stdout(std::string_view text) noexcept;
+
 }  // namespace zlog
 
 #define ZLOG_AT(level, target, message)                                         \

@@ -1,5 +1,6 @@
 // "plugin:process|restart" and "plugin:process|exit".
 #include <limits>
+#include <memory>
 
 #include "shell/core/args.h"
 #include "shell/log/log.h"
@@ -32,18 +33,23 @@ void exit_program(Invocation inv) {
 }
 
 void restart_program(Invocation inv) {
-  // The new process must find the lock and the hand-over socket free, or it
-  // would hand its arguments over to us and end.
-  single_instance_release();
-  std::string error;
-  if (!shell::process::start_again(error)) {
-    ZLOG_ERROR("shell::process", "restart failed: " + error);
-    inv.reject("failed to restart: " + error);
-    return;
-  }
+  // The page's pending saves are written before the new process starts, so it
+  // reads the documents as they were left.
   AppHandle& app = inv.app();
-  inv.resolve();
-  app.exit(0);
+  auto call = std::make_shared<Invocation>(std::move(inv));
+  app.save_page([call, &app] {
+    // The new process must find the lock and the hand-over socket free, or it
+    // would hand its arguments over to us and end.
+    single_instance_release();
+    std::string error;
+    if (!shell::process::start_again(error)) {
+      ZLOG_ERROR("shell::process", "restart failed: " + error);
+      call->reject("failed to restart: " + error);
+      return;
+    }
+    call->resolve();
+    app.exit(0);
+  });
 }
 
 class ProcessPlugin final : public Plugin {

@@ -7,6 +7,7 @@
 #include "shell/core/error.h"
 #include "shell/core/json_limits.h"
 #include "shell/log/log.h"
+#include "shell/updater/archive.h"
 #include "shell/updater/install.h"
 #include "shell/updater/minisign.h"
 #include "shell/updater/version_note.h"
@@ -194,10 +195,10 @@ void Updater::download_and_install(std::int64_t rid, const std::function<void(co
   PublicKey key = decode_public_key(options_.pubkey);
   verify_signature(bytes, pending.entry.signature, key);
 
-  if (!is_native_executable(bytes)) throw Error("invalid updater binary format");
-  check_embedded_version(bytes, pending.version, options_.current_version);
+  std::vector<std::uint8_t> program = program_from_download(bytes);
+  check_embedded_version(program, pending.version, options_.current_version);
   if (options_.executable.empty()) throw Error("failed to install the update: the running executable is unknown");
-  replace_executable(options_.executable, bytes);
+  replace_executable(options_.executable, program);
   ZLOG_INFO(kLogTarget, "installed update " + pending.version + " to " + options_.executable);
 }
 

@@ -1,10 +1,10 @@
 // The seven AI commands: argument decoding, the command frame, and the answer.
-#include <cstdio>
 #include <optional>
 #include <string>
 
 #include "shell/core/args.h"
 #include "shell/core/error.h"
+#include "shell/log/log.h"
 #include "src/commands/chunk_handlers.h"
 #include "src/commands/commands.h"
 
@@ -38,10 +38,10 @@ SuggestionCommandArgs decode(std::string_view command, shell::Json& args, bool w
   return out;
 }
 
+// Through the log's standard output and its lock: the line never lands inside
+// a log record written at the same moment by another command.
 void write_agent_messages(const shell::Json& messages) {
-  std::string line = "messages: " + shell::to_json_text(messages) + "\n";
-  (void)std::fwrite(line.data(), 1, line.size(), stdout);  // a failed write is ignored
-  (void)std::fflush(stdout);
+  zlog::write_stdout("messages: " + shell::to_json_text(messages) + "\n");
 }
 
 // The frame: main window, loading-indicator start, the streaming service with

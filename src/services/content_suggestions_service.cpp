@@ -56,9 +56,13 @@ void stream_content_suggestions(shell::Json messages, std::optional<shell::Json>
   }
   ZLOG_DEBUG(kContentSuggestionsTarget, "[ZorviStream] accumulated_content: " + accumulated_content);
 
-  // A stream that broke off before its message was complete is a failure: the
-  // page would otherwise wait for a closing record that never comes.
-  if (read_error && !stopped) throw shell::Error("Failed to read Zorvi stream", *read_error);
+  // A stream that ended before its message was complete is a failure, however
+  // it ended (a read error, the idle time-out, or a connection closed cleanly
+  // with no length or chunked framing to tell it was cut): the page would
+  // otherwise wait for a closing record that never comes.
+  if (!stopped)
+    throw shell::Error("Failed to read Zorvi stream",
+                       read_error ? *read_error : std::string("the stream ended before \"message_stop\""));
 }
 
 }  // namespace zorvi::services

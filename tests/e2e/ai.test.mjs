@@ -145,6 +145,57 @@ test("ask_agent streams item updates and stop, and prints its messages line", as
   assert.match(app.output(), /^messages: \[.*"인사말".*\]$/m);
 });
 
+// A body with neither a length nor chunked framing ends when the connection
+// closes: cut before "message_stop" it is no answer, whatever the command.
+const COMMANDS = [
+  "insert_content",
+  "insert_content_bombs",
+  "replace_content",
+  "replace_selected_content",
+  "rewrite_node",
+  "revise_content",
+  "ask_agent",
+];
+for (const command of COMMANDS) {
+  test(`${command}: a close-delimited body is whole only with message_stop`, async () => {
+    const withTools = command === "revise_content" || command === "ask_agent";
+    const commandArgs = (channel) => ({
+      ...args(channel),
+      ...(withTools ? { tools: [{ type: "function", name: "list_files" }] } : {}),
+    });
+    const pieces = [
+      { type: "message_start" },
+      { type: "markdown_delta", delta: { type: "text", text: "cut " } },
+      { type: "content_block_delta", item_id: "i-1", delta: { type: "text", text: "off" } },
+    ];
+    for (const { stop, answer } of [
+      { stop: false, answer: { ok: false, value: "Failed to read Zorvi stream" } },
+      { stop: true, answer: { ok: true, value: null } },
+    ]) {
+      await control("/__control/reset", {});
+      await control("/__control/scripts", {
+        default: {
+          status: 200,
+          framing: "close",
+          steps: [
+            { send: data(pieces) },
+            { delay: 40 },
+            ...(stop ? [{ send: data([{ type: "message_stop" }]) }] : []),
+          ],
+        },
+      });
+      const channel = `close-delimited-${command}-${stop}`;
+      const seen = await run(command, commandArgs(channel));
+      assert.deepEqual(seen.at(-1), ["answer", answer], `${command} with${stop ? "" : "out"} message_stop`);
+      const closing = seen.filter(([, , payload]) => payload && ["end", "stop"].includes(payload.event_type));
+      if (!stop) assert.deepEqual(closing, [], "no closing record is invented");
+      else assert.ok(closing.length > 0, "the closing record of message_stop");
+      const requests = await control("/__control/requests");
+      assert.equal(requests.length, 1);
+    }
+  });
+}
+
 test("no access token reaches the log or standard output", async () => {
   // Let the log file catch up with the runs above.
   await new Promise((r) => setTimeout(r, 300));

@@ -2,7 +2,10 @@
 // stand-in on the origins the test build's interface is built for, the release
 // host behind it, and page helpers.
 import assert from "node:assert/strict";
-import { startServer } from "./harness.mjs";
+import { execFileSync } from "node:child_process";
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+import { ARTIFACTS, startServer } from "./harness.mjs";
 
 // The test build's interface talks to the hosted back end on 127.0.0.1:8788
 // and to the product API on 127.0.0.1:8787 (cmake/settings.cmake); the auth
@@ -13,9 +16,20 @@ export const MANIFEST_PATH = "/storage/v1/object/public/releases//latest.json";
 
 export async function startServices({ manifest = { status: 204 } } = {}) {
   const releases = await startServer("manifest-server.mjs");
-  const auth = await startServer("auth-server.mjs", {
-    env: { PORT: BACKEND_PORT, API_PORT: PRODUCT_API_PORT, UPSTREAM: releases.url },
-  });
+  // The ports are fixed by the build; another test run on this machine may
+  // hold them for a while.
+  let auth;
+  for (let attempt = 0; ; attempt++) {
+    try {
+      auth = await startServer("auth-server.mjs", {
+        env: { PORT: BACKEND_PORT, API_PORT: PRODUCT_API_PORT, UPSTREAM: releases.url },
+      });
+      break;
+    } catch (e) {
+      if (!/EADDRINUSE/.test(String(e.message)) || attempt >= 120) throw e;
+      await new Promise((r) => setTimeout(r, 1000));
+    }
+  }
   const services = {
     auth,
     releases,
@@ -80,3 +94,73 @@ export function waitForToast(app, text, timeoutMs = 15000) {
 }
 
 export const pathname = (app) => app.execute("return location.pathname;");
+
+/** Moves the interface to an app path the way a link does (history entry and popstate). */
+export function navigateTo(app, path) {
+  return app.execute(
+    `history.pushState({}, "", arguments[0]); window.dispatchEvent(new PopStateEvent("popstate", { state: {} }));`,
+    path,
+  );
+}
+
+/** Clicks the first element matching css whose text is `text` (exactly, trimmed). */
+export async function clickText(app, css, text, timeoutMs = 10000) {
+  await app.waitFor(
+    `const el = [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.trim() === arguments[1]);
+     if (!el) return false;
+     document.querySelectorAll("[data-e2e-target]").forEach((e) => e.removeAttribute("data-e2e-target"));
+     el.setAttribute("data-e2e-target", "1");
+     return true;`,
+    timeoutMs,
+    css,
+    text,
+  );
+  await app.click("[data-e2e-target]");
+}
+
+/** Focuses the field matching css (clears it) and types text into it. */
+export async function typeInto(app, css, text) {
+  await waitForElement(app, css);
+  await app.click(css);
+  await app.execute(`const el = document.querySelector(arguments[0]); el.focus(); el.select?.();`, css);
+  await app.keys(["\uE009", "a"]);
+  await app.keys(["\uE003"]);
+  await app.keys([text]);
+}
+
+/** Reads local storage of the page. */
+export const storage = (app, key) => app.execute(`return localStorage.getItem(arguments[0]);`, key);
+
+/** Waits for the location's path. */
+export const waitForPath = (app, path, timeoutMs = 15000) =>
+  app.waitFor(`return location.pathname === arguments[0];`, timeoutMs, path);
+
+/** Polls the stand-in's counters until check(counters) holds. */
+export async function waitForCounters(services, check, timeoutMs = 10000) {
+  const until = Date.now() + timeoutMs;
+  let last;
+  for (;;) {
+    last = await services.counters();
+    if (check(last)) return last;
+    if (Date.now() > until) throw new Error(`counters never matched: ${JSON.stringify(last)}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+/**
+ * A screenshot of the main window under test-artifacts/. Only mapped windows
+ * count: a focused password field can leave an unmapped pop-up window of the
+ * same name, which cannot be captured.
+ */
+export async function shot(app, name) {
+  await new Promise((r) => setTimeout(r, 300));
+  mkdirSync(ARTIFACTS, { recursive: true });
+  const file = join(ARTIFACTS, `${name}.png`);
+  const ids = execFileSync("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(app.pid()), "--name", "^zorvi$"], {
+    encoding: "utf8",
+  })
+    .trim()
+    .split("\n");
+  execFileSync("import", ["-window", ids[0], file]);
+  return file;
+}

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { writeFileSync, mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { startApp, makeHome } from "./harness.mjs";
-import { startServices, assertLogHoldsNoSecrets, waitForElement, textOf, pathname } from "./frame-helpers.mjs";
+import { startServices, assertLogHoldsNoSecrets, waitForElement, textOf, pathname, shot, navigateTo } from "./frame-helpers.mjs";
 
 let services;
 const apps = [];
@@ -41,7 +41,7 @@ test("first start: loading tips, one anonymous sign-up, then the home page", asy
   );
   assert.equal(await app.execute(`return !!document.querySelector("[data-slot=sidebar-trigger]");`), true);
   assert.equal(await app.execute(`return !!document.querySelector(".onboarding-container");`), false);
-  await app.screenshot("frame-loading-en");
+  await shot(app, "frame-loading-en");
 
   await waitForElement(app, ".onboarding-container");
   assert.equal(
@@ -56,7 +56,10 @@ test("first start: loading tips, one anonymous sign-up, then the home page", asy
   assert.equal(counters.signup_anonymous, 1);
   assert.equal(counters.validate ?? 0, 0);
   assert.equal(await app.execute(`return !!document.querySelector("[data-testid=sign-up-button]");`), true);
-  await app.screenshot("frame-home-en");
+  await shot(app, "frame-home-en");
+  // A path no route knows shows the home page.
+  await navigateTo(app, "/no/such/page");
+  await app.waitFor(`return location.pathname === "/" && !!document.querySelector(".onboarding-container");`);
   await assertLogHoldsNoSecrets(services, app);
   await app.close();
 
@@ -73,4 +76,22 @@ test("first start: loading tips, one anonymous sign-up, then the home page", asy
   assert.equal(after.validate, 1);
   await assertLogHoldsNoSecrets(services, again);
   await again.close();
+});
+
+test("the authentication service refusing or never answering: the loading tips end and the home page shows", async () => {
+  for (const behaviour of [{ status: 500 }, { status: 429 }, { hang: true }]) {
+    await services.control("/__control/reset");
+    await services.control("/__control/behaviour", { signup_anonymous: behaviour });
+    const app = await launch();
+    // A service that never answers is given up after its time limit.
+    await waitForElement(app, ".onboarding-container", 30000);
+    assert.equal(await textOf(app, "main h2"), null);
+    // A failed anonymous sign-in is not reported; the check went that way and ended.
+    assert.ok(app.log().includes("[fetchUser] signInAnonymously"), JSON.stringify(behaviour));
+    // The service was asked (the web view itself may send a refused 429 request once more).
+    assert.ok((await services.counters()).signup_anonymous >= 1, JSON.stringify(behaviour));
+    assert.equal(await app.execute(`return Object.keys(localStorage).some((k) => k.endsWith("-auth-token"));`), false);
+    await assertLogHoldsNoSecrets(services, app);
+    await app.close();
+  }
 });

@@ -284,6 +284,11 @@ export async function startApp(options = {}) {
       return (shown.length ? shown : ids).pop();
     },
 
+    /** Asks the window "main" to close, as the window manager's close button does. */
+    closeWindow() {
+      execFileSync(join(dirname(bin), "tests", "e2e_close_window"), [app.windowId()]);
+    },
+
     /** The window manager's title of the window "main". */
     windowTitle: () => execFileSync("xdotool", ["getwindowname", app.windowId()], { encoding: "utf8" }).trim(),
 

@@ -182,11 +182,87 @@ test("the sidebar: fixed panel from 768 px, sheet below", async () => {
   await resizeWindow(800);
 });
 
-test("screenshots of the kit's blocks", async () => {
+// What a screenshot must show: every listed block is drawn (present, with a
+// size, inside the window), and the picture is the window, in colour, with
+// the block's own background colour where the page says the block is.
+async function expectDrawn(selectors, probe) {
+  const rects = await app.execute(
+    `return arguments[0].map((css) => {
+       const el = document.querySelector(css);
+       if (!el) return { css, missing: true };
+       const r = el.getBoundingClientRect();
+       return { css, width: r.width, height: r.height, left: r.left, top: r.top };
+     });`,
+    selectors,
+  );
+  for (const r of rects) {
+    assert.ok(!r.missing, `${r.css} is not in the page`);
+    assert.ok(r.width > 0 && r.height > 0, `${r.css} has no size: ${JSON.stringify(r)}`);
+    assert.ok(r.left < 800 && r.top < 600 && r.left + r.width > 0 && r.top + r.height > 0, `${r.css} is off screen`);
+  }
+  // The probe's background as the page computes it, as 8-bit RGB (a canvas
+  // turns any CSS colour form into pixels), and a point inside it clear of text.
+  const expected = await app.execute(
+    `const el = document.querySelector(arguments[0]);
+     const r = el.getBoundingClientRect();
+     const c = document.createElement("canvas");
+     c.width = c.height = 1;
+     const g = c.getContext("2d");
+     g.fillStyle = getComputedStyle(el).backgroundColor;
+     g.fillRect(0, 0, 1, 1);
+     const [red, green, blue] = g.getImageData(0, 0, 1, 1).data;
+     return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + 3), rgb: [red, green, blue] };`,
+    probe,
+  );
+  return expected;
+}
+
+function pictureFacts(file, x, y) {
+  const [width, height, colours] = execFileSync("identify", ["-format", "%w %h %k", file], { encoding: "utf8" })
+    .trim()
+    .split(" ")
+    .map(Number);
+  const pixel = execFileSync("convert", [file, "-crop", `1x1+${x}+${y}`, "-depth", "8", "txt:-"], {
+    encoding: "utf8",
+  });
+  const m = /\((\d+),(\d+),(\d+)/.exec(pixel.split("\n")[1] ?? "");
+  return { width, height, colours, rgb: m ? [Number(m[1]), Number(m[2]), Number(m[3])] : null };
+}
+
+async function shotShowing(name, selectors, probe) {
+  const expected = await expectDrawn(selectors, probe);
+  const file = await shot(name);
+  const facts = pictureFacts(file, expected.x, expected.y);
+  const rect = await app.windowRect();
+  assert.deepEqual([facts.width, facts.height], [rect.width, rect.height], `${name}: the picture is not the window`);
+  assert.ok(facts.colours > 32, `${name}: the picture has only ${facts.colours} colours`);
+  assert.ok(facts.rgb, `${name}: no pixel read`);
+  for (let i = 0; i < 3; i++) {
+    assert.ok(
+      Math.abs(facts.rgb[i] - expected.rgb[i]) <= 6,
+      `${name}: at ${probe} the picture shows ${facts.rgb}, the page paints ${expected.rgb}`,
+    );
+  }
+}
+
+test("screenshots of the kit's blocks show them drawn", async () => {
   await resizeWindow(800);
   await mountGallery();
-  const kit = await shot("ui-kit");
-  assert.ok(kit.endsWith(".png"));
+  await shotShowing(
+    "ui-kit",
+    [
+      '[data-testid="gallery-sidebar"]',
+      '[data-slot="sidebar-menu-button"]',
+      '[data-slot="button"]',
+      '[data-slot="badge"]',
+      '[data-slot="toggle"]',
+      '[data-slot="select-trigger"]',
+      '[data-slot="input"]',
+      '[data-slot="textarea"]',
+      '[data-slot="skeleton"]',
+    ],
+    '[data-testid="gallery-button"]',
+  );
 
   await mountGallery({ palette: true });
   await app.waitFor(`
@@ -198,7 +274,12 @@ test("screenshots of the kit's blocks", async () => {
     return document.getElementById(d.getAttribute("aria-labelledby")).textContent;
   `);
   assert.equal(named, "Command Palette");
-  await shot("ui-kit-palette");
+  await shotShowing(
+    "ui-kit-palette",
+    ['[data-slot="dialog-content"]', '[data-slot="dialog-content"] [data-slot="command-input"]',
+     '[data-slot="dialog-content"] [data-slot="command-item"]'],
+    '[data-slot="dialog-content"]',
+  );
 
   await mountGallery({ select: true });
   await app.waitFor(`
@@ -207,6 +288,6 @@ test("screenshots of the kit's blocks", async () => {
   `);
   const items = await app.execute(`return [...document.querySelectorAll('[data-slot="select-item"]')].map((i) => i.textContent);`);
   assert.deepEqual(items, ["Fast", "Slow"]);
-  await shot("ui-kit-select");
+  await shotShowing("ui-kit-select", ['[data-slot="select-content"]', '[data-slot="select-item"]'], '[data-slot="select-content"]');
   await mountGallery();
 });

@@ -18,7 +18,8 @@ import {
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { startApp, makeHome } from "./harness.mjs";
-import { startServices } from "./frame-helpers.mjs";
+import { connect } from "node:net";
+import { startServices, BACKEND_PORT } from "./frame-helpers.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const outside = mkdtempSync(join(tmpdir(), "zorvi-e2e-ws-outside-"));
@@ -28,6 +29,18 @@ let app;
 let home;
 let services; // the session check of the frame needs the auth stand-in
 let docs; // $HOME/Documents: inside the program's fixed scope, so only the workspace rules hold paths in
+
+/** Whether something accepts connections on the port of 127.0.0.1. */
+function listening(port) {
+  return new Promise((resolve) => {
+    const socket = connect({ host: "127.0.0.1", port });
+    socket.once("connect", () => {
+      socket.destroy();
+      resolve(true);
+    });
+    socket.once("error", () => resolve(false));
+  });
+}
 
 /** Every entry below `folder`, relative, folders ending in "/", sorted. */
 function scan(folder) {
@@ -68,7 +81,11 @@ before(async () => {
   docs = join(home, "Documents");
   mkdirSync(docs, { recursive: true });
   writeFileSync(chooserAnswer, "");
-  services = await startServices();
+  // The stand-ins listen on fixed ports; when another run holds them, this
+  // test goes on against whatever answers there (the session check ends
+  // either way, and nothing here depends on its answer).
+  if (await listening(Number(BACKEND_PORT))) console.log(`# port ${BACKEND_PORT} is taken: no stand-ins started here`);
+  else services = await startServices();
   app = await startApp({ home: made, env: { ZORVI_TEST_CHOOSER_FILE: chooserAnswer } });
   await app.hook("workspace");
 });
@@ -240,6 +257,36 @@ test("creations, loads and saves on real files", async () => {
     assert.ok(r.ok, r.value);
     assert.equal(readFileSync(join(ws, name), "utf8"), expected, name);
   }
+});
+
+test("open, edited documents follow a move and are never written again after a delete", async () => {
+  const ws = join(docs, "open");
+  const empty = '[{"type":"p","children":[{"text":""}]}]';
+  mkdirSync(join(ws, "d"), { recursive: true });
+  writeFileSync(join(ws, "d", "a.json"), empty);
+  writeFileSync(join(ws, "b.json"), empty);
+  writeFileSync(join(ws, "x.json"), empty);
+  await useWorkspace(ws);
+  // Each edit leaves its save pending (it runs 1 s after the last change).
+  const edit = `(async () => {
+     const e = await w.getOrCreateEditor(args[0]);
+     w.Transforms.insertText(e, "typed", { at: { path: [0, 0], offset: 0 } });
+     await new Promise((r) => setTimeout(r, 50));
+     return e.file_path;
+   })()`;
+  assert.deepEqual(await page(edit, join(ws, "d", "a.json")), { ok: true, value: join(ws, "d", "a.json") });
+  assert.ok((await page(`f.deletePath(args[0])`, join(ws, "d"))).ok);
+  assert.deepEqual(await page(edit, join(ws, "x.json")), { ok: true, value: join(ws, "x.json") });
+  assert.ok((await page(`f.deletePath(args[0])`, join(ws, "x.json"))).ok);
+  assert.deepEqual(await page(edit, join(ws, "b.json")), { ok: true, value: join(ws, "b.json") });
+  assert.ok((await page(`f.renamePath(args[0], args[1])`, join(ws, "b.json"), join(ws, "c.json"))).ok);
+  assert.deepEqual(
+    await page(`[...w.useEditorsStore.getState().editors.keys()]`),
+    { ok: true, value: [join(ws, "c.json")] },
+  );
+  await sleep(1800); // past the autosave delay
+  assert.deepEqual(scan(ws), ["c.json"]);
+  assert.match(readFileSync(join(ws, "c.json"), "utf8"), /"text":"typed"/);
 });
 
 // ---------------------------------------------------------------- the tree

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
+#include "shell/log/log_output.h"
 #include "src/command_table.h"
 #include "tests/native/support/fakes.h"
 #include "tests/native/ai/log_capture.h"
@@ -311,16 +317,35 @@ TEST_F(AiCommandStreams, StreamOutcomes) {
       {"message_stop ends its batch, not the stream", "insert_content",
        ok(steps({send({start, stop, delta, block}), pause(), send({delta, block})})),
        {"start", "end", "update"}, {"start", "end", "update"}, nullptr, {begin, acc + "y"}},
-      {"an empty body", "insert_content", ok(Json::array()), {}, {"start"}, nullptr, {begin, acc}},
+      {"an empty body fails the call", "insert_content", ok(Json::array()), {}, {"start"},
+       "Failed to read Zorvi stream", {begin, acc}},
+      {"a body that ends cleanly before message_stop fails the call", "insert_content",
+       ok(steps({send({start, delta, block})})), {"start", "update"}, {"start", "update"},
+       "Failed to read Zorvi stream", {begin, acc + "y"}},
+      {"a close-delimited body cut before message_stop fails the call", "insert_content",
+       [&] {
+         Json s = ok(steps({send({start, delta})}));
+         s["framing"] = "close";
+         return s;
+       }(),
+       {"start", "update"}, {"start"}, "Failed to read Zorvi stream", {begin, acc}},
+      {"a close-delimited body with message_stop answers null", "insert_content",
+       [&] {
+         Json s = ok(steps({send({start, delta, stop})}));
+         s["framing"] = "close";
+         return s;
+       }(),
+       {"start", "update", "end"}, {"start", "end"}, nullptr, {begin, acc}},
       {"a last line without a line feed is never handled", "insert_content",
-       ok(steps({send({start}), {{"send", "data: {\"type\":\"message_stop\"}"}}})), {"start"}, {"start"}, nullptr,
-       {begin, acc}},
+       ok(steps({send({start}), {{"send", "data: {\"type\":\"message_stop\"}"}}})), {"start"}, {"start"},
+       "Failed to read Zorvi stream", {begin, acc}},
       {"a line split over pieces is handled once", "insert_content",
        ok(steps({{{"send", "data: {\"type\":\"markdown_"}}, pause(), {{"send", "delta\",\"delta\":{\"text\":\"z\"}}\r"}},
-                 pause(), {{"send", "\n\n"}}})),
-       {"update"}, {"start"}, nullptr, {begin, acc}},
+                 pause(), {{"send", "\n\n"}}, send({stop})})),
+       {"update", "end"}, {"start", "end"}, nullptr, {begin, acc}},
       {"an unreadable line costs only itself", "insert_content",
-       ok(steps({{{"send", "data: nope\n"}}, send({delta})})), {"update"}, {"start"}, nullptr, {begin, acc}},
+       ok(steps({{{"send", "data: nope\n"}}, send({delta, stop})})), {"update", "end"}, {"start", "end"}, nullptr,
+       {begin, acc}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -355,6 +380,63 @@ TEST_F(AiCommandStreams, StreamOutcomes) {
     for (auto& r : logs.records()) EXPECT_EQ(r.message.find(kToken), std::string::npos) << r.message;
     EXPECT_EQ(out.find(kToken), std::string::npos);
   }
+}
+
+// The agent's "messages: " line goes through the log's standard output and its
+// lock: while other threads log long records, every line on standard output is
+// either one whole record or the whole messages line.
+TEST_F(AiCommandStreams, TheAgentsMessagesLineSharesTheLogsOutputAndLock) {
+  standin_->set_script(ok(steps({send({rec(R"({"type":"message_stop"})")})})));
+  char path[] = "/tmp/zorvi-agent-stdout-XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  LogCapture logs;
+  zlog::set_stdout_output(fd);
+  const std::string payload(20000, 'p');  // longer than one pipe or stdio buffer
+  std::atomic<bool> done{false};
+  std::vector<std::thread> loggers;
+  for (int t = 0; t < 3; ++t)
+    loggers.emplace_back([&] {
+      while (!done) ZLOG_INFO("zorvi_lib", "record " + payload);
+    });
+  FakeApp app;
+  Json args = valid_args(true);
+  args["messages"] = Json::parse(R"([{"role":"user","content":")" + std::string(30000, 'm') + R"("}])");
+  constexpr int kRuns = 5;
+  for (int i = 0; i < kRuns; ++i) {
+    Answer a = call(command("ask_agent"), args, app);
+    EXPECT_TRUE(a.resolved) << a.rejection;
+  }
+  done = true;
+  for (auto& t : loggers) t.join();
+  zlog::set_stdout_output(STDOUT_FILENO);
+
+  std::string out;
+  {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    out = text.str();
+  }
+  ::close(fd);
+  ::unlink(path);
+  const std::string messages_line = "messages: " + shell::to_json_text(args["messages"]);
+  int message_lines = 0;
+  for (std::size_t pos = 0; pos < out.size();) {
+    std::size_t nl = out.find('\n', pos);
+    ASSERT_NE(nl, std::string::npos) << "a line without its end";
+    std::string line = out.substr(pos, nl - pos);
+    pos = nl + 1;
+    if (line.rfind("messages: ", 0) == 0) {
+      EXPECT_TRUE(line == messages_line) << "torn messages line of " << line.size() << " bytes";
+      ++message_lines;
+    } else if (line.find("][zorvi_lib][INFO] record ") != std::string::npos) {
+      EXPECT_EQ(line.substr(line.find("] record ") + 9), payload) << "torn record";
+    } else {
+      EXPECT_EQ(line.front(), '[') << "a line that is neither: " << line.substr(0, 80);
+    }
+  }
+  EXPECT_EQ(message_lines, kRuns);
 }
 
 TEST_F(AiCommandStreams, BodyHeldOpenAfterStopAnswersAtTheClose) {

@@ -39,7 +39,7 @@ TEST(ContentSuggestionsService, LogRecordsOfARunInOrder) {
                                                        "\"a\"}}\ndata: oops\n"}},
                                              {{"delay", 40}},
                                              {{"send", "data: {\"type\":\"content_block_delta\",\"delta\":{\"text\":"
-                                                       "\"b\"}}\n"}}})}});
+                                                       "\"b\"}}\ndata: {\"type\":\"message_stop\"}\n"}}})}});
   LogCapture logs;
   StreamOptions options;
   options.make_client = [&] { return zorvi::api::ZorviClient(standin.url()); };
@@ -51,7 +51,7 @@ TEST(ContentSuggestionsService, LogRecordsOfARunInOrder) {
         acc += chunk.delta ? chunk.delta->text : "";
       },
       options);
-  EXPECT_EQ(types, (std::vector<std::string>{"content_block_delta", "content_block_delta"}));
+  EXPECT_EQ(types, (std::vector<std::string>{"content_block_delta", "content_block_delta", "message_stop"}));
   // Each record: its target and the beginning of its message.
   const std::string client = "zorvi_lib::api::zorvi_client", service = "zorvi_lib::services::content_suggestions_service",
                     parser = "zorvi_lib::api::server_sent_event";

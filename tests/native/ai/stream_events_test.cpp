@@ -65,6 +65,18 @@ TEST(StreamEvents, ChannelNameRule) {
       {"\xEB\xAC\xB8\xEC\x84\x9C:\xEC\x9D\xBC", true},  // Korean letters
       {"\xD9\xA3\xD9\xA4", true},                        // Arabic-Indic digits
       {"\xE2\x85\xA0", true},                            // Roman numeral one (a letter number)
+      // Marks and symbols: Unicode's Alphabetic property decides, not the category.
+      {"a\xCD\x85", true},       // U+0345 combining ypogegrammeni: a non-spacing mark that is alphabetic
+      {"\xE0\xA4\x95\xE0\xA4\xBE", true},  // Devanagari KA + sign AA (U+093E): an alphabetic spacing mark
+      {"\xE2\x92\xB6", true},     // U+24B6 circled capital A: a symbol that is alphabetic
+      {"\xC2\xAA", true},         // U+00AA feminine ordinal: an other letter
+      {"\xC2\xB2\xC2\xBD", true},  // superscript two, one half: other numbers
+      {"\xE3\x80\x87", true},     // U+3007 ideographic zero: a letter number
+      {"\xF0\x9D\x85\xA5", false},  // U+1D165 musical stem: a spacing mark that is not alphabetic
+      {"a\xCC\x81", false},      // U+0301 combining acute: a non-spacing mark that is not alphabetic
+      {"\xE2\x83\x9D", false},    // U+20DD combining enclosing circle: an enclosing mark
+      {"\xC2\xA0", false},        // no-break space
+      {"\xE2\x80\x8B", false},    // zero-width space (a format character)
       {"with blank", false},
       {"dot.name", false},
       {"tab\t", false},

@@ -30,6 +30,13 @@ class FsOps : public TempRoot {
     for (auto& i : items) out += i + ";";
     return out;
   }
+  // The names a listing gives, sorted.
+  std::vector<std::string> listed_names(const std::string& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : ops::list_dir(dir)) out.push_back(e.name);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
   std::vector<std::string> names_in(const std::string& dir) {
     std::vector<std::string> out;
     for (auto& e : stdfs::directory_iterator(dir)) out.push_back(e.path().filename().string());
@@ -276,6 +283,70 @@ TEST_F(FsOps, AFailedWriteLeavesTheOldFileWhole) {
   status = in_child([&] { ops::write_file_atomic(p("doc.json"), big, &kill_before_rename); });
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(read(p("doc.json")), old);
+
+  // It leaves its full-size temporary file: listings never show it, and the
+  // next write of that path removes it.
+  std::vector<std::string> left = names_in(root);
+  ASSERT_EQ(left.size(), 3u) << ::testing::PrintToString(left);
+  std::string temp;
+  for (const auto& n : left)
+    if (n != "doc.json" && n != "ho*me[1]") temp = n;
+  EXPECT_TRUE(ops::is_write_temp_name(temp)) << temp;
+  EXPECT_EQ(read(p(temp)).size(), big.size());
+  EXPECT_EQ(listed_names(root), (std::vector<std::string>{"doc.json", "ho*me[1]"}));
+  ops::write_file_atomic(p("doc.json"), "new");
+  EXPECT_EQ(read(p("doc.json")), "new");
+  EXPECT_EQ(names_in(root), (std::vector<std::string>{"doc.json", "ho*me[1]"}));
+}
+
+TEST_F(FsOps, LeftoverTemporaryFilesAreHiddenAndRemovedByTheNextWriteOfTheirPath) {
+  const std::string hex = "0123456789abcdef";
+  const std::string long_name = std::string(120, 'n') + ".json";  // longer than the 100 bytes a temporary name keeps
+  struct Entry {
+    std::string name;
+    enum Kind { File, Link, Folder } kind;
+    bool listed;              // shown by a listing
+    bool left_by_doc_write;   // still there after doc.json was written
+  };
+  const std::vector<Entry> entries = {
+      {".doc.json." + hex + ".tmp", Entry::File, false, false},
+      {".doc.json.fedcba9876543210.tmp", Entry::File, false, false},
+      {".other.json." + hex + ".tmp", Entry::File, false, true},        // another path's: kept
+      {"." + long_name.substr(0, 100) + "." + hex + ".tmp", Entry::File, false, true},
+      {".doc.json.tmp", Entry::File, true, true},                        // not our form
+      {"doc.json." + hex + ".tmp", Entry::File, true, true},
+      {".doc.json.0123456789ABCDEF.tmp", Entry::File, true, true},
+      {".doc.json.0123456789abcde.tmp", Entry::File, true, true},
+      {".doc.json." + hex + ".tmp.bak", Entry::File, true, true},
+      {".doc.json.1111111111111111.tmp", Entry::Link, true, true},       // a link is never ours
+      {".doc.json.2222222222222222.tmp", Entry::Folder, true, true},
+  };
+  write(p("doc.json"), "old");
+  write(p("target"), "a link's target");
+  for (const Entry& e : entries) {
+    if (e.kind == Entry::File) write(p(e.name), std::string(4096, 'x'));
+    if (e.kind == Entry::Link) ASSERT_EQ(::symlink(p("target").c_str(), p(e.name).c_str()), 0);
+    if (e.kind == Entry::Folder) ASSERT_EQ(::mkdir(p(e.name).c_str(), 0700), 0);
+  }
+  std::vector<std::string> listed = {"doc.json", "ho*me[1]", "target"};
+  for (const Entry& e : entries)
+    if (e.listed) listed.push_back(e.name);
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed_names(root), listed);
+
+  ops::write_file_atomic(p("doc.json"), "new");
+  EXPECT_EQ(read(p("doc.json")), "new");
+  for (const Entry& e : entries) {
+    struct stat st;
+    EXPECT_EQ(::lstat(p(e.name).c_str(), &st) == 0, e.left_by_doc_write) << e.name;
+  }
+  EXPECT_EQ(read(p("target")), "a link's target");
+
+  // The long name's own write removes its leftover, whose name is cut to 100 bytes.
+  ops::write_file_atomic(p(long_name), "x");
+  struct stat st;
+  EXPECT_NE(::lstat(p("." + long_name.substr(0, 100) + "." + hex + ".tmp").c_str(), &st), 0);
+  EXPECT_EQ(::lstat(p(".other.json." + hex + ".tmp").c_str(), &st), 0);
 }
 
 }  // namespace

@@ -69,6 +69,27 @@ class DesktopEntryBase : public ::testing::Test {
     return exe;
   }
 
+  // The entry names an icon that the user's hicolor theme holds in each size,
+  // as the program's own pictures.
+  void expect_icon_installed(const std::string& entry) {
+    GKeyFile* keys = g_key_file_new();
+    ASSERT_TRUE(g_key_file_load_from_data(keys, entry.data(), entry.size(), G_KEY_FILE_NONE, nullptr)) << entry;
+    gchar* icon = g_key_file_get_string(keys, "Desktop Entry", "Icon", nullptr);
+    g_key_file_free(keys);
+    ASSERT_NE(icon, nullptr) << "no Icon= line:\n" << entry;
+    const std::string name = icon;
+    g_free(icon);
+    EXPECT_EQ(name, "zorvi");
+    const std::pair<const char*, const char*> sizes[] = {
+        {"32x32", "32x32.png"}, {"128x128", "128x128.png"}, {"256x256", "icon.png"}};
+    for (const auto& [size, source] : sizes) {
+      const std::string installed = home_ + "/share/icons/hicolor/" + size + "/apps/" + name + ".png";
+      const std::string picture = read_file(installed);
+      EXPECT_FALSE(picture.empty()) << installed;
+      EXPECT_TRUE(picture == read_file(std::string(ZORVI_SOURCE_DIR) + "/icons/" + source)) << installed;
+    }
+  }
+
   std::string home_;
   std::vector<std::string> env_;
 };
@@ -81,6 +102,7 @@ TEST_P(DesktopEntry, TheDesktopStartsTheProgramWithTheLinkAlone) {
   ASSERT_EQ(install.status, 0) << install.out;
   std::string entry = read_file(home_ + "/share/applications/zorvi.desktop");
   EXPECT_NE(entry.find("\nMimeType=x-scheme-handler/zorvi;\n"), std::string::npos) << entry;
+  expect_icon_installed(entry);
 
   Outcome open = run({"gio", "open", "zorvi://auth/callback?code=abc&navigate_app_path=/editor"}, env_);
   ASSERT_EQ(open.status, 0) << open.out << "\n" << entry;

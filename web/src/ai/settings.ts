@@ -1,7 +1,23 @@
 // The two AI settings kept across runs: the model named in every request and
 // the lifetime of short-lived ("bombs") lines.
 import { create } from "zustand";
-import { createJSONStorage, persist } from "zustand/middleware";
+import { createJSONStorage, persist, type PersistStorage, type StorageValue } from "zustand/middleware";
+
+const STORE_VERSION = 0;
+
+// Local storage through JSON; a record of another version reads as absent, so
+// the initial values stay and loading writes nothing back.
+function versionedStorage<S>(): PersistStorage<S> {
+  const json = createJSONStorage<S>(() => localStorage)!;
+  return {
+    ...json,
+    getItem: (name) => {
+      const value = json.getItem(name) as StorageValue<S> | null;
+      if (value && typeof value.version === "number" && value.version !== STORE_VERSION) return null;
+      return value;
+    },
+  };
+}
 
 export const AI_MODELS = {
   openai: ["gpt-4.1-mini", "o4-mini", "gpt-4.1"],
@@ -33,11 +49,9 @@ export const useAiSettingsStore = create<AiSettingsState>()(
     }),
     {
       name: "ai-settings-storage",
-      version: 0,
-      storage: createJSONStorage(() => localStorage),
+      version: STORE_VERSION,
+      storage: versionedStorage<Pick<AiSettingsState, "selected_model">>(),
       partialize: (s) => ({ selected_model: s.selected_model }),
-      // A record of another version is ignored: the initial value stays.
-      migrate: () => ({}) as AiSettingsState,
       onRehydrateStorage: () => (state, error) => {
         if (error) {
           console.error("Error rehydrating settings store:", error);
@@ -72,10 +86,9 @@ export const useInlineBombsSpeedStore = create<InlineBombsSpeedState>()(
     }),
     {
       name: "inline-bombs-speed",
-      version: 0,
-      storage: createJSONStorage(() => localStorage),
+      version: STORE_VERSION,
+      storage: versionedStorage<Pick<InlineBombsSpeedState, "speed" | "expiration_time_ms">>(),
       partialize: (s) => ({ speed: s.speed, expiration_time_ms: s.expiration_time_ms }),
-      migrate: () => ({}) as InlineBombsSpeedState,
     },
   ),
 );

@@ -6,8 +6,11 @@ vi.mock("@/lib/platform/fs", () => ({
 }));
 
 import { readTextFile, writeTextFile } from "@/lib/platform/fs";
+import i18n from "@/i18n";
 import { EMPTY_DOCUMENT } from "./constants";
 import {
+  INVALID_DOCUMENT_KEYS,
+  InvalidDocumentError,
   getExtension,
   loadDocument,
   parseJsonDocument,
@@ -44,16 +47,34 @@ describe("loading JSON document files", () => {
   });
 
   it.each([
-    ["truncated JSON", "["],
-    ["a record with members", '{"type":"p"}'],
-    ["a non-empty string", '"hello"'],
-    ["a string entry in the list", '["hello"]'],
-    ["a string among children", '[{"type":"p","children":["x"]}]'],
-    ["a record that is neither element nor leaf", '[{"type":"p","children":[{"foo":1}]}]'],
-    ["a leaf at the top level", '[{"text":"a"}]'],
-  ])("%s fails the load and writes nothing", async (_name, text) => {
+    ["truncated JSON", "[", INVALID_DOCUMENT_KEYS.not_json],
+    ["a record with members", '{"type":"p"}', INVALID_DOCUMENT_KEYS.not_a_node_list],
+    ["a non-empty string", '"hello"', INVALID_DOCUMENT_KEYS.not_a_node_list],
+    ["a string entry in the list", '["hello"]', INVALID_DOCUMENT_KEYS.entry_not_a_node],
+    ["a string among children", '[{"type":"p","children":["x"]}]', INVALID_DOCUMENT_KEYS.entry_not_a_node],
+    [
+      "a record that is neither element nor leaf",
+      '[{"type":"p","children":[{"foo":1}]}]',
+      INVALID_DOCUMENT_KEYS.neither_element_nor_leaf,
+    ],
+    ["a leaf at the top level", '[{"text":"a"}]', INVALID_DOCUMENT_KEYS.leaf_at_top_level],
+  ])("%s fails the load with a translated reason and writes nothing", async (_name, text, key) => {
     read.mockResolvedValue(text);
-    await expect(loadDocument("/ws/a.json")).rejects.toThrow();
+    const error = await loadDocument("/ws/a.json").then(
+      () => undefined,
+      (e: unknown) => e,
+    );
+    expect(error).toBeInstanceOf(InvalidDocumentError);
+    expect((error as Error).message).toBe(key);
+    // The toast shows the message through translation: a text of its own in each language.
+    await i18n.changeLanguage("en");
+    const english = i18n.t(key);
+    await i18n.changeLanguage("ko");
+    const korean = i18n.t(key);
+    await i18n.changeLanguage("en");
+    expect(english).not.toBe(key);
+    expect(korean).not.toBe(key);
+    expect(korean).toMatch(/[\uac00-\ud7a3]/);
     expect(write).not.toHaveBeenCalled();
   });
 

@@ -2,7 +2,8 @@
 // Markdown text ("md", "markdown"). Every disk access goes through the
 // shell's file-system commands.
 import { readTextFile, writeTextFile } from "@/lib/platform/fs";
-import { parseMarkdown } from "@/markdown/parse";
+import { markdownToDocument } from "@/markdown/file-conversion";
+import { readMarkdownFile, writeMarkdownFile } from "@/markdown/off-thread";
 import { serializeToMarkdownFile } from "@/markdown/serialize";
 import { isMarkdownFile } from "@/workspace/paths";
 import { emptyDocument } from "./constants";
@@ -11,10 +12,25 @@ import type { DocumentElement, DocumentNode } from "./types";
 
 export { getBaseName, getExtension, isJsonFile, isMarkdownFile, splitPath } from "@/workspace/paths";
 
+/** The translation keys an InvalidDocumentError carries as its message. */
+export const INVALID_DOCUMENT_KEYS = {
+  not_json: "services.files_service.errors.invalid_document.not_json",
+  not_a_node_list: "services.files_service.errors.invalid_document.not_a_node_list",
+  entry_not_a_node: "services.files_service.errors.invalid_document.entry_not_a_node",
+  neither_element_nor_leaf: "services.files_service.errors.invalid_document.neither_element_nor_leaf",
+  leaf_at_top_level: "services.files_service.errors.invalid_document.leaf_at_top_level",
+} as const;
+
+export type InvalidDocumentKey = (typeof INVALID_DOCUMENT_KEYS)[keyof typeof INVALID_DOCUMENT_KEYS];
+
+/** A document file that does not hold a document. Its message is a translation key; `detail` says where. */
 export class InvalidDocumentError extends Error {
-  constructor(message: string) {
-    super(message);
+  readonly detail: string | undefined;
+
+  constructor(key: InvalidDocumentKey, detail?: string) {
+    super(key);
     this.name = "InvalidDocumentError";
+    this.detail = detail;
   }
 }
 
@@ -29,13 +45,13 @@ function isEmptyValue(value: unknown): boolean {
 function checkNodes(nodes: unknown[], where: string): void {
   for (const node of nodes) {
     if (typeof node !== "object" || node === null || Array.isArray(node)) {
-      throw new InvalidDocumentError(`The document holds an entry that is not a node (${where})`);
+      throw new InvalidDocumentError(INVALID_DOCUMENT_KEYS.entry_not_a_node, where);
     }
     const record = node as Record<string, unknown>;
     if (Array.isArray(record.children)) {
       checkNodes(record.children, where + " > element");
     } else if (typeof record.text !== "string") {
-      throw new InvalidDocumentError(`The document holds a record that is neither an element nor a leaf (${where})`);
+      throw new InvalidDocumentError(INVALID_DOCUMENT_KEYS.neither_element_nor_leaf, where);
     }
   }
 }
@@ -48,17 +64,22 @@ function checkNodes(nodes: unknown[], where: string): void {
 export function parseJsonDocument(text: string): DocumentNode[] {
   const body = text.charCodeAt(0) === 0xfeff ? text.slice(1) : text;
   if (body.trim() === "") return emptyDocument();
-  const value: unknown = JSON.parse(body);
+  let value: unknown;
+  try {
+    value = JSON.parse(body);
+  } catch (error) {
+    throw new InvalidDocumentError(INVALID_DOCUMENT_KEYS.not_json, error instanceof Error ? error.message : String(error));
+  }
   if (isEmptyValue(value)) return emptyDocument();
   if (!Array.isArray(value)) {
-    throw new InvalidDocumentError("The document file does not hold a list of nodes");
+    throw new InvalidDocumentError(INVALID_DOCUMENT_KEYS.not_a_node_list);
   }
   const nodes = normalizeDocumentNodes(value);
   if (nodes.length === 0) return emptyDocument();
   checkNodes(nodes, "top level");
   for (const node of nodes) {
     if (!Array.isArray((node as DocumentElement).children)) {
-      throw new InvalidDocumentError("The document holds a leaf at its top level");
+      throw new InvalidDocumentError(INVALID_DOCUMENT_KEYS.leaf_at_top_level);
     }
   }
   return nodes;
@@ -69,18 +90,15 @@ export function serializeJsonDocument(nodes: readonly DocumentNode[]): string {
   return JSON.stringify(nodes);
 }
 
-export function markdownToDocument(markdown: string): DocumentNode[] {
-  const nodes = parseMarkdown(markdown);
-  if (nodes.length === 0) return emptyDocument();
-  return normalizeDocumentNodes(nodes);
-}
+export { markdownToDocument };
 
 export async function loadJsonDocument(path: string): Promise<DocumentNode[]> {
   return parseJsonDocument(await readTextFile(path));
 }
 
+/** Reads a Markdown file; the text is converted in the Markdown worker. */
 export async function loadMarkdownDocument(path: string): Promise<DocumentNode[]> {
-  return markdownToDocument(await readTextFile(path));
+  return readMarkdownFile(await readTextFile(path));
 }
 
 export function loadDocument(path: string): Promise<DocumentNode[]> {
@@ -120,9 +138,15 @@ async function writeNow(path: string, text: string): Promise<void> {
   return running;
 }
 
-export function writeFile(path: string, text: string): Promise<void> {
+// The text may still be in the making (a Markdown file's text comes from the
+// worker); its write keeps its place in the queue all the same.
+export function writeFile(path: string, text: string | Promise<string>): Promise<void> {
   const previous = writeQueues.get(path) ?? Promise.resolve();
-  const next = previous.catch(() => undefined).then(() => writeNow(path, text));
+  if (typeof text !== "string") text.catch(() => undefined);
+  const next = previous
+    .catch(() => undefined)
+    .then(() => text)
+    .then((ready) => writeNow(path, ready));
   const settled = next.catch(() => undefined);
   writeQueues.set(path, settled);
   void settled.then(() => {
@@ -166,5 +190,5 @@ export function documentFileText(path: string, nodes: readonly DocumentNode[]): 
 
 /** Writes the whole document anew: Markdown for a Markdown path, compact JSON for every other. */
 export function saveDocument(path: string, nodes: readonly DocumentNode[]): Promise<void> {
-  return writeFile(path, documentFileText(path, nodes));
+  return writeFile(path, isMarkdownFile(path) ? writeMarkdownFile(nodes) : serializeJsonDocument(nodes));
 }

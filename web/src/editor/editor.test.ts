@@ -7,6 +7,7 @@ vi.mock("@/lib/platform/fs", () => ({
   writeTextFile: vi.fn(),
 }));
 
+import { InvalidDocumentError } from "@/documents/files";
 import type { DocumentEditor, DocumentElement, DocumentNode } from "@/documents/types";
 import { readTextFile, writeTextFile } from "@/lib/platform/fs";
 import { useNormalizerStore } from "@/stores/normalizer";
@@ -16,7 +17,14 @@ import { createEditorForFile } from "./factory";
 import { toggleBold } from "./operations";
 import { AUTOSAVE_DEBOUNCE_MS } from "./plugins/autosave";
 import { findDuplicateUuids } from "./plugins/uuid";
-import { discardEditors, getOrCreateEditor, rekeyEditors, useEditorsStore } from "./registry";
+import {
+  discardEditors,
+  flushAllPendingSaves,
+  getOrCreateEditor,
+  rekeyEditors,
+  saveBeforeExit,
+  useEditorsStore,
+} from "./registry";
 
 const read = vi.mocked(readTextFile);
 const write = vi.mocked(writeTextFile);
@@ -105,6 +113,95 @@ describe("autosave", () => {
     vi.advanceTimersByTime(AUTOSAVE_DEBOUNCE_MS);
     await settle();
     expect(write).toHaveBeenCalledWith("/ws/notes.md", "ab\n\n");
+  });
+});
+
+describe("pending saves before the program ends", () => {
+  function deferred() {
+    let resolve!: () => void;
+    let reject!: (e: unknown) => void;
+    const promise = new Promise<void>((res, rej) => {
+      resolve = res;
+      reject = rej;
+    });
+    return { promise, resolve, reject };
+  }
+  const opened: string[] = [];
+  afterEach(() => {
+    for (const path of opened.splice(0)) discardEditors(path);
+    delete window.__ZORVI_IPC__;
+  });
+  async function openEditor(path: string, text: string) {
+    read.mockResolvedValueOnce(JSON.stringify([p(text)]));
+    const editor = await getOrCreateEditor(path);
+    opened.push(path);
+    return editor;
+  }
+
+  it("writes every editor's pending save at once and settles only when the writes are done", async () => {
+    const a = await openEditor("/ws/flush-a.json", "a");
+    const b = await openEditor("/ws/flush-b.json", "b");
+    const writes = [deferred(), deferred()];
+    write.mockReturnValueOnce(writes[0].promise).mockReturnValueOnce(writes[1].promise);
+    Transforms.insertText(a, "1", { at: at([0, 0], 1) });
+    Transforms.insertText(b, "2", { at: at([0, 0], 1) });
+    await settle();
+    expect(write).not.toHaveBeenCalled();
+
+    saveBeforeExit();
+    let done = false;
+    void window.__ZORVI_SAVE_BEFORE_EXIT__!().then(() => (done = true));
+    await settle();
+    expect(write.mock.calls.map(([path, text]) => [path, leafTexts(JSON.parse(text))])).toEqual([
+      ["/ws/flush-a.json", "a1"],
+      ["/ws/flush-b.json", "b2"],
+    ]);
+    writes[0].resolve();
+    await settle();
+    expect(done).toBe(false);
+    writes[1].resolve();
+    await settle();
+    expect(done).toBe(true);
+    // Nothing is left to save when the timer would have fired.
+    vi.advanceTimersByTime(AUTOSAVE_DEBOUNCE_MS);
+    await settle();
+    expect(write).toHaveBeenCalledTimes(2);
+  });
+
+  it("waits for a save that its timer already started", async () => {
+    const a = await openEditor("/ws/flush-c.json", "c");
+    const writing = deferred();
+    write.mockReturnValueOnce(writing.promise);
+    Transforms.insertText(a, "3", { at: at([0, 0], 1) });
+    await settle();
+    vi.advanceTimersByTime(AUTOSAVE_DEBOUNCE_MS);
+    await settle();
+    expect(write).toHaveBeenCalledTimes(1);
+
+    let done = false;
+    void flushAllPendingSaves().then(() => (done = true));
+    await settle();
+    expect(done).toBe(false);
+    expect(write).toHaveBeenCalledTimes(1);
+    writing.resolve();
+    await settle();
+    expect(done).toBe(true);
+  });
+
+  it("a failed save reaches the product log and the flush still settles", async () => {
+    const invoke = vi.fn().mockResolvedValue(null);
+    window.__ZORVI_IPC__ = { invoke, listen: vi.fn(), unlisten: vi.fn() };
+    const a = await openEditor("/ws/flush-d.json", "d");
+    write.mockRejectedValueOnce("failed to write /ws/flush-d.json: No space left on device");
+    Transforms.insertText(a, "4", { at: at([0, 0], 1) });
+    await settle();
+    await flushAllPendingSaves();
+    const logged = invoke.mock.calls.filter(([cmd]) => cmd === "plugin:log|log").map(([, args]) => args);
+    expect(logged).toHaveLength(1);
+    expect(logged[0].level).toBe(5);
+    expect(logged[0].message).toBe(
+      "[withAutosave] save failed: /ws/flush-d.json: failed to write /ws/flush-d.json: No space left on device",
+    );
   });
 });
 
@@ -364,7 +461,7 @@ describe("registry", () => {
     expect(console.debug).toHaveBeenCalledWith("[withExpiredItemCleanup] Unsubscribing from cleanup stream.");
 
     read.mockResolvedValueOnce("{");
-    await expect(getOrCreateEditor("/ws/broken.json")).rejects.toThrow(SyntaxError);
+    await expect(getOrCreateEditor("/ws/broken.json")).rejects.toThrow(InvalidDocumentError);
     read.mockResolvedValueOnce("[]");
     const editor = await getOrCreateEditor("/ws/broken.json");
     made.push(editor);

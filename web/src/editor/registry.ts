@@ -5,7 +5,7 @@ import { create } from "zustand";
 import { loadDocument } from "@/documents/files";
 import type { DocumentEditor } from "@/documents/types";
 import { createEditorForFile } from "./factory";
-import { cancelPendingSave, retargetPendingSave } from "./plugins/autosave";
+import { cancelPendingSave, flushPendingSave, retargetPendingSave } from "./plugins/autosave";
 import { editorIdOf } from "./plugins/editor-id";
 
 export interface EditorsState {
@@ -93,4 +93,22 @@ export function discardEditors(path: string): void {
     changed = true;
   }
   if (changed) useEditorsStore.setState({ editors });
+}
+
+/** Writes every editor's pending save now; resolves when all writes have settled. */
+export async function flushAllPendingSaves(): Promise<void> {
+  const editors = [...useEditorsStore.getState().editors.values()];
+  await Promise.all(editors.map((editor) => flushPendingSave(editor)));
+}
+
+declare global {
+  interface Window {
+    /** Called by the native host before the window closes, the program exits or restarts. */
+    __ZORVI_SAVE_BEFORE_EXIT__?: () => Promise<void>;
+  }
+}
+
+/** Lets the host ask for the pending saves before it closes the window or ends. */
+export function saveBeforeExit(): void {
+  window.__ZORVI_SAVE_BEFORE_EXIT__ = flushAllPendingSaves;
 }

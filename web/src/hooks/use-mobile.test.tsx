@@ -1,6 +1,6 @@
 import { act, cleanup, render } from "@testing-library/react";
 import { renderToString } from "react-dom/server";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { installFakeWindow, mediaListenerCount, setWindowWidth } from "./fake-window";
 import { MOBILE_BREAKPOINT, useIsMobile } from "./use-mobile";
@@ -15,7 +15,17 @@ describe("useIsMobile", () => {
   beforeEach(() => installFakeWindow(1024));
   afterEach(cleanup);
 
-  it("has the breakpoint 768", () => expect(MOBILE_BREAKPOINT).toBe(768));
+  it("watches the window through the query of its breakpoint", () => {
+    const watch = vi.spyOn(window, "matchMedia");
+    render(<Probe />);
+    expect(watch.mock.calls).toEqual([["(max-width: 767px)"]]);
+    // The breakpoint itself is the first wide width.
+    act(() => setWindowWidth(MOBILE_BREAKPOINT - 1));
+    expect(document.querySelector("[data-testid=probe]")!.textContent).toBe("true");
+    act(() => setWindowWidth(MOBILE_BREAKPOINT));
+    expect(document.querySelector("[data-testid=probe]")!.textContent).toBe("false");
+    watch.mockRestore();
+  });
 
   it.each([
     [320, true],

@@ -114,8 +114,12 @@ describe("start and the stored language", () => {
     { stored: null, language: "en", text: "Settings" },
     { stored: "ko", language: "ko", text: "설정" },
     { stored: "en", language: "en", text: "Settings" },
-    // A code the tables do not hold stays current; its texts come from English.
+    // A code the tables do not hold stays current; its texts come from English,
+    // also when it names a region of a language the tables hold.
     { stored: "fr", language: "fr", text: "Settings" },
+    { stored: "ko-KR", language: "ko-KR", text: "Settings" },
+    { stored: "en-GB", language: "en-GB", text: "Settings" },
+    { stored: "KO", language: "KO", text: "Settings" },
   ])("stored $stored starts in $language and writes nothing", async ({ stored, language, text }) => {
     if (stored !== null) localStorage.setItem(LANGUAGE_STORAGE_KEY, stored);
     const fresh = await startI18n();
@@ -140,6 +144,22 @@ describe("start and the stored language", () => {
 });
 
 describe("lookup", () => {
+  it.each([
+    { language: "ko", text: "설정" },
+    { language: "en", text: "Settings" },
+    { language: "ko-KR", text: "Settings" },
+    { language: "ko_KR", text: "Settings" },
+    { language: "fr", text: "Settings" },
+    { language: "fr-FR", text: "Settings" },
+  ])("only the codes of the tables select one: $language reads $text", async ({ language, text }) => {
+    await i18n.changeLanguage(language);
+    expect(i18n.language).toBe(language);
+    expect(i18n.t("components.sidebar.settings")).toBe(text);
+    expect(i18n.t("components.update_button.current_version", { version: "1" })).toBe(
+      text === "설정" ? "현재 버전: 1" : "Current version: 1",
+    );
+  });
+
   it("takes a key the current table lacks from English", async () => {
     i18n.addResource("en", "translation", "test_only.english_only", "Only in English");
     await i18n.changeLanguage("ko");

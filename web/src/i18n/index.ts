@@ -41,6 +41,9 @@ void i18n.init({
   },
   lng: readStoredLanguage(),
   fallbackLng: DEFAULT_LANGUAGE,
+  // Only the codes of the tables, exactly, select one: "ko-KR" or "fr" read
+  // English rather than the table of the code's language part.
+  load: "currentOnly",
   ns: ["translation"],
   defaultNS: "translation",
   debug: false,

@@ -1,9 +1,11 @@
 // The scramble's reveal order and steps, and the tip rotation, with fake timers.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { act, render } from "@testing-library/react";
+import { act, cleanup, render } from "@testing-library/react";
 import { DEFAULT_CHARACTERS, nextRevealPosition, scramble, ScrambleText } from "./scramble-text";
 import { LoadingTips, TIP_INTERVAL_MS } from "./loading-tips";
 import { i18n } from "@/i18n";
+
+afterEach(cleanup);
 
 function revealOrder(direction: string, n: number): number[] {
   const revealed = new Set<number>();

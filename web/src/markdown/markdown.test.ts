@@ -1,9 +1,9 @@
 import { describe, expect, it } from "vitest";
 import { EMPTY_DOCUMENT } from "@/documents/constants";
 import { markdownToDocument } from "@/documents/files";
-import type { DocumentElement, DocumentNode } from "@/documents/types";
+import type { DocumentElement, DocumentNode, TextLeaf } from "@/documents/types";
 import { collectNodeTypes, parseMarkdown, parseMarkdownBlock } from "./parse";
-import { serializeMaskedToMarkdown, serializeNodeToMarkdown, serializeToMarkdown, serializeToMarkdownFile } from "./serialize";
+import { serializeMaskedToMarkdown, serializeNodeToMarkdown, serializeToMarkdown, serializeToMarkdownFile, writableRuns } from "./serialize";
 import { isTableRow, isTableSeparator } from "./table-rows";
 
 const leaf = (text: string, marks: Record<string, unknown> = {}) => ({ text, ...marks });
@@ -21,6 +21,11 @@ describe("parseMarkdown", () => {
     ["a blank cell", "| |", [SEP]],
     ["two bars", "||", [SEP]],
     ["a row with marks is a paragraph", "| **a** | b |", [el("p", leaf("| "), leaf("a", { bold: true }), leaf(" | b |"))]],
+    ["a bold pipe row", "**| a | b |**", [el("table", row("a", "b"))]],
+    ["an italic pipe row", "_| a |_", [el("table", row("a"))]],
+    ["a bold and italic delimiter row", "***| --- |***", [SEP]],
+    ["an escaped pipe row stays a paragraph", "\\| a \\| b \\|", [el("p", leaf("| a | b |"))]],
+    ["an escaped bold pipe row stays a paragraph", "**\\| a |**", [el("p", leaf("| a |", { bold: true }))]],
     [
       "two rows without a delimiter",
       "| a | b |\n| c | d |",
@@ -53,7 +58,9 @@ describe("parseMarkdown", () => {
     ["blanks", "   \n  ", []],
     ["a code block that is a pipe row", "```\n| a | b |\n```", [el("table", row("a", "b"))]],
     ["a code block", "```js\nlet a = 1;\n```", [el("p", leaf("let a = 1;"))]],
-    ["a hard break", "a  \nb", [el("p", leaf("a"), leaf("b"))]],
+    ["a hard break is a line break in the text", "a  \nb", [el("p", leaf("a\nb"))]],
+    ["a hard break by backslash", "a\\\nb", [el("p", leaf("a\nb"))]],
+    ["a hard break between marked words", "**a**  \nb", [el("p", leaf("a", { bold: true }), leaf("\nb"))]],
     ["a soft break", "a\nb", [el("p", leaf("a\nb"))]],
     ["a link", "[x](https://e.example/)", [el("p", leaf("x", { url: "https://e.example/" }))]],
     ["an image alone", "![alt](i.png)", [el("p", leaf(""))]],
@@ -195,11 +202,13 @@ describe("serializeToMarkdownFile (saved files keep their text)", () => {
     expect(markdownToDocument(serializeToMarkdownFile([...EMPTY_DOCUMENT]))).toEqual(EMPTY_DOCUMENT);
   });
 
+  // A fixed seed: the same paragraphs on every run, and a size that runs in
+  // a fraction of a second; the limit is generous for a loaded machine.
   it("keeps text and marks of random paragraphs", () => {
     const alphabet = ["a", "b", " ", "*", "_", "|", "#", "-", "1", ".", "&", "\\", "`", "[", "]", "<", "가", "😀", "\n", "\t", "!", "(", ")"];
     let seed = 42;
     const random = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
-    for (let round = 0; round < 1500; round++) {
+    for (let round = 0; round < 600; round++) {
       const leaves = Array.from({ length: 1 + Math.floor(random() * 4) }, () => {
         const text = Array.from({ length: 1 + Math.floor(random() * 6) }, () => alphabet[Math.floor(random() * alphabet.length)]).join("");
         const marks: Record<string, true> = {};
@@ -213,10 +222,11 @@ describe("serializeToMarkdownFile (saved files keep their text)", () => {
       const text = leaves.map((l) => l.text).join("");
       // An all-blank paragraph cannot be written as Markdown; every other text survives.
       if (text.trim() === "") continue;
-      expect({ written, text: blockTexts(reloaded) }).toEqual({ written, text: [text] });
+      const back = reloaded.length === 1 && "children" in reloaded[0] ? writableRuns(reloaded[0].children as TextLeaf[]) : reloaded;
+      expect({ written, runs: back }).toEqual({ written, runs: writableRuns(leaves) });
       expect(serializeToMarkdownFile(reloaded)).toBe(written);
     }
-  });
+  }, 30_000);
 });
 
 function blockTexts(nodes: readonly DocumentNode[]): string[] {

@@ -413,18 +413,21 @@ describe("command palette", () => {
     expect(onOpenChange).toHaveBeenCalledWith(false);
   });
 
-  function Palette({ onKeyDown }: { onKeyDown?: (e: React.KeyboardEvent) => void }) {
-    const chosen = vi.fn();
+  function Palette({
+    onKeyDown,
+    onChoose = () => undefined,
+  }: {
+    onKeyDown?: (e: React.KeyboardEvent) => void;
+    onChoose?: (name: string) => void;
+  }) {
     return (
       <Command>
         <CommandInput data-testid="filter" onKeyDown={onKeyDown} />
         <CommandList>
           <CommandEmpty>Nothing found</CommandEmpty>
           <CommandGroup heading="Actions">
-            <CommandItem onSelect={() => (window as unknown as { chosen: string }).chosen = "alpha"}>
-              Alpha
-            </CommandItem>
-            <CommandItem onSelect={() => chosen()}>Beta</CommandItem>
+            <CommandItem onSelect={() => onChoose("alpha")}>Alpha</CommandItem>
+            <CommandItem onSelect={() => onChoose("beta")}>Beta</CommandItem>
           </CommandGroup>
         </CommandList>
       </Command>
@@ -432,13 +435,23 @@ describe("command palette", () => {
   }
 
   it.each([
-    ["Enter chooses the highlighted item", undefined, "alpha"],
-    ["a handler that prevents Enter keeps the palette from choosing", (e: React.KeyboardEvent) => e.preventDefault(), undefined],
-  ])("%s", (_, onKeyDown, expected) => {
-    (window as unknown as { chosen?: string }).chosen = undefined;
-    render(<Palette onKeyDown={onKeyDown} />);
-    fireEvent.keyDown(screen.getByTestId("filter"), { key: "Enter" });
-    expect((window as unknown as { chosen?: string }).chosen).toBe(expected);
+    ["Enter chooses the highlighted item", undefined, [], ["alpha"]],
+    ["Arrow down moves the highlight to the next item", undefined, ["ArrowDown"], ["beta"]],
+    [
+      "a handler that prevents Enter keeps the palette from choosing",
+      (e: React.KeyboardEvent) => {
+        if (e.key === "Enter") e.preventDefault();
+      },
+      [],
+      [],
+    ],
+  ])("%s", (_, onKeyDown, before: string[], expected: string[]) => {
+    const chosen = vi.fn();
+    render(<Palette onKeyDown={onKeyDown} onChoose={chosen} />);
+    const filter = screen.getByTestId("filter");
+    for (const key of before) fireEvent.keyDown(filter, { key });
+    fireEvent.keyDown(filter, { key: "Enter" });
+    expect(chosen.mock.calls).toEqual(expected.map((name) => [name]));
   });
 
   it("filters items by the typed text and shows the empty line only without a match", () => {

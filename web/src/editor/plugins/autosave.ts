@@ -3,6 +3,7 @@
 import type { Editor } from "slate";
 import { saveDocument } from "@/documents/files";
 import type { DocumentNode } from "@/documents/types";
+import { logError } from "@/lib/log";
 
 export const AUTOSAVE_DEBOUNCE_MS = 1000;
 
@@ -14,6 +15,8 @@ interface PendingSave {
 
 class DebouncedSave {
   private pending: PendingSave | null = null;
+  // The write started last, until it has settled: a flush waits for it too.
+  private writing: Promise<void> = Promise.resolve();
 
   schedule(path: string, document: DocumentNode[]): void {
     if (this.pending) clearTimeout(this.pending.timer);
@@ -21,17 +24,21 @@ class DebouncedSave {
     this.pending = { timer, path, document };
   }
 
-  /** Runs the pending save now; resolves when it has been written (or failed). */
+  /**
+   * Runs the pending save now; resolves when it has been written (or failed),
+   * and also when a save started earlier is still being written.
+   */
   flush(): Promise<void> {
     const pending = this.pending;
-    if (!pending) return Promise.resolve();
+    if (!pending) return this.writing;
     clearTimeout(pending.timer);
     this.pending = null;
-    // A failed save is neither reported nor retried: the next change saves
+    // A failed save goes to the log and is not retried: the next change saves
     // the whole document again.
-    return saveDocument(pending.path, pending.document).catch((error) => {
-      console.error("[withAutosave] save failed:", error);
+    this.writing = saveDocument(pending.path, pending.document).catch((error: unknown) => {
+      void logError(`[withAutosave] save failed: ${pending.path}: ${describe(error)}`);
     });
+    return this.writing;
   }
 
   cancel(): void {
@@ -47,6 +54,10 @@ class DebouncedSave {
   get isPending(): boolean {
     return this.pending !== null;
   }
+}
+
+function describe(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
 }
 
 const saves = new WeakMap<Editor, DebouncedSave>();

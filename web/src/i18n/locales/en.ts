@@ -364,6 +364,13 @@ export const translationEn = {
     files_service: {
       errors: {
         invalid_workspace: "Please select a workspace.",
+        invalid_document: {
+          not_json: "This document file cannot be opened: it is not valid JSON.",
+          not_a_node_list: "This document file cannot be opened: it does not hold a list of document nodes.",
+          entry_not_a_node: "This document file cannot be opened: it holds an entry that is not a document node.",
+          neither_element_nor_leaf: "This document file cannot be opened: it holds a record that is neither an element nor a text.",
+          leaf_at_top_level: "This document file cannot be opened: it holds a text outside any block.",
+        },
         outside_workspace: "This path lies outside the workspace.",
         name_taken: "An entry of that name already exists there.",
         change_failed: "The change could not be made: {{reason}}",

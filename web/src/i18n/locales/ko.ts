@@ -365,6 +365,13 @@ export const translationKo: TranslationTable = {
     files_service: {
       errors: {
         invalid_workspace: "작업 공간을 선택해주세요.",
+        invalid_document: {
+          not_json: "이 문서 파일을 열 수 없습니다: 올바른 JSON이 아닙니다.",
+          not_a_node_list: "이 문서 파일을 열 수 없습니다: 문서 노드 목록이 들어 있지 않습니다.",
+          entry_not_a_node: "이 문서 파일을 열 수 없습니다: 문서 노드가 아닌 항목이 들어 있습니다.",
+          neither_element_nor_leaf: "이 문서 파일을 열 수 없습니다: 요소도 텍스트도 아닌 항목이 들어 있습니다.",
+          leaf_at_top_level: "이 문서 파일을 열 수 없습니다: 블록 밖에 텍스트가 들어 있습니다.",
+        },
         outside_workspace: "이 경로는 작업 공간 밖에 있습니다.",
         name_taken: "그곳에 같은 이름의 항목이 이미 있습니다.",
         change_failed: "변경하지 못했습니다: {{reason}}",
@@ -375,7 +382,7 @@ export const translationKo: TranslationTable = {
       request_in_progress: "이미 요청이 진행 중입니다. 끝날 때까지 기다려주세요.",
     },
     agent_service: {
-      trigger_file_instruction: "작성된 파일의 내용을 지시에 따라 다시 쓰고 저장하세요.",
+      trigger_file_instruction: "작성된 파일의 내용을 지침에 맞게 다시 쓰고 저장합니다.",
     },
   },
   function_callings: {

@@ -1,0 +1,50 @@
+// @vitest-environment node
+// Figures of the Markdown reader and the file writer: 1 MB texts of three
+// kinds, and the autosave text of a 10,000-paragraph Markdown document.
+// Run: npx vitest bench --run bench/markdown.bench.ts
+import { bench, describe } from "vitest";
+import type { DocumentElement } from "@/documents/types";
+import { parseMarkdown } from "@/markdown/parse";
+import { serializeToMarkdownFile } from "@/markdown/serialize";
+import { koreanText, plainText, textWithCodeFence } from "@/markdown/test-texts";
+
+const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 5);
+const ONCE = { iterations: ROUNDS, time: 0, warmupIterations: 1, warmupTime: 0 };
+
+const texts: Array<[string, string]> = [
+  ["plain", plainText()],
+  ["with one code fence", textWithCodeFence()],
+  ["Korean", koreanText()],
+];
+
+describe("parse 1 MB of Markdown", () => {
+  for (const [name, text] of texts) {
+    bench(`${name} (${(text.length / 1e6).toFixed(2)} M characters)`, () => {
+      parseMarkdown(text);
+    }, ONCE);
+  }
+});
+
+const sentence = "The quick brown fox jumps over the lazy dog, and 다람쥐 헌 쳇바퀴에 타고파.";
+const document: DocumentElement[] = Array.from({ length: 10_000 }, (_, i) => ({
+  type: i % 10 === 0 ? "h2" : "p",
+  children: [{ text: `${i}. ${sentence} ` }, { text: "bold part", bold: true as const }],
+}));
+
+describe("autosave of a 10,000-paragraph Markdown document", () => {
+  bench("serialise for the file", () => {
+    serializeToMarkdownFile(document);
+  });
+});
+
+// With the worker, the page's thread only turns the document into JSON text
+// for a save, and the JSON text of a read document back into records.
+const parsedJson = JSON.stringify(parseMarkdown(texts[0][1]));
+describe("the page's share of a worker conversion", () => {
+  bench("save: the 10,000-paragraph document as JSON text for the message", () => {
+    JSON.stringify(document);
+  });
+  bench("load: the document of 1 MB of Markdown from the answer's JSON text", () => {
+    JSON.parse(parsedJson);
+  }, ONCE);
+});

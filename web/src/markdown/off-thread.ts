@@ -1,0 +1,138 @@
+// Markdown file conversions through the Markdown worker. Where no worker can
+// run (no Worker in the page, or its script failed to load) the same
+// functions run on the page, so a file always opens and saves.
+import type { DocumentNode } from "@/documents/types";
+import { answerMarkdownRequest, markdownToDocument, type MarkdownReply, type MarkdownRequest } from "./file-conversion";
+import { serializeToMarkdownFile } from "./serialize";
+
+/** How long an answer may take before the request runs on the page instead. */
+export const MARKDOWN_WORKER_TIMEOUT_MS = 30_000;
+
+export interface WorkerLike {
+  postMessage(message: MarkdownRequest): void;
+  onmessage: ((event: MessageEvent<MarkdownReply>) => void) | null;
+  onerror: ((event: Event) => void) | null;
+  terminate(): void;
+}
+
+type WorkerFactory = () => WorkerLike | null;
+
+function defaultFactory(): WorkerLike | null {
+  if (typeof Worker === "undefined") return null;
+  return new Worker(new URL("./markdown.worker.ts", import.meta.url), { type: "module", name: "markdown" }) as unknown as WorkerLike;
+}
+
+interface Pending {
+  request: MarkdownRequest;
+  resolve: (reply: MarkdownReply) => void;
+  timer: ReturnType<typeof setTimeout>;
+}
+
+let factory: WorkerFactory = defaultFactory;
+let worker: WorkerLike | null = null;
+let broken = false;
+let nextId = 1;
+const pending = new Map<number, Pending>();
+
+function onPage(request: MarkdownRequest): MarkdownReply {
+  return answerMarkdownRequest(request);
+}
+
+function settle(id: number, reply: MarkdownReply): void {
+  const entry = pending.get(id);
+  if (!entry) return;
+  pending.delete(id);
+  clearTimeout(entry.timer);
+  entry.resolve(reply);
+}
+
+/** The worker could not run: every waiting request runs on the page, and so do later ones. */
+function giveUp(reason: string): void {
+  if (!broken) console.warn(`[markdown] worker unavailable (${reason}); converting on the page`);
+  broken = true;
+  worker?.terminate();
+  worker = null;
+  for (const [id, entry] of [...pending]) settle(id, onPage(entry.request));
+}
+
+function currentWorker(): WorkerLike | null {
+  if (broken) return null;
+  if (worker) return worker;
+  try {
+    worker = factory();
+  } catch (error) {
+    worker = null;
+    giveUp(error instanceof Error ? error.message : String(error));
+    return null;
+  }
+  if (!worker) {
+    broken = true;
+    return null;
+  }
+  worker.onmessage = (event) => settle(event.data.id, event.data);
+  worker.onerror = (event) => {
+    event.preventDefault?.();
+    giveUp("error event");
+  };
+  return worker;
+}
+
+type RequestBody = { kind: "read"; text: string } | { kind: "write"; json: string };
+
+function ask(target: WorkerLike, request: RequestBody): Promise<MarkdownReply> {
+  const full = { ...request, id: nextId++ } as MarkdownRequest;
+  return new Promise((resolve) => {
+    const timer = setTimeout(() => {
+      const entry = pending.get(full.id);
+      if (entry) settle(full.id, onPage(entry.request));
+    }, MARKDOWN_WORKER_TIMEOUT_MS);
+    pending.set(full.id, { request: full, resolve, timer });
+    try {
+      target.postMessage(full);
+    } catch (error) {
+      giveUp(String(error));
+    }
+  });
+}
+
+function unwrap<K extends MarkdownReply["kind"]>(reply: MarkdownReply, kind: K): Extract<MarkdownReply, { kind: K }> {
+  if (reply.kind === "error") throw new Error(reply.message);
+  if (reply.kind !== kind) throw new Error(`unexpected Markdown worker answer "${reply.kind}"`);
+  return reply as Extract<MarkdownReply, { kind: K }>;
+}
+
+/** The document of a Markdown file's text, read in the worker. */
+export async function readMarkdownFile(text: string): Promise<DocumentNode[]> {
+  const target = currentWorker();
+  if (!target) return markdownToDocument(text);
+  return JSON.parse(unwrap(await ask(target, { kind: "read", text }), "read").json) as DocumentNode[];
+}
+
+/** The text of a Markdown file for the document, written in the worker. */
+export async function writeMarkdownFile(nodes: readonly DocumentNode[]): Promise<string> {
+  const target = currentWorker();
+  if (!target) return serializeToMarkdownFile(nodes);
+  let json: string;
+  try {
+    json = JSON.stringify(nodes);
+  } catch {
+    // A document that has no JSON form (a cycle beside its children) is written here.
+    return serializeToMarkdownFile(nodes);
+  }
+  return unwrap(await ask(target, { kind: "write", json }), "write").text;
+}
+
+/** Where the conversions run: "worker" once the worker is started, "page" once it could not be. */
+export function markdownConversionPlace(): "worker" | "page" | "not started" {
+  if (broken) return "page";
+  return worker ? "worker" : "not started";
+}
+
+/** Tests: the worker to use from now on (null: none), and a fresh start. */
+export function setMarkdownWorkerFactory(next: WorkerFactory | null): void {
+  for (const [id, entry] of [...pending]) settle(id, onPage(entry.request));
+  worker?.terminate();
+  worker = null;
+  broken = false;
+  factory = next ?? defaultFactory;
+}

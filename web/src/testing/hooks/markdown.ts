@@ -1,0 +1,6 @@
+import { markdownToDocument } from "@/markdown/file-conversion";
+import { markdownConversionPlace, readMarkdownFile, writeMarkdownFile } from "@/markdown/off-thread";
+import { serializeToMarkdownFile } from "@/markdown/serialize";
+import { registerTestHook } from "../register";
+
+registerTestHook("markdown", { markdownToDocument, markdownConversionPlace, readMarkdownFile, serializeToMarkdownFile, writeMarkdownFile });
