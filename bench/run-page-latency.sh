@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Latency of records from the suggestion stand-in to the page listener (see
-# bench/page-latency.mjs). Uses the test build: build-test/zorvi or $ZORVI_BIN.
+# bench/page-latency.mjs). Uses the test build: build-test/zorvi or $ZORVI_BIN;
+# $ZORVI_BIN_B, when given, is run in turn with it for paired figures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ -z "${ZORVI_BIN:-}" ]; then
@@ -11,4 +12,7 @@ fi
 # The native-only figure comes from bench/stream_latency .
 STREAM_LATENCY_BIN=$(bash bench/build-bench.sh stream_latency)
 export STREAM_LATENCY_BIN
+# The page reads the system clock to the microsecond through this extension.
+bash bench/build-bench.sh bench_page_clock >/dev/null
+export ZORVI_TEST_WEB_EXTENSIONS="$PWD/${BENCH_BUILD_DIR:-build-bench}/bench/page_clock/extensions"
 WEBKIT_DISABLE_COMPOSITING_MODE=1 xvfb-run -a -s "-screen 0 1280x1024x24" node bench/page-latency.mjs

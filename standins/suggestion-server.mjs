@@ -26,7 +26,7 @@
 //   {"reset": true}          reset the connection mid-body
 //   {"timed": {"count": n, "interval": ms}}
 //                            n "markdown_delta" records, one write each, whose text
-//                            is the send time (epoch milliseconds)
+//                            is the send time (epoch milliseconds, three decimals)
 // After the last step the body ends normally.
 //   "framing": "close"       (script key) the body has neither a length nor chunked
 //                            framing: it ends when the connection closes (HTTP/1.0
@@ -122,8 +122,9 @@ async function play(script, req, res) {
     else if (step.delay !== undefined) await sleep(step.delay);
     else if (step.timed !== undefined) {
       for (let i = 0; i < step.timed.count && !gone; i++) {
-        const sent = Date.now();
-        res.write(`data: ${JSON.stringify({ type: 'markdown_delta', delta: { type: 'text', text: String(sent) } })}\n\n`);
+        // Epoch milliseconds to the microsecond (Date.now() reads whole milliseconds).
+        const sent = (performance.timeOrigin + performance.now()).toFixed(3);
+        res.write(`data: ${JSON.stringify({ type: 'markdown_delta', delta: { type: 'text', text: sent } })}\n\n`);
         await sleep(step.timed.interval);
       }
     }

@@ -389,6 +389,9 @@ WebKitWebView* GtkApp::create_web_view() {
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
   web_context_ = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
+  // Test builds only: web process extensions of the benchmarks (a page clock).
+  if (const char* dir = std::getenv("ZORVI_TEST_WEB_EXTENSIONS"); dir && context_.build_kind == BuildKind::Test)
+    webkit_web_context_set_web_extensions_directory(web_context_, dir);
 
   webkit_web_context_register_uri_scheme(
       web_context_, kScheme,

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "shell/core/args.h"
 #include "shell/log/log.h"
@@ -60,7 +63,12 @@ bool utf8_valid(std::string_view s) {
   std::size_t i = 0;
   const std::size_t n = s.size();
   while (i < n) {
-    // Runs of ASCII, eight bytes at a time.
+    // Runs of ASCII, sixteen or eight bytes at a time.
+#if defined(__SSE2__)
+    while (i + 16 <= n &&
+           _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i))) == 0)
+      i += 16;
+#endif
     while (i + 8 <= n) {
       std::uint64_t w;
       std::memcpy(&w, s.data() + i, 8);
@@ -98,21 +106,58 @@ std::string utf8_lossy(std::string_view s) {
   return out;
 }
 
-void push_utf8(std::uint32_t cp, std::string& out) {
+// Writes into a string sized ahead (growing it should the size fall short)
+// and trims it to what was written.
+struct TextSink {
+  std::string& text;
+  char* at;
+  char* end;
+
+  explicit TextSink(std::string& t) : text(t), at(t.data()), end(t.data() + t.size()) {}
+  [[gnu::always_inline]] void put(char c) {
+    if (at == end) [[unlikely]] grow(1);
+    *at++ = c;
+  }
+  // `n` bytes of [data, data_end): short runs between escapes are copied
+  // sixteen bytes at once where both sides have room.
+  [[gnu::always_inline]] void put(const char* data, std::size_t n, const char* data_end) {
+#if defined(__SSE2__)
+    if (n <= 16 && end - at >= 16 && data_end - data >= 16) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(data)));
+      at += n;
+      return;
+    }
+#else
+    (void)data_end;
+#endif
+    if (static_cast<std::size_t>(end - at) < n) grow(n);
+    if (n) std::memcpy(at, data, n);
+    at += n;
+  }
+  [[gnu::noinline]] void grow(std::size_t n) {
+    const std::size_t used = static_cast<std::size_t>(at - text.data());
+    text.resize(std::max(text.size() * 2, used + n));
+    at = text.data() + used;
+    end = text.data() + text.size();
+  }
+  void finish() { text.resize(static_cast<std::size_t>(at - text.data())); }
+};
+
+inline void push_utf8(std::uint32_t cp, TextSink& out) {
   if (cp < 0x80) {
-    out += static_cast<char>(cp);
+    out.put(static_cast<char>(cp));
   } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    out.put(static_cast<char>(0xC0 | (cp >> 6)));
+    out.put(static_cast<char>(0x80 | (cp & 0x3F)));
   } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    out.put(static_cast<char>(0xE0 | (cp >> 12)));
+    out.put(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.put(static_cast<char>(0x80 | (cp & 0x3F)));
   } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    out.put(static_cast<char>(0xF0 | (cp >> 18)));
+    out.put(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.put(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.put(static_cast<char>(0x80 | (cp & 0x3F)));
   }
 }
 
@@ -154,6 +199,53 @@ std::string format_float(double v) {
   return out;
 }
 
+// The first quote, backslash or control character in [p, end), or end.
+// [begin, end) is readable.
+inline const char* find_special(const char* begin, const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"'), slash = _mm_set1_epi8('\\'), control = _mm_set1_epi8(0x1F);
+  auto hits = [&](const char* at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, slash)),
+                                     _mm_cmpeq_epi8(_mm_min_epu8(v, control), v));
+    return static_cast<unsigned>(_mm_movemask_epi8(hit));
+  };
+  while (end - p >= 16) {
+    if (const unsigned mask = hits(p)) return p + __builtin_ctz(mask);
+    p += 16;
+  }
+  if (p == end) return end;
+  if (end - begin >= 16) {
+    // The last sixteen readable bytes, of which the first ones were seen.
+    const unsigned mask = hits(end - 16) >> (16 - (end - p));
+    return mask ? p + __builtin_ctz(mask) : end;
+  }
+#else
+  (void)begin;
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  while (end - p >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    std::uint64_t quote = w ^ (kOnes * '"'), slash = w ^ (kOnes * '\\');
+    std::uint64_t hit = ((quote - kOnes) & ~quote) | ((slash - kOnes) & ~slash) | ((w - kOnes * 0x20) & ~w);
+    if (hit & kHigh) break;
+    p += 8;
+  }
+#endif
+  for (; p < end; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c == '"' || c == '\\' || c < 0x20) return p;
+  }
+  return end;
+}
+
+// The closing quote of a string body that starts at `p` and holds no escape and
+// no control character, or null (a backslash, a control byte or no quote).
+const char* plain_string_end(const char* begin, const char* p, const char* end) {
+  const char* q = find_special(begin, p, end);
+  return q < end && *q == '"' ? q : nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // The chunk reader. It reads exactly the two record shapes and words its
 // failures (and their positions) the way the service's own JSON tooling does,
@@ -173,11 +265,15 @@ class ChunkReader {
  public:
   explicit ChunkReader(std::string_view text) : s_(text) {}
 
-  std::optional<ServerSentEventChunk> read(std::string& error) {
-    ServerSentEventChunk chunk;
-    if (read_struct(&chunk, nullptr) && end()) return chunk;
+  // Fills `chunk` in place: texts keep their buffers.
+  bool read(ServerSentEventChunk& chunk, std::string& error) {
+    if (s_.size() > kMaxChunkBytes) {
+      error = "value longer than " + std::to_string(kMaxChunkBytes) + " bytes at line 1 column 0";
+      return false;
+    }
+    if (read_struct(&chunk, nullptr) && end()) return true;
     error = failure_.message + " at line 1 column " + std::to_string(failure_.column);
-    return std::nullopt;
+    return false;
   }
 
  private:
@@ -259,27 +355,40 @@ class ChunkReader {
 
   // After the opening quote. `out` null: validate and skip.
   bool string_body(std::string* out) {
-    if (out) out->clear();
+    const char* const base = s_.data();
+    const char* const last = base + s_.size();
+    const char* const from = base + i_;
+    const char* const to = find_special(base, from, last);
+    if (to < last && *to == '"') {  // no escape: one copy
+      if (out) {
+        // Into the buffer the text already has (a record of the same shape
+        // before it held about as much).
+        const std::size_t n = static_cast<std::size_t>(to - from);
+        out->resize(n);
+        if (n) std::memcpy(out->data(), from, n);
+      }
+      i_ = static_cast<std::size_t>(to - base) + 1;
+      return true;
+    }
+    if (!out) return escaped_string_body(nullptr);
+    // Written into the buffer the text already has, grown as needed.
+    const std::size_t want = static_cast<std::size_t>(to - from) + 64;
+    out->resize(std::max(want, std::min(out->capacity(), want + 1024)));
+    TextSink sink(*out);
+    const bool ok = escaped_string_body(&sink);
+    sink.finish();
+    return ok;
+  }
+
+  bool escaped_string_body(TextSink* out) {
+    const char* const base = s_.data();
+    const char* const last = base + s_.size();
     for (;;) {
-      std::size_t start = i_;
-      // Eight bytes at a time while none of them is a quote, a backslash or
-      // a control character.
-      constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-      while (i_ + 8 <= s_.size()) {
-        std::uint64_t w;
-        std::memcpy(&w, s_.data() + i_, 8);
-        std::uint64_t quote = w ^ (kOnes * '"'), slash = w ^ (kOnes * '\\');
-        std::uint64_t hit = ((quote - kOnes) & ~quote) | ((slash - kOnes) & ~slash) | ((w - kOnes * 0x20) & ~w);
-        if (hit & kHigh) break;
-        i_ += 8;
-      }
-      while (i_ < s_.size()) {
-        unsigned char c = static_cast<unsigned char>(s_[i_]);
-        if (c == '"' || c == '\\' || c < 0x20) break;
-        ++i_;
-      }
-      if (out) out->append(s_.data() + start, i_ - start);
-      if (i_ >= s_.size()) return error("EOF while parsing a string");
+      const char* from = base + i_;
+      const char* to = find_special(base, from, last);
+      i_ = static_cast<std::size_t>(to - base);
+      if (out) out->put(from, static_cast<std::size_t>(to - from), last);
+      if (to == last) return error("EOF while parsing a string");
       char c = s_[i_];
       if (c == '"') {
         ++i_;
@@ -293,22 +402,22 @@ class ChunkReader {
       if (i_ >= s_.size()) return error("EOF while parsing a string");
       char e = s_[i_++];
       switch (e) {
-        case '"': if (out) *out += '"'; break;
-        case '\\': if (out) *out += '\\'; break;
-        case '/': if (out) *out += '/'; break;
-        case 'b': if (out) *out += '\b'; break;
-        case 'f': if (out) *out += '\f'; break;
-        case 'n': if (out) *out += '\n'; break;
-        case 'r': if (out) *out += '\r'; break;
-        case 't': if (out) *out += '\t'; break;
+        case '"': if (out) out->put('"'); break;
+        case '\\': if (out) out->put('\\'); break;
+        case '/': if (out) out->put('/'); break;
+        case 'b': if (out) out->put('\b'); break;
+        case 'f': if (out) out->put('\f'); break;
+        case 'n': if (out) out->put('\n'); break;
+        case 'r': if (out) out->put('\r'); break;
+        case 't': if (out) out->put('\t'); break;
         case 'u': if (!unicode_escape(out)) return false; break;
         default: return error("invalid escape");
       }
     }
   }
 
-  bool unicode_escape(std::string* out) {
-    std::uint32_t n;
+  bool unicode_escape(TextSink* out) {
+    std::uint32_t n = 0;
     if (!hex4(n)) return false;
     if (!out) return true;  // skipping validates the digits only
     if (n >= 0xDC00 && n <= 0xDFFF) return error("lone leading surrogate in hex escape");
@@ -324,7 +433,7 @@ class ChunkReader {
       }
       ++i_;
     }
-    std::uint32_t n2;
+    std::uint32_t n2 = 0;
     if (!hex4(n2)) return false;
     if (n2 < 0xDC00 || n2 > 0xDFFF) return error("lone leading surrogate in hex escape");
     push_utf8(((n - 0xD800) << 10 | (n2 - 0xDC00)) + 0x10000, *out);
@@ -469,6 +578,7 @@ class ChunkReader {
         if (!string_body(nullptr)) return false;
       } else if (c == '[' || c == '{') {
         ++i_;
+        if (depth_ + stack.size() >= kMaxChunkDepth) return error("recursion limit exceeded");
         stack += static_cast<char>(c);
         opened = true;
       } else {
@@ -527,10 +637,8 @@ class ChunkReader {
       out.reset();
       return true;
     }
-    std::string value;
-    if (!read_string(value)) return false;
-    out = std::move(value);
-    return true;
+    if (!out) out.emplace();
+    return read_string(*out);
   }
 
   bool read_optional_delta(std::optional<ContentDelta>& out) {
@@ -540,10 +648,8 @@ class ChunkReader {
       out.reset();
       return true;
     }
-    ContentDelta delta;
-    if (!read_struct(nullptr, &delta)) return false;
-    out = std::move(delta);
-    return true;
+    if (!out) out.emplace();
+    return read_struct(nullptr, &*out);
   }
 
   bool object_colon() {
@@ -562,14 +668,21 @@ class ChunkReader {
     int c = whitespace();
     if (c < 0) return peek_error("EOF while parsing a value");
     bool ok;
-    if (c == '[') {
+    if ((c == '[' || c == '{') && depth_ >= kMaxChunkDepth) {
       ++i_;
+      ok = error("recursion limit exceeded");
+    } else if (c == '[') {
+      ++i_;
+      ++depth_;
       ok = chunk ? chunk_seq(*chunk) : delta_seq(*delta);
       ok = end_seq(ok) && ok;
+      --depth_;
     } else if (c == '{') {
       ++i_;
+      ++depth_;
       ok = chunk ? chunk_map(*chunk) : delta_map(*delta);
       ok = end_map(ok) && ok;
+      --depth_;
     } else {
       ok = invalid_type(chunk ? kChunkName : kDeltaName);
     }
@@ -604,8 +717,9 @@ class ChunkReader {
     return c < 0 ? peek_error("EOF while parsing an object") : peek_error("trailing characters");
   }
 
-  // Next map key: 1 = key read into `key`, 0 = end of map, -1 = failure.
-  int next_key(bool& first, std::string& key) {
+  // Next map key: 1 = key read into `key` (a view into the value, or into
+  // `key_` when it holds escapes), 0 = end of map, -1 = failure.
+  int next_key(bool& first, std::string_view& key) {
     int c = whitespace();
     if (c == '}') return 0;
     if (c == ',' && !first) {
@@ -620,7 +734,15 @@ class ChunkReader {
     }
     if (c == '"') {
       ++i_;
-      return string_body(&key) ? 1 : -1;
+      if (const char* q = plain_string_end(s_.data(), s_.data() + i_, s_.data() + s_.size())) {
+        std::size_t n = static_cast<std::size_t>(q - (s_.data() + i_));
+        key = s_.substr(i_, n);
+        i_ += n + 1;
+        return 1;
+      }
+      if (!string_body(&key_)) return -1;
+      key = key_;
+      return 1;
     }
     if (c == '}') return peek_error("trailing comma"), -1;
     if (c < 0) return peek_error("EOF while parsing a value"), -1;
@@ -651,14 +773,21 @@ class ChunkReader {
                                                    "function_id", "item_id"};
     bool seen[6] = {};
     bool first = true;
-    std::string key;
+    std::string_view key;
     for (;;) {
       int r = next_key(first, key);
       if (r < 0) return false;
       if (r == 0) break;
       int field = -1;
-      for (int f = 0; f < 6; ++f)
-        if (key == kFields[f]) field = f;
+      switch (key.size()) {  // the six names differ in length
+        case 4: field = 0; break;
+        case 5: field = 1; break;
+        case 13: field = 2; break;
+        case 18: field = 3; break;
+        case 11: field = 4; break;
+        case 7: field = 5; break;
+      }
+      if (field >= 0 && key != kFields[field]) field = -1;
       if (field >= 0 && seen[field]) return custom("duplicate field `" + std::string(kFields[field]) + "`");
       if (!object_colon()) return false;
       bool ok = true;
@@ -675,17 +804,26 @@ class ChunkReader {
       if (field >= 0) seen[field] = true;
     }
     if (!seen[0]) return custom("missing field `type`");
+    if (!seen[1]) chunk.delta.reset();
+    if (!seen[2]) chunk.function_name.reset();
+    if (!seen[3]) chunk.function_arguments.reset();
+    if (!seen[4]) chunk.function_id.reset();
+    if (!seen[5]) chunk.item_id.reset();
     return true;
   }
 
   bool delta_map(ContentDelta& delta) {
     bool seen[2] = {};
     bool first = true;
-    std::string key;
+    std::string_view key;
     for (;;) {
       int r = next_key(first, key);
       if (r < 0) return false;
-      if (r == 0) return true;
+      if (r == 0) {
+        if (!seen[0]) delta.type.clear();
+        if (!seen[1]) delta.text.clear();
+        return true;
+      }
       int field = key == "type" ? 0 : key == "text" ? 1 : -1;
       if (field >= 0 && seen[field]) return custom(std::string("duplicate field `") + (field ? "text" : "type") + "`");
       if (!object_colon()) return false;
@@ -706,7 +844,11 @@ class ChunkReader {
     for (int f = 1; f < 6; ++f) {
       r = next_element(first);
       if (r < 0) return false;
-      if (r == 0) return true;  // values missing at the end are absent
+      if (r == 0) {  // values missing at the end are absent
+        if (f == 1) chunk.delta.reset();
+        for (int g = std::max(f, 2); g < 6; ++g) strings[g - 2]->reset();
+        return true;
+      }
       bool ok = f == 1 ? read_optional_delta(chunk.delta) : read_optional_string(*strings[f - 2]);
       if (!ok) return false;
     }
@@ -715,6 +857,8 @@ class ChunkReader {
 
   bool delta_seq(ContentDelta& delta) {
     bool first = true;
+    delta.type.clear();
+    delta.text.clear();
     for (std::string* field : {&delta.type, &delta.text}) {
       int r = next_element(first);
       if (r < 0) return false;
@@ -724,36 +868,170 @@ class ChunkReader {
     return true;
   }
 
+ public:
+  // The two records the service streams text in (see decode_known_chunk),
+  // matched by their literal beginnings; texts are read by the same code as
+  // the full reader's, which copies escaped text piece by piece.
+  bool read_known(ServerSentEventChunk& chunk) {
+    static constexpr std::string_view kTextRecord = R"({"type":"markdown_delta","delta":{"type":"text","text":")";
+    static constexpr std::string_view kItemRecord = R"({"type":"content_block_delta","item_id":")";
+    static constexpr std::string_view kItemDelta = R"(,"delta":{"type":"text","text":")";
+    // Both begin {"type":" and differ at the next byte.
+    const char kind = s_.size() > 9 ? s_[9] : '\0';
+    if (kind == 'm' && literal(kTextRecord)) {
+      set(chunk.type, "markdown_delta");
+      chunk.item_id.reset();
+    } else if (kind == 'c' && literal(kItemRecord)) {
+      set(chunk.type, "content_block_delta");
+      if (!chunk.item_id) chunk.item_id.emplace();
+      if (!string_body(&*chunk.item_id) || !literal(kItemDelta)) return false;
+    } else {
+      return false;
+    }
+    if (!chunk.delta) chunk.delta.emplace();
+    set(chunk.delta->type, "text");
+    if (!string_body(&chunk.delta->text) || !literal("}}") || whitespace() >= 0) return false;
+    chunk.function_name.reset();
+    chunk.function_arguments.reset();
+    chunk.function_id.reset();
+    return true;
+  }
+
+  // Any record written compactly: members of the six names only, in any
+  // order, each once; strings or null, and the delta an object of "type" and
+  // "text". Anything else (blanks, other names, other values) is left to the
+  // full reader.
+  bool read_compact(ServerSentEventChunk& chunk) {
+    if (!literal("{\"")) return false;
+    std::optional<std::string>* strings[] = {nullptr, nullptr, &chunk.function_name, &chunk.function_arguments,
+                                             &chunk.function_id, &chunk.item_id};
+    bool seen[6] = {};
+    do {
+      const int field = compact_key();
+      if (field < 0 || seen[field]) return false;
+      seen[field] = true;
+      if (field == 0) {
+        if (!literal("\"") || !string_body(&chunk.type)) return false;
+      } else if (field == 1) {
+        if (literal("null")) {
+          chunk.delta.reset();
+        } else {
+          if (!chunk.delta) chunk.delta.emplace();
+          if (!read_compact_delta(*chunk.delta)) return false;
+        }
+      } else {
+        std::optional<std::string>& value = *strings[field];
+        if (literal("null")) {
+          value.reset();
+        } else {
+          if (!literal("\"")) return false;
+          if (!value) value.emplace();
+          if (!string_body(&*value)) return false;
+        }
+      }
+    } while (literal(",\""));
+    if (!literal("}") || !seen[0] || whitespace() >= 0) return false;
+    if (!seen[1]) chunk.delta.reset();
+    for (int f = 2; f < 6; ++f)
+      if (!seen[f]) strings[f]->reset();
+    return true;
+  }
+
+ private:
+  // A member name without escapes and its colon; the field's number, or -1.
+  int compact_key() {
+    static constexpr std::string_view kFields[] = {"type", "delta", "function_name", "function_arguments",
+                                                   "function_id", "item_id"};
+    const char* const base = s_.data();
+    const char* const q = plain_string_end(base, base + i_, base + s_.size());
+    if (!q) return -1;
+    const std::string_view key(base + i_, static_cast<std::size_t>(q - (base + i_)));
+    int field = -1;
+    switch (key.size()) {  // the six names differ in length
+      case 4: field = 0; break;
+      case 5: field = 1; break;
+      case 13: field = 2; break;
+      case 18: field = 3; break;
+      case 11: field = 4; break;
+      case 7: field = 5; break;
+    }
+    if (field < 0 || key != kFields[field]) return -1;
+    i_ = static_cast<std::size_t>(q - base) + 1;
+    return literal(":") ? field : -1;
+  }
+
+  bool read_compact_delta(ContentDelta& delta) {
+    if (literal("{}")) {
+      delta.type.clear();
+      delta.text.clear();
+      return true;
+    }
+    if (!literal("{\"")) return false;
+    bool seen[2] = {};
+    do {
+      int field = literal("type\":\"") ? 0 : literal("text\":\"") ? 1 : -1;
+      if (field < 0 || seen[field]) return false;
+      seen[field] = true;
+      if (!string_body(field ? &delta.text : &delta.type)) return false;
+    } while (literal(",\""));
+    if (!literal("}")) return false;
+    if (!seen[0]) delta.type.clear();
+    if (!seen[1]) delta.text.clear();
+    return true;
+  }
+
+  static void set(std::string& field, std::string_view text) {
+    if (field != text) field.assign(text);
+  }
+
+  bool literal(std::string_view text) {
+    if (s_.size() - i_ < text.size() || std::memcmp(s_.data() + i_, text.data(), text.size()) != 0) return false;
+    i_ += text.size();
+    return true;
+  }
+
   std::string_view s_;
   std::size_t i_ = 0;
+  std::size_t depth_ = 0;  // records open around the reading position
+  std::string key_;        // a member name that holds escapes
   Failure failure_;
 };
 
 }  // namespace
 
-std::optional<ServerSentEventChunk> decode_chunk(std::string_view value, std::string& error) {
-  return ChunkReader(value).read(error);
+bool decode_known_chunk(std::string_view value, ServerSentEventChunk& out) {
+  if (value.size() > kMaxChunkBytes) return false;
+  return ChunkReader(value).read_known(out) || ChunkReader(value).read_compact(out);
 }
 
-void ServerSentEventParser::handle_line(std::string_view raw, std::vector<ServerSentEventChunk>& out) {
+std::optional<ServerSentEventChunk> decode_chunk(std::string_view value, std::string& error) {
+  ServerSentEventChunk chunk;
+  if (!ChunkReader(value).read(chunk, error)) return std::nullopt;
+  return chunk;
+}
+
+bool decode_chunk_into(std::string_view value, ServerSentEventChunk& out, std::string& error) {
+  return ChunkReader(value).read(out, error);
+}
+
+void ServerSentEventParser::handle_line(std::string_view raw, ServerSentEventBatch& out) {
   // Only data lines count; the test is on the raw bytes, which is the same
   // as testing the decoded text since "data:" is ASCII.
-  if (raw.size() < 5 || raw.compare(0, 5, "data:") != 0) return;
-  std::string decoded;
+  if (raw.size() < 5 || std::memcmp(raw.data(), "data:", 5) != 0) return;
   std::string_view line = raw;
   if (!utf8_valid(raw)) {
-    decoded = utf8_lossy(raw);
-    line = decoded;
+    decoded_ = utf8_lossy(raw);
+    line = decoded_;
   }
   std::string_view value = line.substr(5);
   if (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-  std::string error;
-  if (auto chunk = decode_chunk(value, error)) {
-    out.push_back(std::move(*chunk));
+  ServerSentEventChunk& slot = out.next_slot();
+  if (decode_known_chunk(value, slot) || decode_chunk_into(value, slot, error_)) {
+    out.commit();
     return;
   }
   ZLOG_ERROR(kServerSentEventTarget,
-             "server sent event parser error for line '" + std::string(line) + "': " + error);
+             "server sent event parser error for line '" + std::string(line) + "': " + error_);
 }
 
 void ServerSentEventParser::skip_overlong() {
@@ -764,12 +1042,21 @@ void ServerSentEventParser::skip_overlong() {
 }
 
 std::vector<ServerSentEventChunk> ServerSentEventParser::parse_server_sent_events(std::string_view piece) {
+  parse_server_sent_events(piece, batch_);
   std::vector<ServerSentEventChunk> out;
+  out.reserve(batch_.size());
+  for (ServerSentEventChunk& chunk : batch_) out.push_back(std::move(chunk));
+  batch_.clear();
+  return out;
+}
+
+void ServerSentEventParser::parse_server_sent_events(std::string_view piece, ServerSentEventBatch& out) {
+  out.clear();
   std::size_t pos = 0;
   // The rest of an over-long line is dropped up to its line feed.
   if (skipping_) {
     const void* lf = std::memchr(piece.data(), '\n', piece.size());
-    if (!lf) return out;
+    if (!lf) return;
     pos = static_cast<std::size_t>(static_cast<const char*>(lf) - piece.data()) + 1;
     skipping_ = false;
   }
@@ -780,7 +1067,7 @@ std::vector<ServerSentEventChunk> ServerSentEventParser::parse_server_sent_event
       std::string_view rest = piece.substr(pos);
       if (pending_.size() + rest.size() > max_line_bytes_) skip_overlong();
       else pending_.append(rest);
-      return out;
+      return;
     }
     std::size_t end = static_cast<std::size_t>(static_cast<const char*>(lf) - piece.data());
     if (pending_.size() + (end - pos) > max_line_bytes_) {
@@ -811,7 +1098,6 @@ std::vector<ServerSentEventChunk> ServerSentEventParser::parse_server_sent_event
     if (rest.size() > max_line_bytes_) skip_overlong();
     else pending_.assign(rest);
   }
-  return out;
 }
 
 }  // namespace zorvi::api

@@ -31,8 +31,52 @@ struct ServerSentEventChunk {
 
 // Decodes one data value (the text after "data:" less one leading blank) as a
 // chunk record. On failure returns nullopt and sets `error` to the reader's
-// message, e.g. "missing field `type` at line 1 column 2".
+// message, e.g. "missing field `type` at line 1 column 2". Values nested more
+// than kMaxChunkDepth deep or longer than kMaxChunkBytes fail.
+inline constexpr std::size_t kMaxChunkDepth = 128;
+inline constexpr std::size_t kMaxChunkBytes = std::size_t{16} << 20;
 std::optional<ServerSentEventChunk> decode_chunk(std::string_view value, std::string& error);
+
+// The same into `out`, whose texts keep their buffers. On failure `out` holds
+// no meaningful record.
+bool decode_chunk_into(std::string_view value, ServerSentEventChunk& out, std::string& error);
+
+// The records as the service writes them, read in place into `out`: first
+// the two that carry the streamed text, matched by their literal beginnings
+// ({"type":"markdown_delta","delta":{"type":"text","text":…}} and the same with
+// "content_block_delta" and an "item_id" before the delta), then any record
+// written compactly with only its own member names. Returns false, with `out`
+// unspecified, for anything else, which decode_chunk_into then reads; where
+// this accepts a value both give the same record.
+bool decode_known_chunk(std::string_view value, ServerSentEventChunk& out);
+
+// The records of one piece, in a list the caller keeps from one piece to the
+// next: its slots and their texts are reused, so a steady stream allocates
+// nothing once the list has grown to its largest piece. Its records hold until
+// the next piece is read into it; a record moved out is the caller's.
+class ServerSentEventBatch {
+ public:
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  ServerSentEventChunk& operator[](std::size_t i) { return slots_[i]; }
+  const ServerSentEventChunk& operator[](std::size_t i) const { return slots_[i]; }
+  ServerSentEventChunk* begin() { return slots_.data(); }
+  ServerSentEventChunk* end() { return slots_.data() + size_; }
+  const ServerSentEventChunk* begin() const { return slots_.data(); }
+  const ServerSentEventChunk* end() const { return slots_.data() + size_; }
+  void clear() { size_ = 0; }
+
+ private:
+  friend class ServerSentEventParser;
+  ServerSentEventChunk& next_slot() {
+    if (size_ == slots_.size()) slots_.emplace_back();
+    return slots_[size_];
+  }
+  void commit() { ++size_; }
+
+  std::vector<ServerSentEventChunk> slots_;
+  std::size_t size_ = 0;
+};
 
 class ServerSentEventParser {
  public:
@@ -46,14 +90,20 @@ class ServerSentEventParser {
   // completes, in line order.
   std::vector<ServerSentEventChunk> parse_server_sent_events(std::string_view piece);
 
+  // The same into `out`, which is cleared first.
+  void parse_server_sent_events(std::string_view piece, ServerSentEventBatch& out);
+
   // The bytes after the last line feed (the unfinished line).
   std::string_view pending() const { return pending_; }
 
  private:
-  void handle_line(std::string_view raw, std::vector<ServerSentEventChunk>& out);
+  void handle_line(std::string_view raw, ServerSentEventBatch& out);
   void skip_overlong();
 
   std::string pending_;
+  std::string decoded_;        // a line with invalid UTF-8, once decoded
+  std::string error_;          // the reader's message for a failed line
+  ServerSentEventBatch batch_;  // behind the list-returning form
   std::size_t max_line_bytes_;
   bool skipping_ = false;  // inside an over-long line, until its line feed
 };

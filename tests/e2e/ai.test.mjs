@@ -203,3 +203,36 @@ test("no access token reaches the log or standard output", async () => {
   assert.equal(app.output().includes(TOKEN), false);
   assert.equal(app.log().includes(TOKEN), false);
 });
+
+// Many records of several streams at once: while one delivery is on its way to
+// the page the next ones gather, and every listener still sees its stream
+// whole and in order, closed before its command answers.
+test("bursts of records from concurrent streams arrive whole, in order, before each answer", async () => {
+  await control("/__control/reset", {});
+  const burst = (from, n) =>
+    Array.from({ length: n }, (_, i) => ({ type: "markdown_delta", delta: { type: "text", text: String(from + i) } }));
+  const steps = [{ records: [{ type: "message_start" }] }];
+  for (let k = 0; k < 6; k++) steps.push({ records: burst(k * 50, 50) }, { delay: 3 });
+  steps.push({ records: [{ type: "message_stop" }] });
+  await control("/__control/scripts", { default: { status: 200, steps } });
+  const streams = 8;
+  const result = await app.executeAsync(
+    `const [streams, base, done] = arguments;
+     const bridge = window.__ZORVI_TEST__.bridge;
+     const seen = Array.from({ length: streams }, () => []);
+     const channels = seen.map((_, i) => "burst-events:" + i);
+     Promise.all(channels.map((ch, i) => bridge.listen(ch, (e) => seen[i].push(e.payload.event_type === "update" ? e.payload.delta : e.payload.event_type))))
+       .then(async (stops) => {
+         await Promise.all(channels.map((ch, i) =>
+           bridge.invoke("insert_content", { ...base, listeningEventName: ch }).then(
+             (v) => seen[i].push("answer:" + JSON.stringify(v)), (e) => seen[i].push("failed:" + e))));
+         for (const stop of stops) await stop();
+         done(seen);
+       }, (e) => done(String(e)));`,
+    streams,
+    { ...args("unused"), listeningEventName: undefined },
+  );
+  const expected = ["start", ...Array.from({ length: 300 }, (_, i) => String(i)), "end", "answer:null"];
+  assert.equal(result.length, streams);
+  for (const seen of result) assert.deepEqual(seen, expected);
+});

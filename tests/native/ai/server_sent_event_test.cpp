@@ -11,6 +11,8 @@
 
 namespace {
 
+using zorvi::api::ServerSentEventBatch;
+using zorvi::api::ServerSentEventChunk;
 using zorvi::api::ServerSentEventParser;
 using zorvi::testing::chunks_text;
 using zorvi::testing::LogCapture;
@@ -118,23 +120,34 @@ std::vector<Case> cases() {
   };
 }
 
+// Both forms: a fresh list per piece, and one list kept across pieces (and
+// across the cases, so that every case meets slots a different record filled).
 TEST(ServerSentEventParser, TableOfStreams) {
-  for (const Case& c : cases()) {
-    SCOPED_TRACE(c.name);
-    LogCapture logs;
-    ServerSentEventParser parser;
-    std::vector<zorvi::api::ServerSentEventChunk> all;
-    std::vector<std::size_t> counts;
-    for (const auto& piece : c.pieces) {
-      auto got = parser.parse_server_sent_events(piece);
-      counts.push_back(got.size());
-      all.insert(all.end(), got.begin(), got.end());
-    }
-    EXPECT_EQ(chunks_text(all), c.records);
-    EXPECT_EQ(logs.messages(kTarget), c.logs);
-    for (const auto& r : logs.records()) EXPECT_EQ(r.level, zlog::Level::Error);
-    if (!c.per_piece.empty()) {
-      EXPECT_EQ(counts, c.per_piece);
+  ServerSentEventBatch kept;
+  for (bool batch : {false, true}) {
+    for (const Case& c : cases()) {
+      SCOPED_TRACE(std::string(c.name) + (batch ? " (kept list)" : ""));
+      LogCapture logs;
+      ServerSentEventParser parser;
+      std::vector<zorvi::api::ServerSentEventChunk> all;
+      std::vector<std::size_t> counts;
+      for (const auto& piece : c.pieces) {
+        if (batch) {
+          parser.parse_server_sent_events(piece, kept);
+          counts.push_back(kept.size());
+          all.insert(all.end(), kept.begin(), kept.end());
+        } else {
+          auto got = parser.parse_server_sent_events(piece);
+          counts.push_back(got.size());
+          all.insert(all.end(), got.begin(), got.end());
+        }
+      }
+      EXPECT_EQ(chunks_text(all), c.records);
+      EXPECT_EQ(logs.messages(kTarget), c.logs);
+      for (const auto& r : logs.records()) EXPECT_EQ(r.level, zlog::Level::Error);
+      if (!c.per_piece.empty()) {
+        EXPECT_EQ(counts, c.per_piece);
+      }
     }
   }
 }
@@ -153,18 +166,29 @@ TEST(ServerSentEventParser, AnySplitGivesTheSameRecords) {
   }
   stream += "data: {\"type\":\"message_stop\"}";  // unfinished: never a record
 
+  // Odd rounds go through a list kept across pieces and rounds.
+  ServerSentEventBatch kept;
+  int calls = 0;
   auto run = [&](const std::vector<std::size_t>& cuts, std::vector<std::string>& log_lines) {
     LogCapture logs;
     ServerSentEventParser parser;
     std::vector<zorvi::api::ServerSentEventChunk> all;
+    const bool batch = ++calls % 2 == 0;
+    auto feed = [&](std::string_view piece) {
+      if (batch) {
+        parser.parse_server_sent_events(piece, kept);
+        all.insert(all.end(), kept.begin(), kept.end());
+      } else {
+        auto got = parser.parse_server_sent_events(piece);
+        all.insert(all.end(), got.begin(), got.end());
+      }
+    };
     std::size_t prev = 0;
     for (std::size_t cut : cuts) {
-      auto got = parser.parse_server_sent_events(std::string_view(stream).substr(prev, cut - prev));
-      all.insert(all.end(), got.begin(), got.end());
+      feed(std::string_view(stream).substr(prev, cut - prev));
       prev = cut;
     }
-    auto got = parser.parse_server_sent_events(std::string_view(stream).substr(prev));
-    all.insert(all.end(), got.begin(), got.end());
+    feed(std::string_view(stream).substr(prev));
     log_lines = logs.messages(kTarget);
     return chunks_text(all);
   };
@@ -214,6 +238,136 @@ TEST(ServerSentEventParser, OverlongLineIsSkipped) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("longer than 100 bytes"), std::string::npos);
   }
+}
+
+// The in-place reader of the records the service writes and the full reader
+// give the same record wherever the first one accepts a value; what it leaves
+// to the full reader is listed as such. Every value is also read into a record
+// that held each other value before, so nothing of an earlier record stays.
+TEST(ChunkReader, InPlaceReaderAgreesWithTheFullReader) {
+  struct Value {
+    std::string json;
+    bool in_place;  // read by the in-place reader
+  };
+  const std::vector<Value> values = {
+      {R"({"type":"markdown_delta","delta":{"type":"text","text":"word 1 "}})", true},
+      {R"({"type":"content_block_delta","item_id":"msg_1","delta":{"type":"text","text":"step"}})", true},
+      {R"({"type":"markdown_delta","delta":{"type":"text","text":""}}  )" "\r", true},
+      {R"({"type":"markdown_delta","delta":{"type":"text","text":"q\"\\\n\t\u00e9\ud83d\ude00\/ end"}})", true},
+      {"{\"type\":\"markdown_delta\",\"delta\":{\"type\":\"text\",\"text\":\"" + kKo + " " + kKo + kKo + "\"}}", true},
+      {R"({"type":"markdown_delta","delta":{"type":"text","text":"a long text that runs past sixteen bytes \"twice\" and ends"}})", true},
+      {R"({"type":"message_start"})", true},
+      {R"({"type":"message_stop","delta":null})", true},
+      {R"({"type":"function_call","function_id":"c1","function_name":"read_file","function_arguments":"{\"path\":\"a.md\"}"})", true},
+      {R"({"function_arguments":"","function_name":"ls","type":"function_call_start","function_id":null})", true},
+      {R"({"delta":{"text":"x","type":"t"},"item_id":"i","type":"content_block_delta"})", true},
+      {R"({"type":"a","delta":{}})", true},
+      {R"({"type":"a","delta":{"text":"only text"}})", true},
+      {R"({"type":"markdown_delta","item_id":"i","delta":{"type":"text","text":"x"}})", true},
+      // Left to the full reader (some of which it refuses):
+      {R"({"type":"markdown_delta","delta":{"type":"text","text":"x"},"extra":1})", false},
+      {R"( {"type":"markdown_delta","delta":{"type":"text","text":"x"}})", false},
+      {R"({"type": "a"})", false},
+      {R"({"type":"a","type":"b"})", false},
+      {R"({"type":"content_block_delta","item_id":"a","item_id":"b","delta":{"type":"text","text":"x"}})", false},
+      {R"({"type":"a","delta":{"type":"t","type":"u"}})", false},
+      {R"({"type":null})", false},
+      {R"({"type":"a","item_id":5})", false},
+      {R"({"type":"a","delta":"x"})", false},
+      {R"({"delta":{"text":"x"}})", false},
+      {R"({"type":"markdown_delta","delta":{"type":"text","text":"x"}} x)", false},
+      {R"({"type":"markdown_delta","delta":{"type":"text","text":"x"})", false},
+      {R"({"type":"markdown_delta","delta":{"type":"text","text":"a)" "\x01" R"("}})", false},
+      {R"({"type":"markdown_delta","delta":{"type":"text","text":"\x"}})", false},
+      {R"({"type":"markdown_delta","delta":{"type":"text","text":"\ud83d"}})", false},
+      {R"({"type":"markdown_delta","delta":{"type":"text","text":"\u12"}})", false},
+      {R"({"ty\u0070e":"a"})", false},
+      {R"(["markdown_delta",{"type":"text","text":"x"}])", false},
+      {"", false},
+  };
+  for (const Value& v : values) {
+    SCOPED_TRACE(v.json);
+    std::string error;
+    const std::optional<ServerSentEventChunk> full = zorvi::api::decode_chunk(v.json, error);
+    ServerSentEventChunk fresh;
+    const bool accepted = zorvi::api::decode_known_chunk(v.json, fresh);
+    EXPECT_EQ(accepted, v.in_place);
+    if (accepted) {
+      ASSERT_TRUE(full) << error;
+      EXPECT_EQ(fresh, *full);
+    }
+    for (const Value& before : values) {
+      SCOPED_TRACE("after " + before.json);
+      ServerSentEventChunk slot;
+      std::string ignored;
+      if (!zorvi::api::decode_known_chunk(before.json, slot)) zorvi::api::decode_chunk_into(before.json, slot, ignored);
+      ServerSentEventChunk reused = slot;
+      if (zorvi::api::decode_known_chunk(v.json, reused)) {
+        EXPECT_EQ(reused, full.value_or(ServerSentEventChunk{}));
+      }
+      reused = slot;
+      std::string reused_error;
+      const bool ok = zorvi::api::decode_chunk_into(v.json, reused, reused_error);
+      EXPECT_EQ(ok, full.has_value());
+      if (ok && full) {
+        EXPECT_EQ(reused, *full);
+      } else {
+        EXPECT_EQ(reused_error, error);
+      }
+    }
+  }
+}
+
+// Nesting is read up to 128 levels (the record itself is the first, so a
+// skipped member may nest 127 deep); deeper values fail with a message,
+// however deep they go, and the line after them is read as usual. A value beyond the size bound fails without being read.
+TEST(ChunkReader, NestingAndSizeAreBounded) {
+  auto nested = [](std::size_t depth, char open, char close) {
+    return std::string(depth, open) + std::string(depth, close);
+  };
+  struct Bound {
+    const char* name;
+    std::string value;
+    std::string error;  // empty: the record reads
+  };
+  const std::vector<Bound> bounds = {
+      {"127 levels inside the record", "{\"type\":\"a\",\"x\":" + nested(127, '[', ']') + "}", ""},
+      {"128 levels inside the record", "{\"type\":\"a\",\"x\":" + nested(128, '[', ']') + "}",
+       "recursion limit exceeded at line 1 column 144"},
+      {"objects count as arrays do",
+       "{\"type\":\"a\",\"x\":" + [] {
+         std::string v;
+         for (int i = 0; i < 200; ++i) v += "{\"k\":";
+         return v + "0" + std::string(200, '}');
+       }() + "}",
+       "recursion limit exceeded at line 1 column 652"},
+      {"100,000 levels", "{\"a\":" + nested(100'000, '[', ']') + ",\"type\":\"b\"}",
+       "recursion limit exceeded at line 1 column 133"},
+  };
+  for (const Bound& b : bounds) {
+    SCOPED_TRACE(b.name);
+    std::string error;
+    auto chunk = zorvi::api::decode_chunk(b.value, error);
+    EXPECT_EQ(chunk.has_value(), b.error.empty());
+    EXPECT_EQ(error, b.error);
+  }
+
+  LogCapture logs;
+  ServerSentEventParser parser;
+  auto got = parser.parse_server_sent_events("data: {\"type\":\"a\",\"x\":" + nested(100'000, '[', ']') +
+                                             "}\ndata: {\"type\":\"after\"}\n");
+  EXPECT_EQ(chunks_text(got), R"([{"type":"after"}])");
+  auto messages = logs.messages(kTarget);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("recursion limit exceeded"), std::string::npos);
+
+  std::string huge = "{\"type\":\"markdown_delta\",\"delta\":{\"type\":\"text\",\"text\":\"" +
+                     std::string(zorvi::api::kMaxChunkBytes, 'x') + "\"}}";
+  std::string error;
+  EXPECT_FALSE(zorvi::api::decode_chunk(huge, error));
+  EXPECT_EQ(error, "value longer than 16777216 bytes at line 1 column 0");
+  ServerSentEventChunk slot;
+  EXPECT_FALSE(zorvi::api::decode_known_chunk(huge, slot));
 }
 
 }  // namespace
