@@ -2,7 +2,13 @@ import { Editor, Transforms } from "slate";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 vi.mock("@/lib/platform/fs", () => ({ readTextFile: vi.fn(), writeTextFile: vi.fn(async () => undefined) }));
-vi.mock("@/lib/log", () => ({ logError: vi.fn(async () => undefined) }));
+vi.mock("@/lib/log", async (original) => ({
+  ...(await original<typeof import("@/lib/log")>()),
+  logDebug: vi.fn(async () => undefined),
+  logInfo: vi.fn(async () => undefined),
+  logWarn: vi.fn(async () => undefined),
+  logError: vi.fn(async () => undefined),
+}));
 vi.mock("sonner", () => ({ toast: { error: vi.fn() } }));
 vi.mock("./ai-commands", () => ({
   insertContentCommand: vi.fn(),

@@ -7,7 +7,13 @@ import { Editable, Slate } from "slate-react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 vi.mock("@/lib/platform/fs", () => ({ readTextFile: vi.fn(), writeTextFile: vi.fn(async () => undefined) }));
-vi.mock("@/lib/log", () => ({ logError: vi.fn(async () => undefined) }));
+vi.mock("@/lib/log", async (original) => ({
+  ...(await original<typeof import("@/lib/log")>()),
+  logDebug: vi.fn(async () => undefined),
+  logInfo: vi.fn(async () => undefined),
+  logWarn: vi.fn(async () => undefined),
+  logError: vi.fn(async () => undefined),
+}));
 vi.mock("sonner", () => ({ toast: { error: vi.fn() } }));
 vi.mock("./ai-commands", async (original) => ({
   ...(await original<typeof import("./ai-commands")>()),
