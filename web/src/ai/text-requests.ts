@@ -23,11 +23,11 @@ interface PromptMessage {
   content: string;
 }
 
-function requireText(value: string | null | undefined, message: string): asserts value is string {
+export function requireText(value: string | null | undefined, message: string): asserts value is string {
   if (typeof value !== "string" || value.length === 0) throw new ArgumentError(message);
 }
 
-function reportFailure(tag: string, failure: unknown): void {
+export function reportFailure(tag: string, failure: unknown): void {
   void logError(`${tag} error: ${failureJson(failure)}`);
   if (failure === TOO_MANY_REQUESTS) {
     toast.error(i18n.t("services.suggestions.too_many_requests"));
@@ -46,7 +46,7 @@ function remember(...texts: string[]): void {
   for (const text of texts) addMessage(text, InlineMessageRole.USER);
 }
 
-async function run(tag: string, body: () => Promise<void>): Promise<RequestOutcome> {
+export async function run(tag: string, body: () => Promise<void>): Promise<RequestOutcome> {
   try {
     await body();
     return "ok";
