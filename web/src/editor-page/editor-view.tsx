@@ -7,6 +7,7 @@ import { Editable, Slate, useSlateSelector } from "slate-react";
 import type { DocumentEditor, DocumentNode } from "@/documents/types";
 import { ResponseLoadingPanel } from "@/ai/loading-indicator";
 import { CommandButtons } from "./command-buttons";
+import { CommandMenu } from "./command-menu";
 import { ContentBadgeBar } from "./content-badges";
 import type { DecorationRange } from "./decorations";
 import { EditorElement } from "./editor-element";
@@ -67,7 +68,7 @@ function EditorSurface({ editor, onKeyDown, onKeyUp, decorateCallback }: Omit<Zo
   return (
     <>
       <div>
-        {/* The command menu mounts here, before the toolbar. */}
+        <CommandMenu editor={editor} />
         <CommandButtons editor={editor} />
       </div>
       <Editable

@@ -74,6 +74,7 @@ export const translationEn = {
       rewrite: "Rewrite",
       copied_to_clipboard: "Copied to clipboard.",
       copy_failed: "Failed to copy to clipboard.",
+      agent_not_available: "Sending to the agent is not available yet.",
     },
     function_calling_item: {
       list_file_tree: "List file tree",
