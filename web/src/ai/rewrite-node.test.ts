@@ -111,15 +111,22 @@ describe("rewriteCurrentTextNodeCommand", () => {
     expect(messagesOf(1)[1]).toEqual({ role: "user", content: "" });
   });
 
-  it.each([
-    { name: "no selection", select: false, uuid: "l1", message: "No text node at cursor" },
-    { name: "a leaf without uuid", select: true, uuid: undefined, message: "Text node has no UUID" },
-  ])("throws for $name and sends nothing", async ({ select, uuid, message }) => {
-    const editor = makeEditor([{ type: "p", uuid: "b1", children: [{ text: "x", ...(uuid ? { uuid } : {}) }] }]);
-    if (select) Transforms.select(editor, { path: [0, 0], offset: 0 });
-    expect(() => rewriteCurrentTextNodeCommand(editor)).toThrow(message);
+  it("throws for no selection and sends nothing", async () => {
+    const editor = makeEditor([para("b1", leaf("x", "l1"))]);
+    expect(() => rewriteCurrentTextNodeCommand(editor)).toThrow("No text node at cursor");
     await vi.advanceTimersByTimeAsync(0);
     expect(native.commands()).toEqual([]);
+  });
+
+  it("gives an untouched leaf of a document read from disk its uuid and rewrites it", async () => {
+    native.answers.set("rewrite_node", "hold");
+    const editor = makeEditor([{ type: "p", children: [{ text: "as loaded" }] }]);
+    Transforms.select(editor, { path: [0, 0], offset: 0 });
+    rewriteCurrentTextNodeCommand(editor);
+    const given = leafAt(editor, [0, 0]).uuid;
+    expect(given).toMatch(/^[0-9a-f-]{36}$/);
+    await stream(rewriteChannel(editor), { event_type: "start" }, { event_type: "end", delta: "rewritten" });
+    expect(leafAt(editor, [0, 0])).toMatchObject({ text: "rewritten", uuid: given, is_loading: false });
   });
 
   it("shows the translated toast when the leaf is gone, and an end in that batch still ends the subscription", async () => {

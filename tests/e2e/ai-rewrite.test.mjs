@@ -1,0 +1,219 @@
+// Node rewrite, badge content and the command menu in the real window
+// against the suggestion stand-in: Ctrl+R on a paragraph, a badge dropped on
+// the document, a rewrite preset in Korean, copy as Markdown.
+import { test, before, after, beforeEach } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync, writeFileSync, readFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { execFileSync } from "node:child_process";
+import { startApp, startServer } from "./harness.mjs";
+
+const CTRL = "\uE009";
+const TOKEN = "e2e-rewrite-token-7a2c";
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const LIMIT = { timeout: 90000 };
+
+let standin;
+let app;
+let ws;
+let docs = 0;
+
+const p = (text) => ({ type: "p", children: [{ text }] });
+const texts = (nodes) => nodes.map((n) => ("children" in n ? texts(n.children) : n.text)).flat();
+const strip = (nodes) =>
+  JSON.parse(JSON.stringify(nodes, (k, v) => (k === "uuid" || k === "is_loading" ? undefined : v)));
+
+const control = async (path, body) => {
+  const res = await fetch(standin.url + path, {
+    method: body === undefined ? "GET" : "POST",
+    headers: { "content-type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  return res.json();
+};
+const md = (text) => ({ type: "markdown_delta", delta: { type: "text", text } });
+const answer = (pieces) => ({
+  status: 200,
+  steps: [
+    { records: [{ type: "message_start" }] },
+    ...pieces.flatMap((piece) => [{ delay: 100 }, { records: [md(piece)] }]),
+    { records: [{ type: "message_stop" }] },
+  ],
+});
+
+function writeDoc(nodes) {
+  docs += 1;
+  const file = join(ws, `rewrite-${docs}.json`);
+  writeFileSync(file, JSON.stringify(nodes));
+  return file;
+}
+async function openDoc(file) {
+  await app.execute(`window.__ZORVI_TEST__.editor.open(arguments[0]);`, file);
+  await app.waitFor(
+    `return !!window.__ZORVI_TEST__.editor.editorOf(arguments[0]) && !!document.querySelector('[data-testid="editable"]');`,
+    10000,
+    file,
+  );
+}
+const children = (file) =>
+  app.execute(`return JSON.parse(JSON.stringify(window.__ZORVI_TEST__.editor.editorOf(arguments[0]).children));`, file);
+const setLanguage = (language) =>
+  app.execute(`return window.__ZORVI_TEST__.editor.i18n.changeLanguage(arguments[0]).then(() => null);`, language);
+const toastShown = (text) =>
+  app.waitFor(`return [...document.querySelectorAll("[data-sonner-toast]")].some((t) => t.textContent.includes(arguments[0]));`, 8000, text);
+
+async function waitForDoc(file, predicate, what, timeoutMs = 10000) {
+  const until = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < until) {
+    last = await children(file);
+    if (predicate(last)) return last;
+    await sleep(100);
+  }
+  throw new Error(`${what}: ${JSON.stringify(last)}`);
+}
+async function waitForSaved(file, nodes) {
+  const until = Date.now() + 5000;
+  for (;;) {
+    try {
+      assert.deepEqual(strip(JSON.parse(readFileSync(file, "utf8"))), strip(nodes), "the file on disk");
+      return;
+    } catch (error) {
+      if (Date.now() > until) throw error;
+    }
+    await sleep(200);
+  }
+}
+
+before(async () => {
+  standin = await startServer("suggestion-server.mjs");
+  app = await startApp({ env: { ZORVI_PRODUCT_API_URL: standin.url } });
+  ws = join(app.home, "Documents", "ws");
+  mkdirSync(ws, { recursive: true });
+  await app.hook("editor");
+  await app.hook("ai");
+  await app.execute(`window.__ZORVI_TEST__.ai.setAccessToken(arguments[0]);`, TOKEN);
+});
+after(async () => {
+  await app?.close();
+  await standin?.stop();
+});
+beforeEach(async () => {
+  await control("/__control/reset", {});
+  await app.execute(`window.__ZORVI_TEST__.ai.dismissToasts();`);
+});
+
+for (const language of ["en", "ko"]) {
+  test(`Ctrl+R rewrites the paragraph at the cursor and the file follows (${language})`, LIMIT, async () => {
+    await setLanguage(language);
+    const file = writeDoc([p("first"), p("teh cat sat"), p("last")]);
+    await openDoc(file);
+    await app.execute(
+      `const h = window.__ZORVI_TEST__.editor; const e = h.editorOf(arguments[0]);
+       h.ReactEditor.focus(e); h.Transforms.select(e, { path: [1, 0], offset: 3 });`,
+      file,
+    );
+    const fixed = language === "en" ? "The cat sat." : "고양이가 앉았다.";
+    await control("/__control/scripts", { default: answer(["  ", fixed, "\n"]) });
+    await app.keys([CTRL, "r"]);
+    const done = await waitForDoc(file, (n) => texts(n).includes(fixed), "the rewritten paragraph");
+    assert.deepEqual(strip(done), [p("first"), p(fixed), p("last")]);
+    assert.equal(done[1].children[0].is_loading, false);
+    const [request] = await control("/__control/requests");
+    const body = JSON.parse(request.body);
+    assert.equal(body.messages.length, 2);
+    assert.equal(body.messages[0].role, "system");
+    assert.deepEqual(body.messages[1], { role: "user", content: "teh cat sat" });
+    await waitForSaved(file, done);
+    await app.screenshot(`ai-rewrite-node-${language}`);
+  });
+}
+
+test("a badge dropped on the document fills its new element", LIMIT, async () => {
+  await setLanguage("en");
+  const file = writeDoc([p("first"), p("second"), p("third")]);
+  await openDoc(file);
+  await control("/__control/scripts", { default: answer(["A short ", "generated paragraph."]) });
+  const box = (css) =>
+    app.execute(
+      `const r = document.querySelector(arguments[0]).getBoundingClientRect();
+       return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2), w: r.width, h: r.height };`,
+      css,
+    );
+  const badge = await app.waitFor(
+    `const b = [...document.querySelectorAll('[data-slot="badge"]')].find((e) => e.textContent === "Short Paragraph");
+     if (!b) return null; const r = b.getBoundingClientRect();
+     return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`,
+  );
+  const target = await box('[data-testid="editable"] > p:nth-of-type(2)');
+  const editable = await box('[data-testid="editable"]');
+  const aimX = Math.round(editable.x - editable.w / 2 + 40);
+  const steps = [];
+  for (let i = 1; i <= 10; i++) {
+    steps.push({
+      type: "pointerMove",
+      duration: 20,
+      origin: "viewport",
+      x: Math.round(badge.x + ((aimX - badge.x) * i) / 10),
+      y: Math.round(badge.y + ((target.y - badge.y) * i) / 10),
+    });
+  }
+  await app.actions([
+    {
+      type: "pointer",
+      id: "mouse",
+      parameters: { pointerType: "mouse" },
+      actions: [
+        { type: "pointerMove", duration: 0, origin: "viewport", x: badge.x, y: badge.y },
+        { type: "pointerDown", button: 0 },
+        ...steps,
+        { type: "pause", duration: 100 },
+        { type: "pointerUp", button: 0 },
+      ],
+    },
+  ]);
+  const done = await waitForDoc(file, (n) => texts(n).includes("A short generated paragraph."), "the filled element");
+  assert.deepEqual(strip(done), [p("first"), p("second"), p("A short generated paragraph."), p("third")]);
+  const [request] = await control("/__control/requests");
+  const body = JSON.parse(request.body);
+  assert.equal(body.messages.length, 3);
+  assert.match(body.messages[1].content, /second\n\n\*+\n\nthird/);
+  assert.equal(body.messages[2].content, "Create a short paragraph");
+  await waitForSaved(file, done);
+});
+
+test("a rewrite preset chosen in Korean sends the Korean instruction and rewrites the document", LIMIT, async () => {
+  await setLanguage("ko");
+  const file = writeDoc([p("old words")]);
+  await openDoc(file);
+  await control("/__control/scripts", { default: answer(["새 글입니다.\n"]) });
+  await app.execute(`document.activeElement?.blur();`);
+  await app.keys([CTRL, "p"]);
+  await app.waitFor(`return !!document.querySelector('[data-testid="command-menu-list"]');`, 5000);
+  await app.screenshot("ai-command-menu-ko");
+  const instruction = await app.execute(`return window.__ZORVI_TEST__.editor.i18n.t("prompts.rewrite_naturally.instruction");`);
+  assert.match(instruction, /[가-힣]/);
+  await app.click('[data-testid="prompts.rewrite_naturally.label"]');
+  const done = await waitForDoc(file, (n) => texts(n).includes("새 글입니다."), "document rewritten");
+  assert.equal(texts(done)[0], "새 글입니다.");
+  const [request] = await control("/__control/requests");
+  const body = JSON.parse(request.body);
+  assert.equal(body.messages.at(-1).content, instruction);
+  assert.equal(await app.execute(`return !!document.querySelector('[data-testid="command-menu-list"]');`), false);
+  await setLanguage("en");
+});
+
+test("copy as Markdown shows its toast once the clipboard has the text", LIMIT, async () => {
+  await setLanguage("en");
+  const file = writeDoc([{ type: "h1", children: [{ text: "Title" }] }, p("Body")]);
+  await openDoc(file);
+  await app.keys([CTRL, "p"]);
+  await app.waitFor(`return !!document.querySelector('[data-testid="command-menu-list"]');`, 5000);
+  await app.screenshot("ai-command-menu-en");
+  await app.click('[data-testid="copy-markdown-button"]');
+  await toastShown("Copied to clipboard.");
+  // Read back from the desktop clipboard by a separate program.
+  const probe = join(dirname(app.bin), "tests", "native", "fs", "clipboard_probe");
+  const got = execFileSync(probe, { encoding: "utf8", env: { ...process.env, NO_AT_BRIDGE: "1" } });
+  assert.equal(got.trim(), "# Title\n\nBody");
+});
