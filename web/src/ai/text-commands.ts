@@ -59,7 +59,7 @@ export function isStreamRunning(channel: string): boolean {
 }
 
 /** False, with the toast, when a request of this kind already runs on this document. */
-function claimChannel(channel: string): boolean {
+export function claimChannel(channel: string): boolean {
   if (running.has(channel)) {
     toast.error(i18n.t("services.suggestions.request_in_progress"));
     return false;
@@ -74,7 +74,7 @@ function claimChannel(channel: string): boolean {
  * ends, `cleanup` runs, and the loading panel no longer waits for an end
  * that will not come.
  */
-function startStream(
+export function startStream(
   channel: string,
   handler: EventBatchHandler,
   request: () => Promise<RequestOutcome>,

@@ -12,10 +12,10 @@ export {
   replaceSelectedContentCommand,
   toggleNormalizerCommand,
 } from "@/ai/text-commands";
+export { reviseContentCommand } from "@/ai/revise-content";
 
 /* eslint-disable @typescript-eslint/no-unused-vars */
 export function rewriteCurrentTextNodeCommand(_editor: DocumentEditor): void {}
-export function reviseContentCommand(_editor: DocumentEditor): void {}
 /* eslint-enable @typescript-eslint/no-unused-vars */
 
 /**

@@ -80,9 +80,10 @@ export function getThreadDividerDecorations(node: Node, path: Path, editor: Edit
   return out;
 }
 
-export function getRevisionDecorations(node: Node, path: Path): DecorationRange[] {
+/** The mark of the first revision for the node; with a file path, only that document's revisions count. */
+export function getRevisionDecorations(node: Node, path: Path, file_path?: string): DecorationRange[] {
   if (!hasUuid(node)) return [];
-  const revision = getRevisionByNodeId((node as { uuid: string }).uuid);
+  const revision = getRevisionByNodeId((node as { uuid: string }).uuid, file_path);
   if (!revision) return [];
   const args = revision.function_arguments as Record<string, unknown>;
   const range = { anchor: point(path, 0), focus: point(path, Node.string(node).length) };
@@ -130,7 +131,7 @@ export function decorateEntry(
   return [
     ...stored,
     ...getThreadDividerDecorations(node, path, editor),
-    ...getRevisionDecorations(node, path),
+    ...getRevisionDecorations(node, path, editor.file_path),
     ...getRandomTipDecorations(node, path, editor),
   ];
 }
