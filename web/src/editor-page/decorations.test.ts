@@ -176,4 +176,23 @@ describe("revisions", () => {
     useRevisionListStore.setState({ revisions: [] });
     expect(getRevisionDecorations(editor.children[0], [0])).toEqual([]);
   });
+
+  it("shows a revision only in the document it was made for, the first one per node deciding", () => {
+    useNormalizerStore.getState().setNormalizer(null);
+    const other = editorWith([p("hello", { uuid: "u1" })]);
+    (other as unknown as { file_path: string }).file_path = "/ws/b.json";
+    useRevisionListStore.setState({
+      revisions: [
+        revision("add_question", { node_id: "u1", question: "Why?" }),
+        { ...revision("replace_text", { node_id: "u1", text: "hi", comment: "" }), function_id: "b-1", file_path: "/ws/b.json" },
+      ],
+    });
+    const entry = (e: Editor): [Node, Path] => [e.children[0], [0]];
+    expect(decorateEntry(editor as never, entry(editor), null, null, null)).toEqual([
+      { anchor: at([0], 0), focus: at([0], 5), question: { value: "Why?", function_id: "call-1" } },
+    ]);
+    expect(decorateEntry(other as never, entry(other), null, null, null)).toEqual([
+      { anchor: at([0], 0), focus: at([0], 5), replacing_text: { value: "hi", function_id: "b-1", comment: "" } },
+    ]);
+  });
 });
