@@ -1,5 +1,6 @@
 // Test build only: the AI text actions' state for the end-to-end tests, and a
 // measuring bench of records → painted text in real editors.
+import { useRevisionsStore } from "@/editor-page/revisions";
 import { createRoot, type Root } from "react-dom/client";
 import { Editable, Slate } from "slate-react";
 import { Transforms } from "slate";
@@ -133,6 +134,7 @@ registerTestHook("ai", {
   inlineHistory,
   isStreamRunning,
   listenerCount: liveListenerCount,
+  revisions: () => JSON.parse(JSON.stringify(useRevisionsStore.getState().revisions)),
   writingPrompt: getWritingSystemPrompt,
   setBombsSpeed: (speed: BombsSpeed) => useInlineBombsSpeedStore.getState().setSpeed(speed),
   dismissToasts: () => toast.dismiss(),
