@@ -86,23 +86,25 @@ export function getRevisionDecorations(node: Node, path: Path, file_path?: strin
   const revision = getRevisionByNodeId((node as { uuid: string }).uuid, file_path);
   if (!revision) return [];
   const args = revision.function_arguments as Record<string, unknown>;
-  const range = { anchor: point(path, 0), focus: point(path, Node.string(node).length) };
+  let mark: Omit<DecorationRange, "anchor" | "focus">;
   if (revision.function_name === "replace_text") {
-    return [
-      {
-        ...range,
-        replacing_text: {
-          value: String(args.text ?? ""),
-          function_id: revision.function_id,
-          comment: String(args.comment ?? ""),
-        },
+    mark = {
+      replacing_text: {
+        value: String(args.text ?? ""),
+        function_id: revision.function_id,
+        comment: String(args.comment ?? ""),
       },
-    ];
+    };
+  } else if (revision.function_name === "add_question") {
+    mark = { question: { value: String(args.question ?? ""), function_id: revision.function_id } };
+  } else {
+    return [];
   }
-  if (revision.function_name === "add_question") {
-    return [{ ...range, question: { value: String(args.question ?? ""), function_id: revision.function_id } }];
-  }
-  return [];
+  // One range per text leaf: the editable splits leaves by ranges on text paths.
+  const leaves: [Text, Path][] = Text.isText(node)
+    ? [[node, path]]
+    : [...Node.texts(node)].map(([leaf, below]) => [leaf, path.concat(below)]);
+  return leaves.map(([leaf, at]) => ({ anchor: point(at, 0), focus: point(at, leaf.text.length), ...mark }));
 }
 
 export function getRandomTipDecorations(
