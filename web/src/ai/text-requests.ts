@@ -4,7 +4,7 @@
 // streamed answer arrives on the channel the caller subscribed to; these
 // functions only tell whether the request failed.
 import { toast } from "sonner";
-import { getMaskSystemPrompt, getWritingSystemPrompt } from "@/ai/catalogue";
+import { getMaskSystemPrompt, getReviseTools, getRevisionSystemPrompt, getWritingSystemPrompt } from "@/ai/catalogue";
 import { useAiSettingsStore } from "@/ai/settings";
 import { i18n } from "@/i18n";
 import { invoke } from "@/lib/bridge";
@@ -137,5 +137,30 @@ export function requestInsertContentBombs(
     remember(prompt);
     const messages = conversation(systemPrompt);
     await invoke("insert_content_bombs", { messages, model: selected_model, accessToken, listeningEventName });
+  });
+}
+
+/** The review of a whole document: its JSON text goes with the revision prompt and tools, no history. */
+export function requestReviseContent(listeningEventName: string, content: string): Promise<RequestOutcome> {
+  const tag = "[generate_revisions]";
+  return run(tag, async () => {
+    requireText(content, "No content to revise");
+    void logDebug(`${tag} content: ${content}`);
+    const { selected_model } = useAiSettingsStore.getState();
+    const systemPrompt = getRevisionSystemPrompt();
+    void logDebug(`${tag} selected_model: ${selected_model}`);
+    void logDebug(`${tag} system_prompt: ${systemPrompt}`);
+    const accessToken = await getAccessToken();
+    const messages: PromptMessage[] = [
+      { role: "system", content: systemPrompt },
+      { role: "user", content },
+    ];
+    await invoke("revise_content", {
+      messages,
+      model: selected_model,
+      accessToken,
+      listeningEventName,
+      tools: getReviseTools(),
+    });
   });
 }

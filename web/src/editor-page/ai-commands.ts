@@ -1,7 +1,4 @@
-// The AI actions that the editor page calls. The text and node actions are
-// the AI commands; the others do nothing yet (they never throw).
-import type { DocumentEditor } from "@/documents/types";
-
+// The AI actions that the editor page calls.
 export {
   insertContentBombsCommand,
   insertContentCommand,
@@ -10,7 +7,4 @@ export {
   toggleNormalizerCommand,
 } from "@/ai/text-commands";
 export { generateElementContentCommand, rewriteCurrentTextNodeCommand } from "@/ai/rewrite-node";
-
-/* eslint-disable @typescript-eslint/no-unused-vars */
-export function reviseContentCommand(_editor: DocumentEditor): void {}
-/* eslint-enable @typescript-eslint/no-unused-vars */
+export { reviseContentCommand } from "@/ai/revise-content";

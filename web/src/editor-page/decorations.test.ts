@@ -166,7 +166,7 @@ describe("revisions", () => {
     useRevisionListStore.setState({ revisions: [record] });
     const ranges = getRevisionDecorations(editor.children[0], [0]);
     if (member === null) expect(ranges).toEqual([]);
-    else expect(ranges).toEqual([{ anchor: at([0], 0), focus: at([0], 5), ...(member as object) }]);
+    else expect(ranges).toEqual([{ anchor: at([0, 0], 0), focus: at([0, 0], 5), ...(member as object) }]);
   });
 
   it("marks nothing for a node without uuid or without revision", () => {
@@ -175,5 +175,33 @@ describe("revisions", () => {
     expect(Element.isElement(editor.children[1])).toBe(true);
     useRevisionListStore.setState({ revisions: [] });
     expect(getRevisionDecorations(editor.children[0], [0])).toEqual([]);
+  });
+
+  it("marks each text leaf of a revised element on its own text path", () => {
+    const mixed = editorWith([{ type: "p", uuid: "u1", children: [{ text: "bold", bold: true }, { text: " plain" }] }]);
+    useRevisionListStore.setState({ revisions: [revision("add_question", { node_id: "u1", question: "Q" })] });
+    expect(getRevisionDecorations(mixed.children[0], [0]).map((r) => [r.anchor, r.focus])).toEqual([
+      [at([0, 0], 0), at([0, 0], 4)],
+      [at([0, 1], 0), at([0, 1], 6)],
+    ]);
+  });
+
+  it("shows a revision only in the document it was made for, the first one per node deciding", () => {
+    useNormalizerStore.getState().setNormalizer(null);
+    const other = editorWith([p("hello", { uuid: "u1" })]);
+    (other as unknown as { file_path: string }).file_path = "/ws/b.json";
+    useRevisionListStore.setState({
+      revisions: [
+        revision("add_question", { node_id: "u1", question: "Why?" }),
+        { ...revision("replace_text", { node_id: "u1", text: "hi", comment: "" }), function_id: "b-1", file_path: "/ws/b.json" },
+      ],
+    });
+    const entry = (e: Editor): [Node, Path] => [e.children[0], [0]];
+    expect(decorateEntry(editor as never, entry(editor), null, null, null)).toEqual([
+      { anchor: at([0, 0], 0), focus: at([0, 0], 5), question: { value: "Why?", function_id: "call-1" } },
+    ]);
+    expect(decorateEntry(other as never, entry(other), null, null, null)).toEqual([
+      { anchor: at([0, 0], 0), focus: at([0, 0], 5), replacing_text: { value: "hi", function_id: "b-1", comment: "" } },
+    ]);
   });
 });

@@ -80,28 +80,31 @@ export function getThreadDividerDecorations(node: Node, path: Path, editor: Edit
   return out;
 }
 
-export function getRevisionDecorations(node: Node, path: Path): DecorationRange[] {
+/** The mark of the first revision for the node; with a file path, only that document's revisions count. */
+export function getRevisionDecorations(node: Node, path: Path, file_path?: string): DecorationRange[] {
   if (!hasUuid(node)) return [];
-  const revision = getRevisionByNodeId((node as { uuid: string }).uuid);
+  const revision = getRevisionByNodeId((node as { uuid: string }).uuid, file_path);
   if (!revision) return [];
   const args = revision.function_arguments as Record<string, unknown>;
-  const range = { anchor: point(path, 0), focus: point(path, Node.string(node).length) };
+  let mark: Omit<DecorationRange, "anchor" | "focus">;
   if (revision.function_name === "replace_text") {
-    return [
-      {
-        ...range,
-        replacing_text: {
-          value: String(args.text ?? ""),
-          function_id: revision.function_id,
-          comment: String(args.comment ?? ""),
-        },
+    mark = {
+      replacing_text: {
+        value: String(args.text ?? ""),
+        function_id: revision.function_id,
+        comment: String(args.comment ?? ""),
       },
-    ];
+    };
+  } else if (revision.function_name === "add_question") {
+    mark = { question: { value: String(args.question ?? ""), function_id: revision.function_id } };
+  } else {
+    return [];
   }
-  if (revision.function_name === "add_question") {
-    return [{ ...range, question: { value: String(args.question ?? ""), function_id: revision.function_id } }];
-  }
-  return [];
+  // One range per text leaf: the editable splits leaves by ranges on text paths.
+  const leaves: [Text, Path][] = Text.isText(node)
+    ? [[node, path]]
+    : [...Node.texts(node)].map(([leaf, below]) => [leaf, path.concat(below)]);
+  return leaves.map(([leaf, at]) => ({ anchor: point(at, 0), focus: point(at, leaf.text.length), ...mark }));
 }
 
 export function getRandomTipDecorations(
@@ -130,7 +133,7 @@ export function decorateEntry(
   return [
     ...stored,
     ...getThreadDividerDecorations(node, path, editor),
-    ...getRevisionDecorations(node, path),
+    ...getRevisionDecorations(node, path, editor.file_path),
     ...getRandomTipDecorations(node, path, editor),
   ];
 }

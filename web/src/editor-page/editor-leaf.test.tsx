@@ -45,4 +45,18 @@ describe("leaf drawing", () => {
     expect(tip.getAttribute("contenteditable")).toBe("false");
     expect(tip.className).toContain("select-none");
   });
+
+  it("draws a replacement as the plain text followed by its trigger, and a question's trigger before the content", () => {
+    const replacing = draw({ bold: true, italic: true, replacing_text: { value: "abd", function_id: "f1", comment: "c" } });
+    expect(replacing.querySelector("strong, em")).toBeNull();
+    const wrapper = replacing.firstElementChild as HTMLElement;
+    expect(wrapper.className).toContain("relative");
+    expect(wrapper.firstElementChild?.getAttribute("data-testid")).toBe("content");
+    expect(wrapper.lastElementChild?.getAttribute("data-slot")).toBe("popover-trigger");
+
+    const asking = draw({ bold: true, question: { value: "Why?", function_id: "f2" } });
+    const box = asking.firstElementChild as HTMLElement;
+    expect(box.firstElementChild?.getAttribute("data-slot")).toBe("popover-trigger");
+    expect(box.querySelector("strong > [data-testid=content]")).not.toBeNull();
+  });
 });

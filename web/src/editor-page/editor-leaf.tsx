@@ -1,9 +1,9 @@
 // Draws one run of text: its marks, and the decoration members the editable
-// hands it (stored selection, thread divider, cursor hint). The revision
-// popovers of a suggested change are drawn around it by the review.
+// hands it (stored selection, thread divider, suggested revisions, cursor hint).
 import type { RenderLeafProps } from "slate-react";
 import type { TextLeaf } from "@/documents/types";
 import type { DecorationRange } from "./decorations";
+import { QuestionPopover, ReplaceTextRevisionPopover } from "./revision-popovers";
 
 export type LeafRecord = TextLeaf & Omit<DecorationRange, "anchor" | "focus">;
 
@@ -19,6 +19,28 @@ export function EditorLeaf({ attributes, children, leaf }: RenderLeafProps) {
         <span className="text-red-500">{content}</span>
         <span contentEditable={false} className="block select-none border-t border-gray-300 mb-4" />
       </>
+    );
+  }
+  if (record.replacing_text) {
+    // A replacement shows the text as it is, without its marks, and the trigger after it.
+    content = (
+      <span className="relative inline">
+        {children}
+        <ReplaceTextRevisionPopover
+          original_text={record.text}
+          replacing_text={record.replacing_text.value}
+          function_id={record.replacing_text.function_id}
+          comment={record.replacing_text.comment}
+        />
+      </span>
+    );
+  }
+  if (record.question) {
+    content = (
+      <span className="relative inline">
+        <QuestionPopover question={record.question.value} />
+        {content}
+      </span>
     );
   }
   const className = [record.is_loading ? "loading" : "", record.selected ? "selected" : ""].filter(Boolean).join(" ");

@@ -39,6 +39,7 @@ import { ContentBadgeBar, handleBadgeDrop } from "./content-badges";
 import { dropTargetId, EditorElement } from "./editor-element";
 import { EditorPage } from "./editor-page";
 import { SelectionInput } from "./selection-input";
+import { useRevisionsStore } from "./revisions";
 
 const made: DocumentEditor[] = [];
 function makeEditor(children: unknown[], path = "/ws/a.json"): DocumentEditor {
@@ -341,5 +342,22 @@ describe("editor page", () => {
     expect(screen.queryByText("Short Paragraph")).toBeNull();
     await act(async () => Transforms.insertNodes(editor, p("three") as DocumentElement, { at: [2] }));
     expect(screen.getByText("Short Paragraph")).toBeTruthy();
+  });
+
+  it("draws a trigger at each leaf of a revised node once the revision arrives, and drops it with the revision", async () => {
+    const editor = makeEditor([p("keep"), { type: "p", uuid: "n1", children: [{ text: "bold", bold: true }, { text: " plain" }] }], "/ws/r.json");
+    vi.mocked(getOrCreateEditor).mockResolvedValue(editor);
+    renderPage();
+    act(() => go("/ws/r.json"));
+    await waitFor(() => screen.getByTestId("editable"));
+    const triggers = () => document.querySelectorAll('[data-slot="popover-trigger"]').length;
+    expect(triggers()).toBe(0);
+    const store = useRevisionsStore.getState();
+    act(() => store.addRevision("other", "replace_text", { node_id: "n1", text: "x" }, "/ws/other.json"));
+    expect(triggers()).toBe(0);
+    act(() => store.addRevision("f1", "replace_text", { node_id: "n1", text: "x", comment: "c" }, "/ws/r.json"));
+    expect(triggers()).toBe(2);
+    act(() => store.removeRevision("f1"));
+    expect(triggers()).toBe(0);
   });
 });

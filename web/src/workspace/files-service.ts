@@ -109,6 +109,13 @@ export async function resolveWorkspacePath(relative_path: string): Promise<strin
   return path;
 }
 
+/** A document's full path with its "." and ".." resolved, held below the workspace folder. */
+export async function confineDocumentPath(path: string): Promise<string> {
+  const resolved = await join(path);
+  await holdInside(resolved, { allowRoot: false, followLast: true });
+  return resolved;
+}
+
 // ---------------------------------------------------------------- creating
 
 // Creations run one after another: the choice of a free name and the first

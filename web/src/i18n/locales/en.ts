@@ -36,6 +36,9 @@ export const translationEn = {
         load_failed: "The document could not be opened.",
       },
     },
+    revisions: {
+      accept_failed: "The suggested change could not be applied: {{reason}}",
+    },
     command_buttons: {
       h1_button: {
         tooltip: "⌘ + 1",

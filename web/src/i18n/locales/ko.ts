@@ -37,6 +37,9 @@ export const translationKo: TranslationTable = {
         load_failed: "문서를 열 수 없습니다.",
       },
     },
+    revisions: {
+      accept_failed: "제안된 수정을 적용하지 못했습니다: {{reason}}",
+    },
     command_buttons: {
       h1_button: {
         tooltip: "⌘ + 1",

@@ -1,5 +1,7 @@
 // Test build only: the AI text actions' state for the end-to-end tests, and a
 // measuring bench of records → painted text in real editors.
+import { useRevisionsStore } from "@/editor-page/revisions";
+import { getRevisionDecorations } from "@/editor-page/decorations";
 import { createRoot, type Root } from "react-dom/client";
 import { Editable, Slate } from "slate-react";
 import { Transforms } from "slate";
@@ -133,6 +135,9 @@ registerTestHook("ai", {
   inlineHistory,
   isStreamRunning,
   listenerCount: liveListenerCount,
+  revisions: () => JSON.parse(JSON.stringify(useRevisionsStore.getState().revisions)),
+  revisionMarks: (editor: DocumentEditor) =>
+    JSON.parse(JSON.stringify(editor.children.map((node, i) => getRevisionDecorations(node, [i], editor.file_path)))),
   writingPrompt: getWritingSystemPrompt,
   setBombsSpeed: (speed: BombsSpeed) => useInlineBombsSpeedStore.getState().setSpeed(speed),
   dismissToasts: () => toast.dismiss(),
