@@ -14,15 +14,25 @@ export const BACKEND_PORT = "8788";
 export const PRODUCT_API_PORT = "8787";
 export const MANIFEST_PATH = "/storage/v1/object/public/releases//latest.json";
 
-export async function startServices({ manifest = { status: 204 } } = {}) {
+/**
+ * The stand-ins of the hosted services. With `suggestions`, the suggestion
+ * stand-in answers behind the product API's port too (as in a local run).
+ */
+export async function startServices({ manifest = { status: 204 }, suggestions: withSuggestions = false } = {}) {
   const releases = await startServer("manifest-server.mjs");
+  const suggestions = withSuggestions ? await startServer("suggestion-server.mjs") : null;
   // The ports are fixed by the build; another test run on this machine may
   // hold them for a while.
   let auth;
   for (let attempt = 0; ; attempt++) {
     try {
       auth = await startServer("auth-server.mjs", {
-        env: { PORT: BACKEND_PORT, API_PORT: PRODUCT_API_PORT, UPSTREAM: releases.url },
+        env: {
+          PORT: BACKEND_PORT,
+          API_PORT: PRODUCT_API_PORT,
+          UPSTREAM: releases.url,
+          ...(suggestions ? { API_UPSTREAM: suggestions.url } : {}),
+        },
       });
       break;
     } catch (e) {
@@ -33,6 +43,7 @@ export async function startServices({ manifest = { status: 204 } } = {}) {
   const services = {
     auth,
     releases,
+    suggestions,
     async control(path, body) {
       const res = await fetch(auth.url + path, {
         method: body === undefined ? "GET" : "POST",
@@ -49,6 +60,7 @@ export async function startServices({ manifest = { status: 204 } } = {}) {
     async stop() {
       await auth.stop();
       await releases.stop();
+      await suggestions?.stop();
     },
   };
   await services.routes({ [MANIFEST_PATH]: manifest });
