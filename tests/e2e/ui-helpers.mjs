@@ -221,7 +221,9 @@ export function textEnd(app, text, word = null) {
   return app.execute(
     `const [text, word] = arguments;
      const blocks = [...document.querySelectorAll('[data-testid="editable"] [data-slate-node="element"]')];
-     const block = blocks.reverse().find((b) => b.textContent === text);
+     // The text of the leaves only (a hint beside the caret is no part of it).
+     const own = (b) => [...b.querySelectorAll("[data-slate-string]")].map((s) => s.textContent).join("");
+     const block = blocks.reverse().find((b) => own(b) === text);
      if (!block) return null;
      block.scrollIntoView({ block: "center" });
      const strings = [...block.querySelectorAll("[data-slate-string]")];
