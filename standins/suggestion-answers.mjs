@@ -28,9 +28,7 @@ const TEXTS = {
       "- Stop in the middle of a sentence\n",
       "Tomorrow the words come easier.",
     ],
-    writingProgress: "Writing...",
     mask: ["clear and ", "simple words"],
-    maskProgress: "Filling in...",
     reviewProgress: "Reviewing the document...",
     comment: "Starts with a capital and ends the sentence.",
     question: "Who is this paragraph for?",
@@ -50,9 +48,7 @@ const TEXTS = {
       "- 문장 중간에서 멈추기\n",
       "내일은 글이 더 쉽게 나옵니다.",
     ],
-    writingProgress: "작성 중...",
     mask: ["분명하고 ", "쉬운 말"],
-    maskProgress: "채우는 중...",
     reviewProgress: "문서를 검토하는 중...",
     comment: "문장을 마침표로 맺었습니다.",
     question: "이 문단은 누구를 위한 글인가요?",
@@ -121,12 +117,13 @@ function stream(records) {
   return { status: 200, steps: [{ records: [{ type: "message_start" }] }, ...records, { records: [{ type: "message_stop" }] }] };
 }
 
+// The loading panel shows the text as it is written.
 function writingAnswer(t) {
-  return stream(t.writing.flatMap((piece) => [pause, { records: [md(piece), progress(t.writingProgress)] }]));
+  return stream(t.writing.flatMap((piece) => [pause, { records: [md(piece), progress(piece)] }]));
 }
 
 function maskAnswer(t) {
-  return stream(t.mask.flatMap((piece) => [pause, { records: [md(piece), progress(t.maskProgress)] }]));
+  return stream(t.mask.flatMap((piece) => [pause, { records: [md(piece), progress(piece)] }]));
 }
 
 function rewriteAnswer(body) {
