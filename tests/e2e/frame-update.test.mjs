@@ -12,7 +12,7 @@ import { copyFileSync, chmodSync, existsSync, mkdtempSync, readFileSync, readdir
 import { tmpdir } from "node:os";
 import { join, resolve, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
-import { BIN, startApp } from "./harness.mjs";
+import { BIN, startApp, processesRunning } from "./harness.mjs";
 import {
   startServices,
   MANIFEST_PATH,
@@ -34,18 +34,6 @@ let services, work, installed, original, next, signature;
 const apps = [];
 const restarted = [];
 
-function processesRunning(path) {
-  const pids = [];
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      if (readlinkSync(`/proc/${entry}/exe`) === path) pids.push(Number(entry));
-    } catch {
-      // gone, or not ours
-    }
-  }
-  return pids;
-}
 
 async function publish(fileBytes) {
   writeFileSync(join(work, "served"), fileBytes);

@@ -7,7 +7,7 @@
 //   await app.screenshot("started");
 //   await app.close();
 import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, mkdirSync, chmodSync, writeFileSync, existsSync, readFileSync, readdirSync } from "node:fs";
+import { mkdtempSync, mkdirSync, chmodSync, writeFileSync, existsSync, readFileSync, readdirSync, readlinkSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve, dirname } from "node:path";
 import { createServer } from "node:net";
@@ -53,6 +53,20 @@ function processesWithHome(home) {
     }
   }
   return out;
+}
+
+/** Processes whose executable is the file at `path` itself (not a replaced, deleted file). */
+export function processesRunning(path) {
+  const pids = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (readlinkSync(`/proc/${entry}/exe`) === path) pids.push(Number(entry));
+    } catch {
+      // gone, or not ours
+    }
+  }
+  return pids;
 }
 
 function alive(pid) {

@@ -6,12 +6,12 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { copyFileSync, chmodSync, mkdtempSync, readdirSync, readlinkSync, rmSync } from "node:fs";
+import { copyFileSync, chmodSync, mkdtempSync, rmSync } from "node:fs";
 import { connect } from "node:net";
 import { tmpdir } from "node:os";
 import { join, resolve, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
-import { BIN, makeHome } from "./harness.mjs";
+import { BIN, makeHome, processesRunning } from "./harness.mjs";
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const PORTS = [8787, 8788, 8789, 8790];
@@ -42,19 +42,6 @@ async function until(check, what, timeoutMs = 20000) {
   }
 }
 
-function running(exe) {
-  const pids = [];
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const path = readlinkSync(`/proc/${entry}/exe`);
-      if (path === exe || path === `${exe} (deleted)`) pids.push(Number(entry));
-    } catch {
-      // gone, or not ours
-    }
-  }
-  return pids;
-}
 
 /** Starts the script on `bin` with `args`; `display: false` takes DISPLAY away (the script then uses Xvfb). */
 function startScript(bin, args = [], { display = true, env = {} } = {}) {
@@ -81,7 +68,7 @@ before(async () => {
 });
 
 after(async () => {
-  for (const pid of running(program ?? "")) process.kill(pid, "SIGKILL");
+  for (const pid of processesRunning(program ?? "")) process.kill(pid, "SIGKILL");
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
@@ -100,12 +87,12 @@ test("the stand-ins run while the program runs and stop when it ends; its exit s
 test("a program that restarts itself keeps the stand-ins until the new process ends", LIMIT, async () => {
   const restart = `require("node:child_process").spawn(process.execPath, ["-e", "setTimeout(() => {}, 2500)"], { detached: true, stdio: "ignore" }).unref();`;
   const run = startScript(program, ["-e", restart]);
-  await until(() => running(program).length === 1 && portsUp(), "the restarted process alone, stand-ins up");
+  await until(() => processesRunning(program).length === 1 && portsUp(), "the restarted process alone, stand-ins up");
   await sleep(500);
   assert.ok(await portsUp(), "the stand-ins stopped while the restarted program ran");
   const { code } = await run.exited;
   assert.equal(code, 0, run.output());
-  assert.deepEqual(running(program), []);
+  assert.deepEqual(processesRunning(program), []);
   assert.ok(await portsDown());
 });
 
@@ -116,11 +103,11 @@ for (const [what, stop] of [
 ]) {
   test(`the stand-ins stop when ${what}`, LIMIT, async () => {
     const run = startScript(program, ["-e", "setTimeout(() => {}, 60000)"]);
-    await until(async () => running(program).length === 1 && (await portsUp()), "program and stand-ins up");
+    await until(async () => processesRunning(program).length === 1 && (await portsUp()), "program and stand-ins up");
     stop(run);
     await run.exited;
     await until(portsDown, "stand-ins stopped", 10000);
-    for (const pid of running(program)) process.kill(pid, "SIGKILL");
+    for (const pid of processesRunning(program)) process.kill(pid, "SIGKILL");
   });
 }
 
@@ -136,11 +123,11 @@ test("the real program under Xvfb, killed: the stand-ins served it and stop", LI
     }
   }, "the program's anonymous sign-in at the stand-in", 40000);
   assert.match(run.output(), /No display: starting the program under Xvfb/);
-  const [pid] = running(BIN);
+  const [pid] = processesRunning(BIN);
   assert.ok(pid, "the program is not running");
   process.kill(pid, "SIGKILL");
   const { code } = await run.exited;
   assert.notEqual(code, 0);
   await until(portsDown, "stand-ins stopped", 10000);
-  assert.deepEqual(running(BIN), []);
+  assert.deepEqual(processesRunning(BIN), []);
 });

@@ -262,3 +262,92 @@ export async function clickEndOf(app, text, word = null) {
   await clickAt(app, point);
   await sleep(150);
 }
+
+/** Centre of the first content badge labelled `label`, once the badge bar shows it. */
+export function badgeCentre(app, label) {
+  return app.waitFor(
+    `const b = [...document.querySelectorAll('[data-slot="badge"]')].find((e) => e.textContent === arguments[0]);
+     if (!b) return null; const r = b.getBoundingClientRect();
+     return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`,
+    10000,
+    label,
+  );
+}
+
+/** Drags the badge labelled `label` with a real pointer to `to` (viewport) in ten steps and drops it there. */
+export async function dragBadge(app, label, to) {
+  const from = await badgeCentre(app, label);
+  const moves = [];
+  for (let i = 1; i <= 10; i++) {
+    moves.push({
+      type: "pointerMove",
+      duration: 20,
+      origin: "viewport",
+      x: Math.round(from.x + ((to.x - from.x) * i) / 10),
+      y: Math.round(from.y + ((to.y - from.y) * i) / 10),
+    });
+  }
+  await mouse(app, [
+    { type: "pointerMove", duration: 0, origin: "viewport", x: from.x, y: from.y },
+    { type: "pause", duration: 100 },
+    { type: "pointerDown", button: 0 },
+    { type: "pause", duration: 100 },
+    ...moves,
+    { type: "pause", duration: 100 },
+    { type: "pointerUp", button: 0 },
+  ]);
+}
+
+/**
+ * Where a badge aimed at the `index`-th paragraph of the editable lands best:
+ * the left part of the paragraph, where the badge overlaps it most.
+ */
+export function paragraphDropPoint(app, index) {
+  return app.execute(
+    `const ed = document.querySelector('[data-testid="editable"]').getBoundingClientRect();
+     const r = document.querySelector('[data-testid="editable"] > p:nth-of-type(' + arguments[0] + ')').getBoundingClientRect();
+     return { x: Math.round(ed.left + 40), y: Math.round(r.top + r.height / 2) };`,
+    index,
+  );
+}
+
+// ------------------------------------------------------------- the editor hook of the test build
+// For tests of one editor feature: a document opened, the caret placed and the
+// editor's value read through the page's test hook.
+
+/** Opens the document at `file` in the editor page and waits for its editable. */
+export async function openDoc(app, file) {
+  await app.execute(`window.__ZORVI_TEST__.editor.open(arguments[0]);`, file);
+  await app.waitFor(
+    `return !!window.__ZORVI_TEST__.editor.editorOf(arguments[0]) && !!document.querySelector('[data-testid="editable"]');`,
+    10000,
+    file,
+  );
+}
+
+/** Focuses the editor of `file` with the caret at the end of the document. */
+export async function caretToEnd(app, file) {
+  await app.execute(
+    `const h = window.__ZORVI_TEST__.editor; const e = h.editorOf(arguments[0]);
+     h.ReactEditor.focus(e);
+     h.Transforms.select(e, h.Editor.end(e, []));`,
+    file,
+  );
+  await sleep(100);
+}
+
+/** The editor's value for `file`. */
+export const editorChildren = (app, file) =>
+  app.execute(`return JSON.parse(JSON.stringify(window.__ZORVI_TEST__.editor.editorOf(arguments[0]).children));`, file);
+
+/** Polls the editor's value for `file` until predicate(nodes) holds; returns the nodes. */
+export async function waitForEditor(app, file, predicate, what, timeoutMs = 10000) {
+  const until = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < until) {
+    last = await editorChildren(app, file);
+    if (predicate(last)) return last;
+    await sleep(100);
+  }
+  throw new Error(`${what}: ${JSON.stringify(last)}`);
+}

@@ -12,11 +12,11 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { ARTIFACTS, BIN, makeHome, startApp } from "./harness.mjs";
+import { ARTIFACTS, BIN, makeHome, startApp, processesRunning } from "./harness.mjs";
 import { assertLogHoldsNoSecrets, clickText, MANIFEST_PATH, startServices, textOf, waitForElement, waitForPath } from "./frame-helpers.mjs";
 import {
   CTRL,
@@ -139,20 +139,6 @@ async function openFromTree(path, firstText) {
   );
 }
 
-/** Processes that run the file at `path` (a replaced file shows as "<path> (deleted)"). */
-function processesRunning(path) {
-  const pids = [];
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const exe = readlinkSync(`/proc/${entry}/exe`);
-      if (exe === path || exe === `${path} (deleted)`) pids.push(Number(entry));
-    } catch {
-      // gone, or not ours
-    }
-  }
-  return pids;
-}
 
 before(async () => {
   assert.ok(existsSync(NEXT_BIN), `the 0.8.0 build is missing: ${NEXT_BIN} (scripts/test.sh builds it)`);
