@@ -94,7 +94,7 @@ export function polish(text) {
   let out = String(text ?? "").replace(/\s+/g, " ").trim();
   if (out === "") return "";
   out = out[0].toUpperCase() + out.slice(1);
-  if (!/[.!?。…"')\]]$/.test(out)) out += ".";
+  if (!/[.!?:;。…"')\]]$/.test(out)) out += ".";
   return out;
 }
 
@@ -142,19 +142,24 @@ function revisionAnswer(body, t) {
   const blocks = textBlocks(nodes);
   const calls = [];
   if (blocks.length > 0) {
-    const first = blocks[0];
+    // A correction where the tidy-up changes something (headings keep their
+    // lack of a full stop), and a question on another block.
+    const heading = (node) => /^h[1-5]$/.test(node.type);
+    const body = blocks.filter((node) => !heading(node));
+    const fixed = body.find((node) => polish(textOf(node)) !== textOf(node)) ?? body[0] ?? blocks[0];
     calls.push({
       type: "function_call",
       function_id: "call_replace_1",
       function_name: "replace_text",
-      function_arguments: JSON.stringify({ node_id: first.uuid, text: polish(textOf(first)), comment: t.comment }),
+      function_arguments: JSON.stringify({ node_id: fixed.uuid, text: polish(textOf(fixed)), comment: t.comment }),
     });
-    const second = blocks[1] ?? first;
+    const others = blocks.filter((node) => node !== fixed);
+    const asked = others.find((node) => !heading(node)) ?? others[0] ?? fixed;
     calls.push({
       type: "function_call",
       function_id: "call_question_1",
       function_name: "add_question",
-      function_arguments: JSON.stringify({ node_id: second.uuid, question: t.question }),
+      function_arguments: JSON.stringify({ node_id: asked.uuid, question: t.question }),
     });
   }
   return stream([pause, { records: [progress(t.reviewProgress)] }, ...calls.flatMap((call) => [pause, { records: [call] }])]);

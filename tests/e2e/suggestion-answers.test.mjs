@@ -93,9 +93,10 @@ for (const language of ["en", "ko"]) {
     });
     framed(rs);
     const made = calls(rs).map((c) => [c.function_name, JSON.parse(c.function_arguments)]);
-    assert.deepEqual(made.map(([name, args]) => [name, args.node_id]), [["replace_text", "h-1"], ["add_question", "p-li"]]);
+    // The correction goes where the tidy-up changes the text (not a heading); the question to another block.
+    assert.deepEqual(made.map(([name, args]) => [name, args.node_id]), [["replace_text", "p-li"], ["add_question", "h-1"]]);
     assert.deepEqual(Object.keys(made[0][1]), ["node_id", "text", "comment"]);
-    assert.equal(made[0][1].text, "Title.");
+    assert.equal(made[0][1].text, "An item here.");
     assert.equal(HANGUL.test(made[1][1].question), language === "ko");
     assert.equal(new Set(calls(rs).map((c) => c.function_id)).size, 2);
   });
@@ -133,6 +134,7 @@ test("a node rewrite gets the user's sentence tidied", async () => {
   for (const [given, expected] of [
     ["teh  cat sat", "Teh cat sat."],
     ["  Already fine.  ", "Already fine."],
+    ["Three habits help:", "Three habits help:"],
     ["고양이가 앉았다", "고양이가 앉았다."],
     ["", ""],
   ]) {
