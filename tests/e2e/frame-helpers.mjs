@@ -3,7 +3,7 @@
 // host behind it, and page helpers.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdirSync } from "node:fs";
+import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { ARTIFACTS, startServer } from "./harness.mjs";
 
@@ -65,6 +65,29 @@ export async function startServices({ manifest = { status: 204 }, suggestions: w
   };
   await services.routes({ [MANIFEST_PATH]: manifest });
   return services;
+}
+
+const PLATFORM = `linux-${process.arch === "arm64" ? "aarch64" : "x86_64"}`;
+
+/** The minisign signature (base64 of the .minisig file) of `file` made with the update test key. */
+export function signRelease(file, secretKey) {
+  const sig = `${file}.e2e-sig`;
+  execFileSync("minisign", ["-S", "-s", secretKey, "-m", file, "-x", sig, "-t", "zorvi 0.8.0"], { stdio: "ignore" });
+  return readFileSync(sig).toString("base64");
+}
+
+/** Publishes release 0.8.0 on the release host: the manifest for this platform, and `file` as its download. */
+export async function publishRelease(services, file, signature) {
+  const manifest = {
+    version: "0.8.0",
+    notes: "The next release",
+    pub_date: "2026-12-16T09:00:00Z",
+    platforms: { [PLATFORM]: { url: `${services.releases.url}/files/zorvi-0.8.0`, signature } },
+  };
+  await services.routes({
+    [MANIFEST_PATH]: { body: JSON.stringify(manifest), headers: { "content-type": "application/json" } },
+    "/files/zorvi-0.8.0": { file },
+  });
 }
 
 /** Every token, refresh token, code and verifier the stand-in issued or saw must be absent from the log. */

@@ -16,6 +16,8 @@ import { BIN, startApp, processesRunning } from "./harness.mjs";
 import {
   startServices,
   MANIFEST_PATH,
+  publishRelease,
+  signRelease,
   waitForElement,
   waitForToast,
   navigateTo,
@@ -27,7 +29,6 @@ import {
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const NEXT_BIN = process.env.ZORVI_NEXT_BIN || join(ROOT, "build-test-next/zorvi");
 const SECRET_KEY = process.env.ZORVI_UPDATE_TEST_KEY || join(ROOT, "build-test/update-test.key");
-const PLATFORM = `linux-${process.arch === "arm64" ? "aarch64" : "x86_64"}`;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 let services, work, installed, original, next, signature;
@@ -37,16 +38,7 @@ const restarted = [];
 
 async function publish(fileBytes) {
   writeFileSync(join(work, "served"), fileBytes);
-  const manifest = {
-    version: "0.8.0",
-    notes: "The next release",
-    pub_date: "2026-12-16T09:00:00Z",
-    platforms: { [PLATFORM]: { url: `${services.releases.url}/files/zorvi-0.8.0`, signature } },
-  };
-  await services.routes({
-    [MANIFEST_PATH]: { body: JSON.stringify(manifest), headers: { "content-type": "application/json" } },
-    "/files/zorvi-0.8.0": { file: join(work, "served") },
-  });
+  await publishRelease(services, join(work, "served"), signature);
 }
 
 async function openSettings() {
@@ -68,10 +60,7 @@ before(async () => {
   original = readFileSync(installed);
   copyFileSync(NEXT_BIN, join(work, "zorvi-0.8.0"));
   next = readFileSync(join(work, "zorvi-0.8.0"));
-  execFileSync("minisign", ["-S", "-s", SECRET_KEY, "-m", join(work, "zorvi-0.8.0"), "-x", join(work, "sig"), "-t", "zorvi 0.8.0"], {
-    stdio: "ignore",
-  });
-  signature = readFileSync(join(work, "sig")).toString("base64");
+  signature = signRelease(join(work, "zorvi-0.8.0"), SECRET_KEY);
   services = await startServices();
 });
 

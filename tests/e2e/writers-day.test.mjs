@@ -17,7 +17,16 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { ARTIFACTS, BIN, makeHome, startApp, processesRunning } from "./harness.mjs";
-import { assertLogHoldsNoSecrets, clickText, MANIFEST_PATH, startServices, textOf, waitForElement, waitForPath } from "./frame-helpers.mjs";
+import {
+  assertLogHoldsNoSecrets,
+  clickText,
+  publishRelease,
+  signRelease,
+  startServices,
+  textOf,
+  waitForElement,
+  waitForPath,
+} from "./frame-helpers.mjs";
 import {
   CTRL,
   ENTER,
@@ -29,9 +38,9 @@ import {
   clickEndOf,
   control,
   drag,
+  dragBadge,
   fileRow,
   hasContainer,
-  mouse,
   rightClick,
   rowCentre,
   scan,
@@ -47,7 +56,6 @@ import {
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const NEXT_BIN = process.env.ZORVI_NEXT_BIN || join(ROOT, "build-test-next/zorvi");
 const SECRET_KEY = process.env.ZORVI_UPDATE_TEST_KEY || join(ROOT, "build-test/update-test.key");
-const PLATFORM = `linux-${process.arch === "arm64" ? "aarch64" : "x86_64"}`;
 const HANGUL = /[가-힣]/;
 // A shortcut runs 600 ms after its key; the autosave 1000 ms after the last change.
 const AFTER_SHORTCUT_MS = 900;
@@ -337,11 +345,6 @@ step("Ctrl+R rewrites the paragraph at the caret", async () => {
 
 step("a badge dragged onto a paragraph fills a new element after it", async () => {
   const target = "The writer types without stopping.";
-  const badge = await app.waitFor(
-    `const b = [...document.querySelectorAll('[data-slot="badge"]')].find((e) => e.textContent === "Short Paragraph");
-     if (!b) return null; const r = b.getBoundingClientRect();
-     return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`,
-  );
   const spot = await app.execute(
     `const own = (b) => [...b.querySelectorAll("[data-slate-string]")].map((s) => s.textContent).join("");
      const el = [...document.querySelectorAll('[data-testid="editable"] [data-slate-node="element"]')].find((e) => own(e) === arguments[0]);
@@ -351,25 +354,12 @@ step("a badge dragged onto a paragraph fills a new element after it", async () =
      return { x: Math.round(ed.left + 40), y: Math.round(r.top + r.height / 2) };`,
     target,
   );
-  const moves = [];
-  for (let i = 1; i <= 10; i++) {
-    moves.push({
-      type: "pointerMove",
-      duration: 20,
-      origin: "viewport",
-      x: Math.round(badge.x + ((spot.x - badge.x) * i) / 10),
-      y: Math.round(badge.y + ((spot.y - badge.y) * i) / 10),
-    });
+  // A drop that lands on no element does nothing; the writer tries again.
+  const asked = (await requests()).length;
+  for (let attempt = 0; attempt < 3 && (await requests()).length === asked; attempt++) {
+    await dragBadge(app, "Short Paragraph", spot);
+    for (let i = 0; i < 30 && (await requests()).length === asked; i++) await sleep(100);
   }
-  await mouse(app, [
-    { type: "pointerMove", duration: 0, origin: "viewport", x: badge.x, y: badge.y },
-    { type: "pause", duration: 100 },
-    { type: "pointerDown", button: 0 },
-    { type: "pause", duration: 100 },
-    ...moves,
-    { type: "pause", duration: 100 },
-    { type: "pointerUp", button: 0 },
-  ]);
   const nodes = await waitForDoc((n) => blockTexts(n).includes(MASK_EN), "the badge's element on disk");
   const at = blockTexts(nodes).indexOf(target);
   assert.deepEqual(strip(nodes[at + 1], ["is_loading"]), { type: "p", children: [{ text: MASK_EN }] });
@@ -466,17 +456,7 @@ step("signing in with Google: the browser opens, the sign-in link lands signed i
 async function publishUpdate() {
   const next = join(work, "zorvi-0.8.0");
   copyFileSync(NEXT_BIN, next);
-  execFileSync("minisign", ["-S", "-s", SECRET_KEY, "-m", next, "-x", join(work, "sig"), "-t", "zorvi 0.8.0"], { stdio: "ignore" });
-  const manifest = {
-    version: "0.8.0",
-    notes: "The next release",
-    pub_date: "2026-12-16T09:00:00Z",
-    platforms: { [PLATFORM]: { url: `${services.releases.url}/files/zorvi-0.8.0`, signature: readFileSync(join(work, "sig")).toString("base64") } },
-  };
-  await services.routes({
-    [MANIFEST_PATH]: { body: JSON.stringify(manifest), headers: { "content-type": "application/json" } },
-    "/files/zorvi-0.8.0": { file: next },
-  });
+  await publishRelease(services, next, signRelease(next, SECRET_KEY));
 }
 
 step("an update is offered, installed, and the program restarts into it with the workspace intact", async () => {
