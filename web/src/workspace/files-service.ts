@@ -89,6 +89,7 @@ async function workspaceRoot(): Promise<string> {
  * either (reads and writes follow it; rename and remove act on the link).
  */
 async function holdInside(path: string, options: { allowRoot: boolean; followLast: boolean }): Promise<void> {
+  if (path.includes("\0")) throw new OutsideWorkspaceError(path);
   const root = await workspaceRoot();
   const below = componentsBelow(path, root);
   if (below === null || (below.length === 0 && !options.allowRoot)) throw new OutsideWorkspaceError(path);
@@ -104,13 +105,16 @@ async function holdInside(path: string, options: { allowRoot: boolean; followLas
 
 /** The join of the workspace folder and a relative path, held to the workspace folder. */
 export async function resolveWorkspacePath(relative_path: string): Promise<string> {
-  const path = await join(getWorkspacePath(), relative_path);
+  const workspace = getWorkspacePath();
+  if (relative_path.includes("\0")) throw new OutsideWorkspaceError(relative_path);
+  const path = await join(workspace, relative_path);
   await holdInside(path, { allowRoot: true, followLast: true });
   return path;
 }
 
 /** A document's full path with its "." and ".." resolved, held below the workspace folder. */
 export async function confineDocumentPath(path: string): Promise<string> {
+  if (path.includes("\0")) throw new OutsideWorkspaceError(path);
   const resolved = await join(path);
   await holdInside(resolved, { allowRoot: false, followLast: true });
   return resolved;
