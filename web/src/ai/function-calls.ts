@@ -6,7 +6,6 @@ import { TOOL_NAMES } from "@/ai/catalogue";
 import { insertParagraphInFile, replaceNodeTextInFile } from "@/editor/operations";
 import { getOrCreateEditor } from "@/editor/registry";
 import { i18n } from "@/i18n";
-import { join } from "@/lib/platform/path";
 import {
   DOCUMENT_EXTENSION,
   confineDocumentPath,
@@ -57,7 +56,7 @@ async function readFileOutput(file_path: string): Promise<string> {
 async function createFile(relative_folder_path: string, file_name: string, instruction: string): Promise<void> {
   // Both the folder and the file must lie inside before anything is made.
   await resolveWorkspacePath(relative_folder_path);
-  await resolveWorkspacePath(await join(relative_folder_path, `${file_name}.${DOCUMENT_EXTENSION}`));
+  await resolveWorkspacePath(relative_folder_path, `${file_name}.${DOCUMENT_EXTENSION}`);
   const path = await createDocument(relative_folder_path, file_name);
   await writeDocumentFromMarkdown(path, instruction);
   await triggerFileInstruction(path);

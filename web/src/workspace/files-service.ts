@@ -103,11 +103,12 @@ async function holdInside(path: string, options: { allowRoot: boolean; followLas
   }
 }
 
-/** The join of the workspace folder and a relative path, held to the workspace folder. */
-export async function resolveWorkspacePath(relative_path: string): Promise<string> {
+/** The join of the workspace folder and relative parts, held to the workspace folder. */
+export async function resolveWorkspacePath(...relative_parts: string[]): Promise<string> {
   const workspace = getWorkspacePath();
-  if (relative_path.includes("\0")) throw new OutsideWorkspaceError(relative_path);
-  const path = await join(workspace, relative_path);
+  const nul = relative_parts.find((part) => part.includes("\0"));
+  if (nul !== undefined) throw new OutsideWorkspaceError(nul);
+  const path = await join(workspace, ...relative_parts);
   await holdInside(path, { allowRoot: true, followLast: true });
   return path;
 }
