@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import {
   MESSAGE_HISTORY_LIMIT,
   lastMessagesOf,
@@ -138,6 +138,17 @@ describe("persistence", () => {
     expect(store().messages).toHaveLength(MESSAGE_HISTORY_LIMIT + 5);
   });
 
+  it("a full local storage keeps the history in memory and does not throw", () => {
+    const setItem = vi.spyOn(Storage.prototype, "setItem").mockImplementation(() => {
+      throw new DOMException("full", "QuotaExceededError");
+    });
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    expect(() => store().findAndAddDeltaToMessage("i1", "text")).not.toThrow();
+    expect(store().messages).toEqual([assistant("text", "i1")]);
+    expect(setItem).toHaveBeenCalled();
+    vi.restoreAllMocks();
+  });
+
   it.each([
     { name: "a record of version 0", record: { state: { messages: [user("kept")] }, version: 0 }, expected: [user("kept")] },
     { name: "another version", record: { state: { messages: [user("old")] }, version: 3 }, expected: [] },
@@ -145,7 +156,10 @@ describe("persistence", () => {
   ])("restores $name", async ({ record, expected }) => {
     useMessageHistoryStore.setState({ messages: [] });
     localStorage.setItem(STORAGE_KEY, typeof record === "string" ? record : JSON.stringify(record));
+    const before = localStorage.getItem(STORAGE_KEY);
     await useMessageHistoryStore.persist.rehydrate();
     expect(store().messages).toEqual(expected);
+    // Loading writes nothing: a record it cannot use stays as it was.
+    expect(localStorage.getItem(STORAGE_KEY)).toBe(before);
   });
 });
