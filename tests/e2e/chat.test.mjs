@@ -178,6 +178,11 @@ test("an answer streams with a create_file call; its card makes and rewrites the
   assert.ok(!JSON.stringify(sent).includes("item_id") && !JSON.stringify(sent).includes("loading"));
   await app.waitFor(`return document.querySelector('[data-testid="chat-sheet"]').textContent.includes("You have one plan.");`, 10000);
   await app.screenshot("chat-sheet-en");
+  // Every request has answered: the one subscription to the agent channel is gone.
+  await app.waitFor(
+    `return window.__ZORVI_TEST__.chat.subscriptionHolders() === 0 && window.__ZORVI_TEST__.ai.listenerCount("ask-agent-events") === 0;`,
+    5000,
+  );
 });
 
 test("read_file of ../canary.json answers the refusal and sends no byte of the file", LIMIT, async () => {
@@ -204,6 +209,27 @@ test("read_file of ../canary.json answers the refusal and sends no byte of the f
   await app.waitFor(`return document.querySelector('[data-testid="chat-sheet"]').textContent.includes("I cannot read that file.");`, 10000);
   const items = await history();
   assert.ok(!JSON.stringify(items).includes(CANARY));
+});
+
+test("two messages sent while the first still streams: each piece lands once", LIMIT, async () => {
+  const pieces = (item, word) => [1, 2, 3, 4, 5, 6, 7, 8].map((n) => [text(item, `${word}${n} `)]);
+  await control("/__control/scripts", { queue: [script(...pieces("a1", "alpha")), script(...pieces("b1", "beta"))] });
+  await openSheet();
+  await type("first");
+  await type("second");
+  // Both requests in flight at once, on one listener.
+  await app.waitFor(`return window.__ZORVI_TEST__.chat.subscriptionHolders() === 2;`, 5000);
+  assert.equal(await app.execute(`return window.__ZORVI_TEST__.ai.listenerCount("ask-agent-events");`), 1);
+  await app.waitFor(`return window.__ZORVI_TEST__.chat.subscriptionHolders() === 0;`, 15000);
+  const assistant = (await history()).filter((item) => item.role === "assistant");
+  assert.deepEqual(
+    assistant.map((item) => [item.item_id, item.content]).sort(),
+    [
+      ["a1", "alpha1 alpha2 alpha3 alpha4 alpha5 alpha6 alpha7 alpha8 "],
+      ["b1", "beta1 beta2 beta3 beta4 beta5 beta6 beta7 beta8 "],
+    ],
+  );
+  assert.equal(await app.execute(`return window.__ZORVI_TEST__.ai.listenerCount("ask-agent-events");`), 0);
 });
 
 test("the sheet in Korean", LIMIT, async () => {

@@ -68,7 +68,6 @@ export function lastMessagesOf(items: readonly ChatItem[], n: number = DEFAULT_H
     } else if (isFunctionCallOutput(item)) {
       if (calls.has(item.call_id)) result.push(item);
     } else if ("item_id" in item) {
-      // eslint-disable-next-line @typescript-eslint/no-unused-vars
       const { item_id, ...message } = item;
       result.push(message);
     } else {
