@@ -387,24 +387,57 @@ step("a Ctrl+P preset rewrites the whole document", async () => {
   await shot("preset");
 });
 
-step("the document is renamed and moved into a folder in the tree", async () => {
-  await rightClick(app, await rowCentre(app, doc));
+step("Ctrl+L: the agent proposes a file, and its card creates it", async () => {
+  await closeLoadingPanel();
+  await app.execute(`document.activeElement?.blur();`);
+  await app.keys([CTRL, "l"]);
+  await waitForElement(app, '[data-testid="chat-input"]');
+  await sleep(800); // the sheet slides in
+  await app.click('[data-testid="chat-input"]');
+  await app.keys(["Make an outline for this piece"]);
+  await typeKeys(app, [ENTER]);
+  await app.waitFor(
+    `return [...document.querySelectorAll('[data-testid="function-calling-card"]')].some((c) => c.textContent === "Create file: outline")
+       && !document.querySelector('[data-testid="function-calling-spinner"]');`,
+    15000,
+  );
+  assert.match(await textOf(app, '[data-testid="chat-sheet"]'), /I will create a new file with an outline for you\./);
+  const [ask] = (await requests()).slice(-1).map((r) => JSON.parse(r.body));
+  assert.deepEqual(ask.tools.map((t) => t.name), ["create_file", "list_file_tree", "read_file"]);
+  assert.deepEqual(ask.messages.at(-1), { role: "user", content: "Make an outline for this piece" });
+  await shot("agent-card");
+  // Nothing is made before the writer clicks the card.
+  assert.deepEqual(scan(ws), ["chapters/", "untitled.json"]);
+  await app.click('[data-testid="function-calling-card"]');
+  const outline = join(ws, "outline.json");
+  // Made from the instruction, then rewritten by it.
+  await waitForFile(outline, (n) => blockTexts(n).includes("Tomorrow the words come easier."), "the agent's file on disk", 20000);
+  assert.deepEqual(scan(ws), ["chapters/", "outline.json", "untitled.json"]);
+  await app.keys(["\uE00C"]); // Escape closes the sheet
+  await app.waitFor(`return !document.querySelector('[data-testid="chat-sheet"]');`, 5000);
+  await app.waitFor(`return !!document.querySelector(arguments[0]);`, 10000, fileRow(outline));
+  await shot("agent-file");
+});
+
+step("the agent's file is renamed and moved into a folder in the tree", async () => {
+  let file = join(ws, "outline.json");
+  await rightClick(app, await rowCentre(app, file));
   await app.click('[data-testid="file-tree-file-rename"]');
   await app.waitFor(`const a = document.activeElement; return a && a.dataset.testid === "file-tree-name-input";`);
   await app.keys([CTRL, "a"]);
-  await app.keys(["morning", ENTER]);
-  await waitForDisk(ws, ["chapters/", "morning.json"], "after the rename");
-  doc = join(ws, "morning.json");
-  const bytes = readFileSync(doc, "utf8");
-  await drag(app, await rowCentre(app, doc), await centre(app, '[data-testid="file-tree-folder"]'), { holdMs: 400 });
-  await waitForDisk(ws, ["chapters/", "chapters/morning.json"], "after the move");
-  doc = join(ws, "chapters", "morning.json");
-  assert.equal(readFileSync(doc, "utf8"), bytes);
-  await app.waitFor(`return !!document.querySelector(arguments[0]);`, 10000, fileRow(doc));
+  await app.keys(["plan", ENTER]);
+  await waitForDisk(ws, ["chapters/", "plan.json", "untitled.json"], "after the rename");
+  file = join(ws, "plan.json");
+  const bytes = readFileSync(file, "utf8");
+  await drag(app, await rowCentre(app, file), await centre(app, '[data-testid="file-tree-folder"]'), { holdMs: 400 });
+  await waitForDisk(ws, ["chapters/", "chapters/plan.json", "untitled.json"], "after the move");
+  file = join(ws, "chapters", "plan.json");
+  assert.equal(readFileSync(file, "utf8"), bytes);
+  await app.waitFor(`return !!document.querySelector(arguments[0]);`, 10000, fileRow(file));
   await shot("renamed-and-moved");
   // Nothing writes the old paths again.
   await sleep(1500);
-  assert.deepEqual(scan(ws), ["chapters/", "chapters/morning.json"]);
+  assert.deepEqual(scan(ws), ["chapters/", "chapters/plan.json", "untitled.json"]);
 });
 
 step("switched to 한국어, Ctrl+M answers in Korean", async () => {
@@ -450,7 +483,7 @@ step("signing in with Google: the browser opens, the sign-in link lands signed i
   await app.waitFor(`return document.querySelectorAll(".settings-section").length === 4;`, 15000);
   assert.equal((await services.counters()).token_pkce, 1);
   await shot("signed-in-ko");
-  assert.deepEqual(scan(ws), ["chapters/", "chapters/morning.json"]);
+  assert.deepEqual(scan(ws), ["chapters/", "chapters/plan.json", "untitled.json"]);
 });
 
 async function publishUpdate() {
