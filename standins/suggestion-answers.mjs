@@ -62,6 +62,8 @@ const TEXTS = {
 const md = (text) => ({ type: "markdown_delta", delta: { type: "text", text } });
 const progress = (text) => ({ type: "content_block_delta", item_id: "progress", delta: { type: "text", text } });
 const pause = { delay: 60 };
+// Tool-call ids stay unique across the answers of one run of the stand-in.
+let callCount = 0;
 
 /** Which command a request body came from: "agent", "revision", "writing", "mask" or "rewrite". */
 export function commandOf(body) {
@@ -142,6 +144,7 @@ function revisionAnswer(body, t) {
   const blocks = textBlocks(nodes);
   const calls = [];
   if (blocks.length > 0) {
+    callCount += 1;
     // A correction where the tidy-up changes something (headings keep their
     // lack of a full stop), and a question on another block.
     const heading = (node) => /^h[1-5]$/.test(node.type);
@@ -149,7 +152,7 @@ function revisionAnswer(body, t) {
     const fixed = body.find((node) => polish(textOf(node)) !== textOf(node)) ?? body[0] ?? blocks[0];
     calls.push({
       type: "function_call",
-      function_id: "call_replace_1",
+      function_id: `call_replace_${callCount}`,
       function_name: "replace_text",
       function_arguments: JSON.stringify({ node_id: fixed.uuid, text: polish(textOf(fixed)), comment: t.comment }),
     });
@@ -157,7 +160,7 @@ function revisionAnswer(body, t) {
     const asked = others.find((node) => !heading(node)) ?? others[0] ?? fixed;
     calls.push({
       type: "function_call",
-      function_id: "call_question_1",
+      function_id: `call_question_${callCount}`,
       function_name: "add_question",
       function_arguments: JSON.stringify({ node_id: asked.uuid, question: t.question }),
     });
@@ -170,14 +173,16 @@ function agentAnswer(body, t) {
   const item = (text) => ({ type: "content_block_delta", item_id: "msg_1", delta: { type: "text", text } });
   // The tool's output came back: close the turn with a word to the writer.
   if (last && last.type === "function_call_output") return stream([pause, { records: [item(t.agentDone)] }]);
+  callCount += 1;
+  const id = `call_create_${callCount}`;
   const args = JSON.stringify({ relative_folder_path: "", file_name: t.agentFile, instruction: t.agentInstruction });
   return stream([
     pause,
     { records: [item(t.agentIntro)] },
     pause,
-    { records: [{ type: "function_call_start", function_id: "call_create_1", function_name: "create_file" }] },
+    { records: [{ type: "function_call_start", function_id: id, function_name: "create_file" }] },
     pause,
-    { records: [{ type: "function_call", function_id: "call_create_1", function_name: "create_file", function_arguments: args }] },
+    { records: [{ type: "function_call", function_id: id, function_name: "create_file", function_arguments: args }] },
   ]);
 }
 

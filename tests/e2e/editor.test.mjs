@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { startApp } from "./harness.mjs";
-import { dragBadge, paragraphDropPoint } from "./ui-helpers.mjs";
+import { caretToEnd as caretToEndOf, dragBadge, paragraphDropPoint } from "./ui-helpers.mjs";
 
 const CTRL = "\uE009";
 const SHIFT = "\uE008";
@@ -45,15 +45,7 @@ async function openDoc(file) {
   await caretToEnd(file);
 }
 
-async function caretToEnd(file) {
-  await app.execute(
-    `const h = window.__ZORVI_TEST__.editor; const e = h.editorOf(arguments[0]);
-     h.ReactEditor.focus(e);
-     h.Transforms.select(e, h.Editor.end(e, []));`,
-    file,
-  );
-  await sleep(100);
-}
+const caretToEnd = (file) => caretToEndOf(app, file);
 
 /** The editor's element list without uuids. */
 async function children(file) {

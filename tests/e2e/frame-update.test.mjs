@@ -12,7 +12,7 @@ import { copyFileSync, chmodSync, existsSync, mkdtempSync, readFileSync, readdir
 import { tmpdir } from "node:os";
 import { join, resolve, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
-import { BIN, startApp, processesRunning } from "./harness.mjs";
+import { BIN, startApp, processesRunning, restartedFrom } from "./harness.mjs";
 import {
   startServices,
   MANIFEST_PATH,
@@ -122,12 +122,7 @@ test("a signed update: installing, then the program restarts into 0.8.0", async 
   await waitForElement(app, "[data-testid=update-button]");
   const before = app.pid();
   await app.click("[data-testid=update-button]");
-  let pids = [];
-  for (let i = 0; i < 2400 && pids.length === 0; i++) {
-    // The old process runs a replaced file; only a process started from the new one matches.
-    pids = processesRunning(installed).filter((p) => p !== before);
-    if (pids.length === 0) await sleep(50);
-  }
+  const pids = await restartedFrom(installed, before);
   restarted.push(...pids);
   assert.equal(pids.length, 1, "no process runs the installed executable after the restart");
   assert.ok(readFileSync(installed).equals(next), "the executable is not the 0.8.0 build");

@@ -7,11 +7,10 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { copyFileSync, chmodSync, mkdtempSync, rmSync } from "node:fs";
-import { connect } from "node:net";
 import { tmpdir } from "node:os";
 import { join, resolve, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
-import { BIN, makeHome, processesRunning } from "./harness.mjs";
+import { BIN, makeHome, processesRunning, listening } from "./harness.mjs";
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const PORTS = [8787, 8788, 8789, 8790];
@@ -21,16 +20,6 @@ const LIMIT = { timeout: 90000 };
 let work;
 let program; // a copy of node: its processes are found by their executable, as the script looks for them
 
-function listening(port) {
-  return new Promise((done) => {
-    const socket = connect({ host: "127.0.0.1", port });
-    socket.once("connect", () => {
-      socket.destroy();
-      done(true);
-    });
-    socket.once("error", () => done(false));
-  });
-}
 const portsUp = async () => (await Promise.all(PORTS.map(listening))).every(Boolean);
 const portsDown = async () => !(await Promise.all(PORTS.map(listening))).some(Boolean);
 

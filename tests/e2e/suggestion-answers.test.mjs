@@ -99,6 +99,14 @@ for (const language of ["en", "ko"]) {
     assert.equal(made[0][1].text, "An item here.");
     assert.equal(HANGUL.test(made[1][1].question), language === "ko");
     assert.equal(new Set(calls(rs).map((c) => c.function_id)).size, 2);
+    // A second review gets calls of its own (the interface keeps revisions by call id).
+    const again = await records({
+      model: "m",
+      tools: ["replace_text", "add_question"].map(tool),
+      messages: [{ role: "system", content: PROMPTS.revision[language] }, { role: "user", content: JSON.stringify(doc) }],
+    });
+    const ids = new Set([...calls(rs), ...calls(again)].map((c) => c.function_id));
+    assert.equal(ids.size, 4);
   });
 
   test(`the agent creates a file, then answers once the tool has run (${language})`, async () => {

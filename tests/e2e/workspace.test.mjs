@@ -17,8 +17,7 @@ import {
 } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { startApp, makeHome } from "./harness.mjs";
-import { connect } from "node:net";
+import { startApp, makeHome, listening } from "./harness.mjs";
 import { startServices, BACKEND_PORT } from "./frame-helpers.mjs";
 import {
   centre as centreIn,
@@ -40,17 +39,6 @@ let home;
 let services; // the session check of the frame needs the auth stand-in
 let docs; // $HOME/Documents: inside the program's fixed scope, so only the workspace rules hold paths in
 
-/** Whether something accepts connections on the port of 127.0.0.1. */
-function listening(port) {
-  return new Promise((resolve) => {
-    const socket = connect({ host: "127.0.0.1", port });
-    socket.once("connect", () => {
-      socket.destroy();
-      resolve(true);
-    });
-    socket.once("error", () => resolve(false));
-  });
-}
 
 /** Runs `expression` over `w` (the workspace hook: files, stores, i18n) in the page: {ok, value}. */
 function page(expression, ...args) {

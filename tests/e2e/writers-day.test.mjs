@@ -16,7 +16,7 @@ import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSy
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { ARTIFACTS, BIN, makeHome, startApp, processesRunning } from "./harness.mjs";
+import { ARTIFACTS, BIN, makeHome, startApp, processesRunning, restartedFrom } from "./harness.mjs";
 import {
   assertLogHoldsNoSecrets,
   clickText,
@@ -498,11 +498,7 @@ step("an update is offered, installed, and the program restarts into it with the
   const files = Object.fromEntries(scan(ws).filter((e) => !e.endsWith("/")).map((e) => [e, readFileSync(join(ws, e), "utf8")]));
   const before = app.pid();
   await app.click("[data-testid=update-button]");
-  let pids = [];
-  for (let i = 0; i < 2400 && pids.length === 0; i++) {
-    pids = processesRunning(installed).filter((pid) => pid !== before);
-    if (pids.length === 0) await sleep(50);
-  }
+  const pids = await restartedFrom(installed, before);
   restarted.push(...pids);
   assert.equal(pids.length, 1, "no process runs the installed program after the restart");
   assert.ok(readFileSync(installed).equals(readFileSync(NEXT_BIN)), "the installed program is not the 0.8.0 build");
