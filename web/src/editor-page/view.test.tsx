@@ -360,4 +360,30 @@ describe("editor page", () => {
     act(() => store.removeRevision("f1"));
     expect(triggers()).toBe(0);
   });
+
+  it("marks each revised leaf once, the leaf holding the cursor hint included, as the revisions arrive", async () => {
+    const editor = makeEditor(
+      [{ type: "p", uuid: "q1", children: [{ text: "Ends here" }] }, { type: "p", uuid: "r1", children: [{ text: "감사합니다" }] }],
+      "/ws/tip.json",
+    );
+    vi.mocked(getOrCreateEditor).mockResolvedValue(editor);
+    renderPage();
+    act(() => go("/ws/tip.json"));
+    await waitFor(() => screen.getByTestId("editable"));
+    // The cursor at the end of the first leaf puts the hint there.
+    act(() => Transforms.select(editor, Editor.end(editor, [0])));
+    await waitFor(() => expect(document.querySelectorAll('[contenteditable="false"].ml-2')).toHaveLength(1));
+    const triggersIn = (block: number) =>
+      document.querySelectorAll(`[data-uuid="${["q1", "r1"][block]}"] [data-slot="popover-trigger"]`).length;
+    const store = useRevisionsStore.getState();
+    act(() => store.addRevision("tq", "add_question", { node_id: "q1", question: "Why?" }, "/ws/tip.json"));
+    expect([triggersIn(0), triggersIn(1)]).toEqual([1, 0]);
+    act(() => store.addRevision("tr", "replace_text", { node_id: "r1", text: "감사드립니다", comment: "" }, "/ws/tip.json"));
+    expect([triggersIn(0), triggersIn(1)]).toEqual([1, 1]);
+    act(() => Transforms.select(editor, Editor.end(editor, [1])));
+    await waitFor(() => expect(document.querySelector('[data-uuid="r1"] [contenteditable="false"].ml-2')).not.toBeNull());
+    expect([triggersIn(0), triggersIn(1)]).toEqual([1, 1]);
+    act(() => store.removeRevision("tr"));
+    expect([triggersIn(0), triggersIn(1)]).toEqual([1, 0]);
+  });
 });
