@@ -26,8 +26,14 @@ export function replaceNodeText(editor: Editor, uuid: string, text: string): voi
   });
 }
 
+/** The failure (a translation key) of an edit whose node is no longer in the document. */
+export const NODE_GONE = "components.revisions.node_gone";
+
+/** Replaces the node's text in the document's editor; fails when no node carries the uuid. */
 export async function replaceNodeTextInFile(file_path: string, uuid: string, text: string): Promise<void> {
-  replaceNodeText(await getOrCreateEditor(file_path), uuid, text);
+  const editor = await getOrCreateEditor(file_path);
+  if (!findNodeByUuid(editor, uuid)) throw new Error(NODE_GONE);
+  replaceNodeText(editor, uuid, text);
 }
 
 /** Inserts a paragraph holding the text directly before the node carrying the uuid. */
