@@ -30,7 +30,9 @@ export function EditorLeaf({ attributes, children, leaf }: RenderLeafProps) {
     content = (
       <span className="relative inline">
         {children}
+        {/* Keyed by revision: when the revision goes, its open popover goes with it. */}
         <ReplaceTextRevisionPopover
+          key={record.replacing_text.function_id}
           original_text={record.text}
           replacing_text={record.replacing_text.value}
           function_id={record.replacing_text.function_id}
@@ -42,7 +44,7 @@ export function EditorLeaf({ attributes, children, leaf }: RenderLeafProps) {
   if (record.question && !pointOnly) {
     content = (
       <span className="relative inline">
-        <QuestionPopover question={record.question.value} />
+        <QuestionPopover key={record.question.function_id} question={record.question.value} />
         {content}
       </span>
     );

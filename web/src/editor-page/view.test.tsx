@@ -65,6 +65,7 @@ function Surface({ editor, children }: { editor: DocumentEditor; children?: Reac
 }
 
 beforeEach(() => {
+  useRevisionsStore.getState().clearRevisions();
   useSelectionStore.getState().clearSelection();
   useNormalizerStore.getState().setNormalizer(null);
   vi.mocked(toast.error).mockClear();
@@ -385,5 +386,35 @@ describe("editor page", () => {
     expect([triggersIn(0), triggersIn(1)]).toEqual([1, 1]);
     act(() => store.removeRevision("tr"));
     expect([triggersIn(0), triggersIn(1)]).toEqual([1, 0]);
+  });
+
+  it("after the first of two replacements of a node is rejected, the second shows and its buttons act on it", async () => {
+    const editor = makeEditor([{ type: "p", uuid: "n1", children: [{ text: "Hello world" }] }], "/ws/two.json");
+    vi.mocked(getOrCreateEditor).mockResolvedValue(editor);
+    renderPage();
+    act(() => go("/ws/two.json"));
+    await waitFor(() => screen.getByTestId("editable"));
+    const store = useRevisionsStore.getState();
+    act(() => {
+      store.addRevision("first", "replace_text", { node_id: "n1", text: "Hello there", comment: "one" }, "/ws/two.json");
+      store.addRevision("second", "replace_text", { node_id: "n1", text: "Goodbye world", comment: "two" }, "/ws/two.json");
+    });
+    const openAndPress = async (comment: string, icon: "x") => {
+      const triggers = document.querySelectorAll('[data-slot="popover-trigger"]');
+      expect(triggers).toHaveLength(1);
+      fireEvent.click(triggers[0]);
+      const label = await screen.findByText(comment);
+      const added = [...document.querySelectorAll('[data-slot="popover-content"] [data-diff="added"]')].map((e) => e.textContent);
+      fireEvent.click(label.parentElement!.querySelector(`.lucide-${icon}`)!);
+      return added;
+    };
+    expect(await openAndPress("one", "x")).toEqual(["there"]);
+    expect(useRevisionsStore.getState().revisions.map((r) => r.function_id)).toEqual(["second"]);
+    // The popover of the rejected revision has closed; the next opens from its trigger.
+    await waitFor(() => expect(document.querySelector('[data-slot="popover-content"]')).toBeNull());
+    expect(await openAndPress("two", "x")).toEqual(["Goodbye"]);
+    expect(useRevisionsStore.getState().revisions).toEqual([]);
+    await waitFor(() => expect(document.querySelectorAll('[data-slot="popover-trigger"]')).toHaveLength(0));
+    expect(Editor.string(editor, [])).toBe("Hello world");
   });
 });
