@@ -40,6 +40,7 @@ import { dropTargetId, EditorElement } from "./editor-element";
 import { EditorPage } from "./editor-page";
 import { SelectionInput } from "./selection-input";
 import { useRevisionsStore } from "./revisions";
+import { TOP_LEVEL_CHUNK_SIZE } from "./editor-view";
 
 const made: DocumentEditor[] = [];
 function makeEditor(children: unknown[], path = "/ws/a.json"): DocumentEditor {
@@ -416,5 +417,20 @@ describe("editor page", () => {
     expect(useRevisionsStore.getState().revisions).toEqual([]);
     await waitFor(() => expect(document.querySelectorAll('[data-slot="popover-trigger"]')).toHaveLength(0));
     expect(Editor.string(editor, [])).toBe("Hello world");
+  });
+
+  it("marks a block of a later chunk of a long document as its revision arrives", async () => {
+    const blocks = Array.from({ length: 2 * TOP_LEVEL_CHUNK_SIZE + 50 }, (_, i) => ({ type: "p", uuid: `b${i}`, children: [{ text: `block ${i}` }] }));
+    const editor = makeEditor(blocks, "/ws/long.json");
+    vi.mocked(getOrCreateEditor).mockResolvedValue(editor);
+    renderPage();
+    act(() => go("/ws/long.json"));
+    await waitFor(() => screen.getByTestId("editable"));
+    const target = `b${2 * TOP_LEVEL_CHUNK_SIZE + 20}`;
+    const marked = () => [...document.querySelectorAll('[data-slot="popover-trigger"]')].map((t) => t.closest("[data-uuid]")?.getAttribute("data-uuid"));
+    act(() => useRevisionsStore.getState().addRevision("deep", "add_question", { node_id: target, question: "?" }, "/ws/long.json"));
+    expect(marked()).toEqual([target]);
+    act(() => useRevisionsStore.getState().addRevision("near", "add_question", { node_id: "b3", question: "?" }, "/ws/long.json"));
+    expect(marked()).toEqual(["b3", target]);
   });
 });
