@@ -1,8 +1,9 @@
 // The writer's day in one program run, through the real window as a writer
 // clicks and types: first start, the workspace, the tutorial document, typing
-// and formatting, every AI action against the stand-ins' own answers, the
-// file tree, Korean, the sign-in link, and an update that restarts the
-// program into the new version with the workspace and documents intact.
+// and formatting, every AI action (the review and the agent chat included)
+// against the stand-ins' own answers, the file tree, Korean, the sign-in
+// link, and an update that restarts the program into the new version with the
+// workspace and documents intact.
 // After every step the files on disk are checked; a screenshot per step goes
 // to test-artifacts/ (writers-day-NN-*.png).
 //
@@ -30,6 +31,7 @@ import {
 import {
   CTRL,
   ENTER,
+  ESCAPE,
   LEFT,
   SHIFT,
   centre,
@@ -385,6 +387,63 @@ step("a Ctrl+P preset rewrites the whole document", async () => {
   const body = await lastRequest();
   assert.ok(body.messages.some((m) => m.content.includes("My first day")), "the document went with the preset");
   await shot("preset");
+});
+
+const triggerOf = (uuid) => `[data-uuid="${uuid}"] [data-slot="popover-trigger"]`;
+const uuidOf = (nodes, text) => {
+  const walk = (list) => {
+    for (const node of list) {
+      if (!Array.isArray(node.children)) continue;
+      if (node.children.every((c) => typeof c.text === "string") && texts([node]).join("") === text) return node.uuid;
+      const inner = walk(node.children);
+      if (inner) return inner;
+    }
+    return null;
+  };
+  return walk(nodes);
+};
+
+step("Ctrl+Shift+R: a review's replacement accepted, its question read; the next review's replacement rejected", async () => {
+  await closeLoadingPanel();
+  const first = "Keep a notebook close";
+  const asked = "Writing a little every morning clears the head and warms up the hands.";
+  const second = "Write before reading the news";
+  const before = readDoc();
+  const [fixId, askId, nextId] = [first, asked, second].map((t) => uuidOf(before, t));
+  assert.ok(fixId && askId && nextId, JSON.stringify(before));
+
+  await clickEndOf(app, "Tomorrow the words come easier.");
+  await app.keys([CTRL, SHIFT, "r"]);
+  await app.waitFor(`return !!document.querySelector(arguments[0]) && !!document.querySelector(arguments[1]);`, 15000, triggerOf(fixId), triggerOf(askId));
+  const body = await lastRequest();
+  assert.deepEqual(body.tools.map((t) => t.name), ["replace_text", "add_question", "remove_text", "add_content"]);
+  await shot("review");
+  // The question: read, then closed.
+  await app.click(triggerOf(askId));
+  await app.waitFor(`const el = document.querySelector('[data-slot="popover-content"]'); return !!el && el.textContent.includes("Who is this paragraph for?");`, 5000);
+  await app.keys([ESCAPE]);
+  await app.waitFor(`return !document.querySelector('[data-slot="popover-content"]');`, 5000);
+  // The replacement: its word diff, then the check mark applies it.
+  await app.click(triggerOf(fixId));
+  await app.waitFor(`return !!document.querySelector('[data-slot="popover-content"] [data-diff="added"]');`, 5000);
+  await shot("review-diff");
+  await app.click('[data-slot="popover-content"] .lucide-check');
+  await waitForDoc((n) => uuidOf(n, "Keep a notebook close.") === fixId, "the accepted replacement on disk");
+  await app.waitFor(`return !document.querySelector(arguments[0]);`, 5000, triggerOf(fixId));
+
+  // The next review proposes the next list item; the cross drops it.
+  await clickEndOf(app, "Tomorrow the words come easier.");
+  await app.keys([CTRL, SHIFT, "r"]);
+  await app.waitFor(`return !!document.querySelector(arguments[0]);`, 15000, triggerOf(nextId));
+  await app.click(triggerOf(nextId));
+  await app.waitFor(`return !!document.querySelector('[data-slot="popover-content"] .lucide-x');`, 5000);
+  await app.click('[data-slot="popover-content"] .lucide-x');
+  await app.waitFor(`return !document.querySelector(arguments[0]);`, 5000, triggerOf(nextId));
+  await sleep(1600); // past the autosave
+  const after = readDoc();
+  assert.equal(uuidOf(after, second), nextId, "the rejected replacement changed the document");
+  assert.equal(uuidOf(after, "Write before reading the news."), null);
+  await shot("review-done");
 });
 
 step("Ctrl+L: the agent proposes a file, and its card creates it", async () => {
