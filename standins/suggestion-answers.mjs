@@ -30,7 +30,7 @@ const TEXTS = {
     ],
     mask: ["clear and ", "simple words"],
     reviewProgress: "Reviewing the document...",
-    comment: "Starts with a capital and ends the sentence.",
+    comment: "Tidies the sentence: a capital first, a full stop last.",
     question: "Who is this paragraph for?",
     agentIntro: "I will create a new file with an outline for you.",
     agentFile: "outline",
