@@ -49,7 +49,8 @@ function startScript(bin, args = [], { display = true, env = {} } = {}) {
 }
 
 before(async () => {
-  assert.ok(await portsDown(), "a stand-in port is taken: run inside the e2e network namespace");
+  // The ports are fixed by the build; another test run on this machine may hold them for a while.
+  await until(portsDown, "the stand-ins' ports are taken (run inside the e2e network namespace)", 120000);
   work = mkdtempSync(join(tmpdir(), "zorvi-start-script-"));
   program = join(work, "program");
   copyFileSync(process.execPath, program);
