@@ -331,7 +331,8 @@ function rowCells(line: string): string[] {
 }
 
 interface Source {
-  lines: string[];
+  /** The text's lines, split on first use (only tables ask for them). */
+  lines(): string[];
   env: object;
 }
 
@@ -428,7 +429,7 @@ function compile(tokens: readonly Token[], source: Source): DocumentNode[] {
         break;
       case "tr_close": {
         const frame = stack.pop()!;
-        const line = frame.line !== undefined ? source.lines[frame.line] : undefined;
+        const line = frame.line !== undefined ? source.lines()[frame.line] : undefined;
         add(withChildren("tr", line !== undefined ? bodyRowCells(frame.nodes, line, source) : frame.nodes));
         break;
       }
@@ -475,7 +476,8 @@ function compile(tokens: readonly Token[], source: Source): DocumentNode[] {
 export function parseMarkdown(markdown: string): DocumentNode[] {
   const env = {};
   const tokens = parser.parse(markdown, env);
-  return compile(tokens, { lines: markdown.split(/\r\n?|\n/), env });
+  let lines: string[] | undefined;
+  return compile(tokens, { lines: () => (lines ??= markdown.split(/\r\n?|\n/)), env });
 }
 
 /** The `type` of every element in the list and below it, a parent before its children. */
