@@ -1,44 +1,34 @@
 // The GTK 3 / WebKitGTK 4.1 backend of the window shell: the window "main",
-// its web view, the custom scheme that serves the embedded files, and the
-// command bridge.
+// its web view and the custom scheme that serves the embedded files. The
+// bridge itself (the check of calls, the outgoing queue) is the engine's
+// (shell/core/engine.h); this file only carries its messages.
 //
-// Threads: GTK and WebKit are touched on the main thread only. Commands run on
-// the worker pool; every answer and every emit goes through one queue that the
-// main loop drains in order, so a call's events reach the page before its answer.
+// Threads: GTK and WebKit are touched on the main thread only.
 #include <gtk/gtk.h>
-#include <sodium.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "shell/core/assets.h"
-#include "shell/core/bridge_message.h"
 #include "shell/core/builder.h"
-#include "shell/core/content_policy.h"
+#include "shell/core/engine.h"
 #include "shell/core/error.h"
-#include "shell/core/event_plugin.h"
 #include "shell/core/paths.h"
 #include "shell/core/process_args.h"
-#include "shell/core/rate_limit.h"
-#include "shell/core/router.h"
-#include "shell/core/runtime.h"
-#include "shell/gtk/bridge_script.h"
 #include "shell/log/log.h"
-#include "shell/plugins.h"
 
 namespace shell {
 
 namespace {
 
 constexpr const char* kScheme = "zorvi-app";
-constexpr const char* kAppOrigin = "zorvi-app://localhost";
+constexpr const char* kAppOrigin = "zorvi-app://localhost";  // the engine's origin of the embedded files
 constexpr const char* kHandlerName = "zorvi";
 constexpr std::string_view kTarget = "zorvi_shell::webview";
 // Before the window closes or the program ends, the page writes what it holds:
@@ -48,15 +38,6 @@ constexpr const char* kSavePageScript =
     "const save = window.__ZORVI_SAVE_BEFORE_EXIT__;"
     "if (typeof save === 'function') await save();"
     "return true;";
-
-struct Pending {
-  bool is_event = false;
-  std::uint64_t id = 0;  // call id (answers)
-  std::uint64_t page = 0;  // the page load that made the call (answers)
-  bool ok = true;
-  std::string event;
-  std::string json;  // the answer value or the event payload, as JSON text
-};
 
 class GtkApp;
 
@@ -74,128 +55,60 @@ class MainWindow final : public Window {
   std::string label_;
 };
 
-class WebviewResponder final : public Responder {
+class GtkApp final : public Engine {
  public:
-  WebviewResponder(GtkApp& app, std::uint64_t id, std::uint64_t page) : app_(app), id_(id), page_(page) {}
-  void resolve(Json value) override;
-  void reject(std::string message) override;
-
- private:
-  GtkApp& app_;
-  std::uint64_t id_;
-  std::uint64_t page_;
-};
-
-class GtkApp final : public AppHandle {
- public:
-  GtkApp(ApplicationContext context, std::vector<std::unique_ptr<Plugin>> plugins, CommandHandler handler)
-      : context_(std::move(context)), plugins_(std::move(plugins)), router_(context_.capability, *this) {
-    router_.set_command_handler(std::move(handler));
-    if (sodium_init() < 0) throw Error("failed to initialise libsodium");
-    unsigned char raw[24];
-    randombytes_buf(raw, sizeof raw);
-    char hex[sizeof raw * 2 + 1];
-    sodium_bin2hex(hex, sizeof hex, raw, sizeof raw);
-    key_ = hex;
-    origin_ = context_.dev_url.empty() ? kAppOrigin : context_.dev_url;
-    while (!origin_.empty() && origin_.back() == '/') origin_.pop_back();
-    policy_ = content_policy(context_.assets.script_hashes, context_.service_urls);
-  }
+  using Engine::Engine;
 
   int run();
 
   // AppHandle
-  bool emit_json(std::string_view event, std::string payload_json) override {
-    if (!is_valid_event_name(event) || closing_) return false;
-    Pending p;
-    p.is_event = true;
-    p.event = std::string(event);
-    p.json = std::move(payload_json);
-    enqueue(std::move(p));
-    return true;
-  }
-
   std::shared_ptr<Window> get_window(std::string_view label) override {
     std::lock_guard lock(windows_mutex_);
     if (main_window_ && main_window_->open && main_window_->label() == label) return main_window_;
     return nullptr;
   }
 
-  void run_on_main(std::function<void()> fn) override {
+  void run_on_main(std::function<void()> fn) override { add_idle(G_PRIORITY_DEFAULT, std::move(fn)); }
+  void save_page(std::function<void()> done) override;
+
+ protected:
+  // Engine
+  void run_on_main_first(std::function<void()> fn) override { add_idle(G_PRIORITY_HIGH, std::move(fn)); }
+  void post_batch(const std::string& batch) override;
+  std::string page_address() const override {
+    const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
+    return uri ? uri : "";
+  }
+  void show_window() override { create_main_window(); }
+  void quit() override { gtk_main_quit(); }
+
+ private:
+  static void add_idle(int priority, std::function<void()> fn) {
     auto* boxed = new std::function<void()>(std::move(fn));
     g_idle_add_full(
-        G_PRIORITY_DEFAULT,
+        priority,
         [](gpointer data) -> gboolean {
           (*static_cast<std::function<void()>*>(data))();
           return G_SOURCE_REMOVE;
         },
         boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
   }
-
-  void spawn(std::function<void()> task) override { runtime_.spawn(std::move(task)); }
-  const ApplicationContext& context() const override { return context_; }
-
-  void exit(int code) override {
-    exit_code_ = code;
-    run_on_main([this] { save_page([] { gtk_main_quit(); }); });
-  }
-
-  void save_page(std::function<void()> done) override;
-
-  void enqueue(Pending p) {
-    std::lock_guard lock(queue_mutex_);
-    queue_.push_back(std::move(p));
-    if (drain_scheduled_) return;
-    drain_scheduled_ = true;
-    // Above GTK's layout and redraw: a streamed record should not wait for a
-    // frame. One source drains everything queued by then, so it stays cheap.
-    g_idle_add_full(
-        G_PRIORITY_HIGH,
-        [](gpointer self) -> gboolean {
-          static_cast<GtkApp*>(self)->drain();
-          return G_SOURCE_REMOVE;
-        },
-        this, nullptr);
-  }
-
- private:
-  void setup_plugins();
   void create_main_window();
   WebKitWebView* create_web_view();
-  void drain();
   void on_message(WebKitJavascriptResult* result);
-  void refuse(std::string_view why);
   void serve(WebKitURISchemeRequest* request);
 
   static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
     static_cast<GtkApp*>(self)->on_message(result);
   }
 
-  ApplicationContext context_;
-  std::vector<std::unique_ptr<Plugin>> plugins_;
-  EventPlugin* events_ = nullptr;
-  Runtime runtime_;
-  Router router_;
-  std::string key_;
-  std::string origin_;  // the origin of our pages: the embedded files, or the development server
-  std::string policy_;  // the content-security policy of the embedded files
-  int exit_code_ = 0;
-  std::atomic<bool> closing_{false};
   bool automation_ = false;
   bool close_saving_ = false;  // the window's close waits for the page's writes
-  // Each committed page load; an answer reaches only the page that made the call.
-  std::uint64_t page_ = 0;  // main thread only
-  // A page can post refused messages at will; its warnings may not flood the log.
-  RateLimit refusals_{10, std::chrono::seconds(10)};
 
   std::mutex windows_mutex_;
   std::shared_ptr<MainWindow> main_window_;
   WebKitWebView* view_ = nullptr;
   WebKitWebContext* web_context_ = nullptr;
-
-  std::mutex queue_mutex_;
-  std::deque<Pending> queue_;
-  bool drain_scheduled_ = false;
 };
 
 void GtkApp::save_page(std::function<void()> done) {
@@ -251,53 +164,8 @@ bool MainWindow::set_focus() {
   return true;
 }
 
-void WebviewResponder::resolve(Json value) {
-  Pending p;
-  p.id = id_;
-  p.page = page_;
-  p.ok = true;
-  p.json = to_json_text(value);
-  app_.enqueue(std::move(p));
-}
-
-void WebviewResponder::reject(std::string message) {
-  Pending p;
-  p.id = id_;
-  p.page = page_;
-  p.ok = false;
-  p.json = to_json_text(Json(std::move(message)));
-  app_.enqueue(std::move(p));
-}
-
-void GtkApp::drain() {
-  std::deque<Pending> items;
-  {
-    std::lock_guard lock(queue_mutex_);
-    items.swap(queue_);
-    drain_scheduled_ = false;
-  }
-  if (!view_ || closing_) return;
-  std::string batch = "[";
-  bool first = true;
-  for (Pending& p : items) {
-    if (p.is_event && !events_->has_listener(p.event)) continue;
-    if (!p.is_event && p.page != page_) continue;  // the page that asked has gone
-    if (!first) batch += ',';
-    first = false;
-    if (p.is_event) {
-      batch += "{\"t\":\"e\",\"e\":";
-      batch += to_json_text(Json(p.event));
-      batch += ",\"p\":";
-    } else {
-      batch += "{\"t\":\"a\",\"id\":";
-      batch += std::to_string(p.id);
-      batch += p.ok ? ",\"ok\":true,\"v\":" : ",\"ok\":false,\"v\":";
-    }
-    batch += p.json;
-    batch += '}';
-  }
-  if (first) return;
-  batch += ']';
+void GtkApp::post_batch(const std::string& batch) {
+  if (!view_) return;
   GVariantDict args;
   g_variant_dict_init(&args, nullptr);
   g_variant_dict_insert(&args, "b", "s", batch.c_str());
@@ -306,47 +174,17 @@ void GtkApp::drain() {
                                                  nullptr);
 }
 
-void GtkApp::refuse(std::string_view why) {
-  if (std::optional<std::uint64_t> held = refusals_.admit()) {
-    std::string text = "bridge call refused: ";
-    text += why;
-    if (*held) text += " (" + std::to_string(*held) + " more refused before this one)";
-    ZLOG_WARN(kTarget, text);
-  }
-}
-
 void GtkApp::on_message(WebKitJavascriptResult* result) {
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (!jsc_value_is_string(value)) {
-    refuse("not from the bridge of this page");
-    return;
-  }
-  // Only our own page, in the top frame of the window "main", holds the key.
-  const char* uri = webkit_web_view_get_uri(view_);
-  std::string page = uri ? uri : "";
-  if (page.rfind(origin_ + "/", 0) != 0) {
-    refuse("the page is not ours");
+    receive({});  // refused like any message without the key
     return;
   }
   GBytes* bytes = jsc_value_to_string_as_bytes(value);
   gsize size = 0;
   const char* data = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
-  BridgeMessage msg = read_bridge_message(std::string_view(data ? data : "", data ? size : 0), key_);
+  receive(std::string_view(data ? data : "", data ? size : 0));
   if (bytes) g_bytes_unref(bytes);
-  switch (msg.kind) {
-    case BridgeMessage::Kind::Refused:
-      refuse("not from the bridge of this page");
-      return;
-    case BridgeMessage::Kind::Unreadable:
-      refuse(msg.error);
-      WebviewResponder(*this, msg.id, page_).reject(std::move(msg.error));
-      return;
-    case BridgeMessage::Kind::Call:
-      break;
-  }
-  Invocation inv(std::move(msg.command), std::move(msg.args), main_window_->label(), this,
-                 std::make_shared<WebviewResponder>(*this, msg.id, page_));
-  router_.route(std::move(inv));
 }
 
 void GtkApp::serve(WebKitURISchemeRequest* request) {
@@ -358,7 +196,7 @@ void GtkApp::serve(WebKitURISchemeRequest* request) {
     return;
   }
   const char* path = webkit_uri_scheme_request_get_path(request);
-  const EmbeddedAsset* asset = resolve_asset(context_.assets, path ? path : "/");
+  const EmbeddedAsset* asset = resolve_asset(context().assets, path ? path : "/");
   std::string bytes = asset ? decompress_asset(*asset) : std::string();
   if (!asset || (bytes.empty() && asset->size != 0)) {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
@@ -374,7 +212,7 @@ void GtkApp::serve(WebKitURISchemeRequest* request) {
   std::string type(mime_type_for(asset->path));
   webkit_uri_scheme_response_set_content_type(response, type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Security-Policy", policy_.c_str());
+  soup_message_headers_append(headers, "Content-Security-Policy", content_policy().c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -383,14 +221,14 @@ void GtkApp::serve(WebKitURISchemeRequest* request) {
 }
 
 WebKitWebView* GtkApp::create_web_view() {
-  std::string data_dir = paths::app_data_dir(context_.identifier) + "/webview";
-  std::string cache_dir = paths::app_cache_dir(context_.identifier) + "/webview";
+  std::string data_dir = paths::app_data_dir(context().identifier) + "/webview";
+  std::string cache_dir = paths::app_cache_dir(context().identifier) + "/webview";
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
   web_context_ = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   // Test builds only: web process extensions of the benchmarks (a page clock).
-  if (const char* dir = std::getenv("ZORVI_TEST_WEB_EXTENSIONS"); dir && context_.build_kind == BuildKind::Test)
+  if (const char* dir = std::getenv("ZORVI_TEST_WEB_EXTENSIONS"); dir && context().build_kind == BuildKind::Test)
     webkit_web_context_set_web_extensions_directory(web_context_, dir);
 
   webkit_web_context_register_uri_scheme(
@@ -421,12 +259,12 @@ WebKitWebView* GtkApp::create_web_view() {
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   // Script URL patterns carry no port: the origin check on every call does.
-  std::string allowed_pages = origin_;
+  std::string allowed_pages = origin();
   if (std::size_t colon = allowed_pages.rfind(':'); colon != std::string::npos && colon > allowed_pages.find("://"))
     allowed_pages.resize(colon);
   allowed_pages += "/*";
   const char* allow[] = {allowed_pages.c_str(), nullptr};
-  std::string script = gtk::bridge_script(key_);
+  std::string script = bridge_script();
   WebKitUserScript* user_script =
       webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
@@ -441,7 +279,7 @@ WebKitWebView* GtkApp::create_web_view() {
   g_object_unref(content);
 
   WebKitSettings* settings = webkit_web_view_get_settings(view);
-  webkit_settings_set_enable_developer_extras(settings, context_.build_kind != BuildKind::Release);
+  webkit_settings_set_enable_developer_extras(settings, context().build_kind != BuildKind::Release);
   webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
 
   // Our own pages only: navigation elsewhere, new windows and permission requests are denied.
@@ -459,7 +297,7 @@ WebKitWebView* GtkApp::create_web_view() {
                        std::string uri = webkit_uri_request_get_uri(req);
                        // The interface has no frames: a frame's first document is
                        // about:blank or about:srcdoc, which the main frame never shows.
-                       const std::string& origin = *static_cast<const std::string*>(data);
+                       const std::string& origin = static_cast<GtkApp*>(data)->origin();
                        if (uri.rfind("about:", 0) == 0) {
                          ZLOG_WARN(kTarget, "frame load refused");
                          webkit_policy_decision_ignore(decision);
@@ -480,7 +318,7 @@ WebKitWebView* GtkApp::create_web_view() {
                      }
                      return FALSE;
                    }),
-                   &origin_);
+                   this);
   g_signal_connect(view, "permission-request",
                    G_CALLBACK(+[](WebKitWebView*, WebKitPermissionRequest* request, gpointer) -> gboolean {
                      webkit_permission_request_deny(request);
@@ -489,24 +327,22 @@ WebKitWebView* GtkApp::create_web_view() {
                    nullptr);
   g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
                      if (event != WEBKIT_LOAD_COMMITTED) return;
-                     auto* app = static_cast<GtkApp*>(self);
-                     app->events_->clear();
-                     ++app->page_;
+                     static_cast<GtkApp*>(self)->page_loaded();
                    }),
                    this);
   return view;
 }
 
 void GtkApp::create_main_window() {
-  auto window = std::make_shared<MainWindow>(*this, context_.window.label);
+  auto window = std::make_shared<MainWindow>(*this, context().window.label);
   GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   window->widget = GTK_WINDOW(widget);
-  gtk_window_set_title(window->widget, context_.window.title.c_str());
-  gtk_window_set_default_size(window->widget, context_.window.width, context_.window.height);
+  gtk_window_set_title(window->widget, context().window.title.c_str());
+  gtk_window_set_default_size(window->widget, context().window.width, context().window.height);
 
-  if (!context_.icon_png.empty()) {
+  if (!context().icon_png.empty()) {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    if (gdk_pixbuf_loader_write(loader, context_.icon_png.data(), context_.icon_png.size(), nullptr) &&
+    if (gdk_pixbuf_loader_write(loader, context().icon_png.data(), context().icon_png.size(), nullptr) &&
         gdk_pixbuf_loader_close(loader, nullptr)) {
       GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader);
       gtk_window_set_default_icon(icon);
@@ -536,7 +372,7 @@ void GtkApp::create_main_window() {
                        }
                      }
                      app->view_ = nullptr;
-                     app->closing_ = true;
+                     app->set_closing();
                      gtk_main_quit();
                    }),
                    this);
@@ -544,48 +380,20 @@ void GtkApp::create_main_window() {
     std::lock_guard lock(windows_mutex_);
     main_window_ = window;
   }
-  std::string url = origin_ + "/" + (context_.dev_url.empty() ? context_.window.url : std::string());
-  webkit_web_view_load_uri(view_, url.c_str());
+  webkit_web_view_load_uri(view_, start_address().c_str());
   gtk_widget_show_all(widget);
-}
-
-void GtkApp::setup_plugins() {
-  // The shell's own plug-ins come first; the program's follow in its order.
-  std::vector<std::unique_ptr<Plugin>> all;
-  auto events = std::make_unique<EventPlugin>();
-  events_ = events.get();
-  all.push_back(std::move(events));
-  all.push_back(plugins::app_info());
-  all.push_back(plugins::path());
-  for (auto& p : plugins_) all.push_back(std::move(p));
-  plugins_ = std::move(all);
-
-  for (auto& plugin : plugins_) {
-    // (A reference to a temporary here would dangle before setup() reads it.)
-    static const Json kNone;
-    auto found = context_.plugin_settings.find(plugin->name());
-    const Json& settings = found != context_.plugin_settings.end() ? *found : kNone;
-    try {
-      plugin->setup(*this, settings);
-    } catch (const Error&) {
-      throw;
-    } catch (const std::exception& e) {
-      throw Error(e.what());
-    }
-    router_.add_plugin(*plugin);
-  }
 }
 
 int GtkApp::run() {
   const auto& args = process_args();
-  automation_ = context_.build_kind == BuildKind::Test &&
+  automation_ = context().build_kind == BuildKind::Test &&
                 std::find(args.begin(), args.end(), "--automation") != args.end();
   setup_plugins();
   if (!gtk_init_check(nullptr, nullptr)) throw Error("failed to initialise GTK: no display");
-  create_main_window();
+  show_window();
   gtk_main();
-  closing_ = true;
-  return exit_code_;
+  set_closing();
+  return exit_code();
 }
 
 }  // namespace

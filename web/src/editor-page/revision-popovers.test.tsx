@@ -26,7 +26,7 @@ import { createEditorForFile } from "@/editor/factory";
 import { useEditorsStore } from "@/editor/registry";
 import { i18n } from "@/i18n";
 import { useWorkspaceStore } from "@/workspace/store";
-import { FakeNative } from "@/ai/fake-native";
+import { FakeNative } from "@/testing/fake-native";
 import { executeFunctionCall } from "@/ai/function-calls";
 import { QuestionPopover, ReplaceTextRevisionPopover, WordDiff, acceptRevision } from "./revision-popovers";
 import { useRevisionsStore } from "./revisions";

@@ -77,7 +77,13 @@ export const translationEn = {
       rewrite: "Rewrite",
       copied_to_clipboard: "Copied to clipboard.",
       copy_failed: "Failed to copy to clipboard.",
-      agent_not_available: "Sending to the agent is not available yet.",
+    },
+    chat_history: {
+      placeholder: "Type a message...",
+      title: "Agent chat",
+      clear: "Clear messages",
+      send: "Send",
+      send_failed: "The message could not be sent: {{error}}",
     },
     function_calling_item: {
       list_file_tree: "List file tree",

@@ -1,15 +1,17 @@
-#include "shell/gtk/bridge_script.h"
+#include "shell/core/bridge_script.h"
 
-namespace shell::gtk {
+namespace shell {
 
 namespace {
 
-// Calls go out as one message each: the key, the call id, the command name and
-// the arguments, one per line (shell/core/bridge_message.h). Answers and
-// events come back in batches through receive(), in the order the native side
-// made them. A listener's handler is installed synchronously when the listen
-// answer is read, so an event that follows the answer in the same batch is not
-// missed.
+// The page's end of the wire protocol (the host's end is shell/core/engine.cpp,
+// the page's callers use web/src/lib/bridge.ts). Calls go out as one message
+// each: the key, the call id, the command name and the arguments, one per line
+// (shell/core/bridge_message.h). Answers and events come back in batches
+// through receive(), in the order the native side made them (encode_batch in
+// shell/core/outgoing.h). A listener's handler is installed synchronously when
+// the listen answer is read, so an event that follows the answer in the same
+// batch is not missed.
 //
 // The script runs before any script of the page and keeps its own references
 // to everything it uses, so a page script that replaces JSON.stringify, a
@@ -133,4 +135,4 @@ std::string bridge_script(const std::string& key) {
   return s;
 }
 
-}  // namespace shell::gtk
+}  // namespace shell

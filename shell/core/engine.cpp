@@ -1,0 +1,162 @@
+#include "shell/core/engine.h"
+
+#include <sodium.h>
+
+#include <exception>
+
+#include "shell/core/bridge_message.h"
+#include "shell/core/bridge_script.h"
+#include "shell/core/content_policy.h"
+#include "shell/core/error.h"
+#include "shell/core/event_plugin.h"
+#include "shell/log/log.h"
+#include "shell/plugins.h"
+
+namespace shell {
+
+namespace {
+
+constexpr const char* kAppOrigin = "zorvi-app://localhost";
+constexpr std::string_view kTarget = "zorvi_shell::webview";
+
+}  // namespace
+
+// Answers one call: the answer waits in the outgoing queue with the page load
+// that made the call.
+class EngineResponder final : public Responder {
+ public:
+  EngineResponder(Engine& engine, std::uint64_t id, std::uint64_t page) : engine_(engine), id_(id), page_(page) {}
+  void resolve(Json value) override { answer(true, to_json_text(value)); }
+  void reject(std::string message) override { answer(false, to_json_text(Json(std::move(message)))); }
+
+ private:
+  void answer(bool ok, std::string json) {
+    Outgoing item;
+    item.kind = Outgoing::Kind::Answer;
+    item.id = id_;
+    item.page = page_;
+    item.ok = ok;
+    item.json = std::move(json);
+    engine_.enqueue(std::move(item));
+  }
+
+  Engine& engine_;
+  std::uint64_t id_;
+  std::uint64_t page_;
+};
+
+Engine::Engine(ApplicationContext context, std::vector<std::unique_ptr<Plugin>> plugins, CommandHandler handler)
+    : context_(std::move(context)), plugins_(std::move(plugins)), router_(context_.capability, *this) {
+  router_.set_command_handler(std::move(handler));
+  if (sodium_init() < 0) throw Error("failed to initialise libsodium");
+  unsigned char raw[24];
+  randombytes_buf(raw, sizeof raw);
+  char hex[sizeof raw * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, raw, sizeof raw);
+  key_ = hex;
+  origin_ = context_.dev_url.empty() ? kAppOrigin : context_.dev_url;
+  while (!origin_.empty() && origin_.back() == '/') origin_.pop_back();
+  policy_ = shell::content_policy(context_.assets.script_hashes, context_.service_urls);
+}
+
+Engine::~Engine() = default;
+
+std::string Engine::bridge_script() const { return shell::bridge_script(key_); }
+
+std::string Engine::start_address() const {
+  return origin_ + "/" + (context_.dev_url.empty() ? context_.window.url : std::string());
+}
+
+bool Engine::emit_json(std::string_view event, std::string payload_json) {
+  if (!is_valid_event_name(event) || closing_) return false;
+  Outgoing item;
+  item.kind = Outgoing::Kind::Event;
+  item.event = std::string(event);
+  item.json = std::move(payload_json);
+  enqueue(std::move(item));
+  return true;
+}
+
+void Engine::exit(int code) {
+  exit_code_ = code;
+  run_on_main([this] { save_page([this] { quit(); }); });
+}
+
+void Engine::enqueue(Outgoing item) {
+  if (queue_.push(std::move(item))) run_on_main_first([this] { drain(); });
+}
+
+void Engine::drain() {
+  std::deque<Outgoing> items = queue_.take();
+  if (closing_) return;
+  std::string batch =
+      encode_batch(items, page_, [this](const std::string& event) { return events_ && events_->has_listener(event); });
+  if (!batch.empty()) post_batch(batch);
+}
+
+void Engine::page_loaded() {
+  if (events_) events_->clear();
+  ++page_;
+}
+
+void Engine::refuse(std::string_view why) {
+  if (std::optional<std::uint64_t> held = refusals_.admit()) {
+    std::string text = "bridge call refused: ";
+    text += why;
+    if (*held) text += " (" + std::to_string(*held) + " more refused before this one)";
+    ZLOG_WARN(kTarget, text);
+  }
+}
+
+void Engine::receive(std::string_view text) {
+  // Only our own page, in the top frame of the window, holds the key.
+  std::string page = page_address();
+  if (page.rfind(origin_ + "/", 0) != 0) {
+    refuse("the page is not ours");
+    return;
+  }
+  BridgeMessage msg = read_bridge_message(text, key_);
+  switch (msg.kind) {
+    case BridgeMessage::Kind::Refused:
+      refuse("not from the bridge of this page");
+      return;
+    case BridgeMessage::Kind::Unreadable:
+      refuse(msg.error);
+      EngineResponder(*this, msg.id, page_).reject(std::move(msg.error));
+      return;
+    case BridgeMessage::Kind::Call:
+      break;
+  }
+  Invocation inv(std::move(msg.command), std::move(msg.args), context_.window.label, this,
+                 std::make_shared<EngineResponder>(*this, msg.id, page_));
+  router_.route(std::move(inv));
+}
+
+void Engine::setup_plugins() {
+  // The core's own plug-ins come first; the program's follow in its order.
+  std::vector<std::unique_ptr<Plugin>> all;
+  auto events = std::make_unique<EventPlugin>();
+  events_ = events.get();
+  all.push_back(std::move(events));
+  all.push_back(plugins::app_info());
+  all.push_back(plugins::path());
+  for (auto& p : plugins_) all.push_back(std::move(p));
+  plugins_ = std::move(all);
+
+  for (auto& plugin : plugins_) {
+    // (A reference to a temporary here would dangle before setup() reads it.)
+    static const Json kNone;
+    auto found = context_.plugin_settings.find(plugin->name());
+    const Json& settings = found != context_.plugin_settings.end() ? *found : kNone;
+    try {
+      plugin->setup(*this, settings);
+    } catch (const Error&) {
+      throw;
+    } catch (const std::exception& e) {
+      throw Error(e.what());
+    }
+    router_.add_plugin(*plugin);
+  }
+}
+
+}  // namespace shell

@@ -1,0 +1,103 @@
+#pragma once
+// The platform-neutral host: the plug-ins in set-up order, the router, the
+// worker pool, the bridge key and the check of every incoming call, and the
+// outgoing queue of answers and events. A backend (shell/gtk/) derives from it
+// and supplies the web view: it runs work on the main thread, posts a batch to
+// the page, tells the address of the page shown, shows the window and quits
+// the event loop.
+//
+// Threads: receive(), page_loaded() and the drains run on the main thread;
+// answers and emits may be queued from any thread.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/core/app_handle.h"
+#include "shell/core/context.h"
+#include "shell/core/outgoing.h"
+#include "shell/core/plugin.h"
+#include "shell/core/rate_limit.h"
+#include "shell/core/router.h"
+#include "shell/core/runtime.h"
+
+namespace shell {
+
+class EventPlugin;
+
+class Engine : public AppHandle {
+ public:
+  Engine(ApplicationContext context, std::vector<std::unique_ptr<Plugin>> plugins, CommandHandler handler);
+  ~Engine() override;
+
+  // AppHandle
+  bool emit_json(std::string_view event, std::string payload_json) override;
+  void spawn(std::function<void()> task) override { runtime_.spawn(std::move(task)); }
+  const ApplicationContext& context() const override { return context_; }
+  void exit(int code) override;
+
+  // A message the page posted to the bridge (main thread). Refused unless the
+  // page shown is one of ours and the message carries this run's key.
+  void receive(std::string_view text);
+  // A new page load was committed: its listeners and unanswered calls start
+  // afresh (main thread).
+  void page_loaded();
+
+  // This run's bridge key, and the script that gives it to the page.
+  const std::string& key() const { return key_; }
+  std::string bridge_script() const;
+  // The origin of our pages (the embedded files, or the development server) and
+  // the address of the first page.
+  const std::string& origin() const { return origin_; }
+  std::string start_address() const;
+  // The content-security policy of the embedded files.
+  const std::string& content_policy() const { return policy_; }
+
+  int exit_code() const { return exit_code_; }
+
+ protected:
+  // Posts one batch (encode_batch) to the page (main thread).
+  virtual void post_batch(const std::string& batch) = 0;
+  // The address of the page the window shows now ("" when none).
+  virtual std::string page_address() const = 0;
+  // Creates and shows the window of the context, loading start_address().
+  virtual void show_window() = 0;
+  // Ends the event loop (main thread).
+  virtual void quit() = 0;
+  // Runs `fn` on the main thread ahead of layout and redraw, so a streamed
+  // record does not wait for a frame. The default is run_on_main.
+  virtual void run_on_main_first(std::function<void()> fn) { run_on_main(std::move(fn)); }
+
+  // Sets the plug-ins up in order (the core's first); throws shell::Error.
+  void setup_plugins();
+  // From now on nothing more reaches the page.
+  void set_closing() { closing_ = true; }
+  bool closing() const { return closing_; }
+
+ private:
+  friend class EngineResponder;
+  void enqueue(Outgoing item);
+  void drain();
+  void refuse(std::string_view why);
+
+  ApplicationContext context_;
+  std::vector<std::unique_ptr<Plugin>> plugins_;
+  EventPlugin* events_ = nullptr;
+  Runtime runtime_;
+  Router router_;
+  std::string key_;
+  std::string origin_;
+  std::string policy_;
+  int exit_code_ = 0;
+  std::atomic<bool> closing_{false};
+  // Each committed page load; an answer reaches only the page that made the call.
+  std::uint64_t page_ = 0;  // main thread only
+  // A page can post refused messages at will; its warnings may not flood the log.
+  RateLimit refusals_{10, std::chrono::seconds(10)};
+  OutgoingQueue queue_;
+};
+
+}  // namespace shell

@@ -1,0 +1,208 @@
+// The engine's bridge with a fake backend: which messages become calls, how
+// answers and events reach the page in batches, and what a new page load does
+// to the answers still on their way.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shell/core/engine.h"
+#include "shell/core/outgoing.h"
+
+namespace {
+
+using shell::Json;
+
+// A backend whose main loop is a list the test runs by hand.
+class FakeBackend final : public shell::Engine {
+ public:
+  explicit FakeBackend(shell::ApplicationContext context, shell::CommandHandler handler)
+      : Engine(std::move(context), {}, std::move(handler)) {
+    setup_plugins();
+  }
+
+  std::shared_ptr<shell::Window> get_window(std::string_view) override { return nullptr; }
+  void run_on_main(std::function<void()> fn) override { main_.push_back(std::move(fn)); }
+
+  // Runs what was posted to the main loop, including what that posts.
+  void pump() {
+    while (!main_.empty()) {
+      auto fns = std::move(main_);
+      main_.clear();
+      for (auto& fn : fns) fn();
+    }
+  }
+  // The records the page received since the last call, in order.
+  std::vector<Json> received() {
+    std::vector<Json> out;
+    for (const std::string& batch : batches_)
+      for (Json& record : Json::parse(batch)) out.push_back(std::move(record));
+    batches_.clear();
+    return out;
+  }
+  std::string message(std::uint64_t id, const std::string& cmd, const Json& args, std::string key = {}) const {
+    return (key.empty() ? this->key() : key) + "\n" + std::to_string(id) + "\n" + Json(cmd).dump() + "\n" +
+           args.dump();
+  }
+
+  std::string address = "zorvi-app://localhost/index.html";
+  int quits = 0;
+
+ protected:
+  void post_batch(const std::string& batch) override { batches_.push_back(batch); }
+  std::string page_address() const override { return address; }
+  void show_window() override {}
+  void quit() override { ++quits; }
+
+ private:
+  std::vector<std::function<void()>> main_;
+  std::vector<std::string> batches_;
+};
+
+shell::ApplicationContext test_context() {
+  shell::ApplicationContext c;
+  c.window.label = "main";
+  c.window.url = "index.html";
+  c.capability.window_pattern = "main";
+  c.capability.allowed = {"plugin:event|listen", "plugin:event|unlisten", "plugin:event|emit"};
+  return c;
+}
+
+// The calls the program's handler took, unanswered until the test answers them.
+struct Held {
+  std::vector<shell::Invocation> calls;
+  shell::CommandHandler handler() {
+    return [this](shell::Invocation inv) {
+      if (inv.command() != "hold") return false;
+      calls.push_back(std::move(inv));
+      return true;
+    };
+  }
+};
+
+Json answer(std::uint64_t id, bool ok, Json v) { return Json{{"t", "a"}, {"id", id}, {"ok", ok}, {"v", std::move(v)}}; }
+
+TEST(Engine, AnAnswerForACallOfAnEarlierPageLoadIsDropped) {
+  Held held;
+  FakeBackend engine(test_context(), held.handler());
+  engine.page_loaded();
+  engine.receive(engine.message(7, "hold", Json::object()));
+  ASSERT_EQ(held.calls.size(), 1u);
+
+  // The page reloads; the new page happens to use the same id for its own call.
+  engine.page_loaded();
+  engine.receive(engine.message(7, "hold", Json::object()));
+  ASSERT_EQ(held.calls.size(), 2u);
+
+  held.calls[0].resolve("for the page that has gone");
+  engine.pump();
+  EXPECT_TRUE(engine.received().empty()) << "the new page never issued this call";
+
+  held.calls[1].resolve("for the new page");
+  engine.pump();
+  EXPECT_EQ(engine.received(), std::vector<Json>{answer(7, true, "for the new page")});
+}
+
+TEST(Engine, OnlyKeyedMessagesFromOurPageBecomeCalls) {
+  struct Case {
+    const char* name;
+    std::string address;
+    std::function<std::string(const FakeBackend&)> text;
+    std::size_t calls;             // calls the handler took
+    std::vector<Json> answers;     // what the page receives
+  } cases[] = {
+      {"a call", "zorvi-app://localhost/index.html",
+       [](const FakeBackend& e) { return e.message(3, "hold", Json::object()); }, 1, {}},
+      {"another page holds no key", "https://example.test/",
+       [](const FakeBackend& e) { return e.message(3, "hold", Json::object()); }, 0, {}},
+      {"a look-alike origin", "zorvi-app://localhost.example/index.html",
+       [](const FakeBackend& e) { return e.message(3, "hold", Json::object()); }, 0, {}},
+      {"no page", "", [](const FakeBackend& e) { return e.message(3, "hold", Json::object()); }, 0, {}},
+      {"wrong key", "zorvi-app://localhost/index.html",
+       [](const FakeBackend& e) { return e.message(3, "hold", Json::object(), std::string(e.key().size(), '0')); },
+       0, {}},
+      {"not a message", "zorvi-app://localhost/index.html", [](const FakeBackend&) { return std::string(); }, 0, {}},
+      {"unreadable arguments are answered", "zorvi-app://localhost/index.html",
+       [](const FakeBackend& e) { return e.key() + "\n4\n\"hold\"\n{"; }, 0,
+       {answer(4, false, "invalid bridge message: the arguments cannot be read: ")}},
+      {"an unknown command is answered", "zorvi-app://localhost/index.html",
+       [](const FakeBackend& e) { return e.message(5, "nothing", Json::object()); }, 0,
+       {answer(5, false, "Command nothing not found")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Held held;
+    FakeBackend engine(test_context(), held.handler());
+    engine.page_loaded();
+    engine.address = c.address;
+    engine.receive(c.text(engine));
+    engine.pump();
+    EXPECT_EQ(held.calls.size(), c.calls);
+    std::vector<Json> got = engine.received();
+    ASSERT_EQ(got.size(), c.answers.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      // An error text may go on with the reader's own words.
+      if (got[i]["v"].is_string() && c.answers[i]["v"].is_string()) {
+        std::string want = c.answers[i]["v"];
+        EXPECT_EQ(got[i]["v"].get<std::string>().rfind(want, 0), 0u) << got[i].dump();
+        got[i]["v"] = want;
+      }
+      EXPECT_EQ(got[i], c.answers[i]);
+    }
+  }
+}
+
+TEST(Engine, EventsReachListenersInOrderWithAnswersAndStopAtANewPage) {
+  Held held;
+  FakeBackend engine(test_context(), held.handler());
+  engine.page_loaded();
+  engine.emit("progress", Json{{"n", 0}});  // nobody listens yet
+  engine.pump();
+  engine.receive(engine.message(1, "plugin:event|listen", Json{{"event", "progress"}}));
+  engine.pump();
+  std::vector<Json> got = engine.received();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0]["id"], 1);
+  EXPECT_TRUE(got[0]["ok"].get<bool>());
+
+  // Records made before a drain go out together, in the order they were made.
+  engine.receive(engine.message(2, "hold", Json::object()));
+  engine.emit("progress", Json{{"n", 1}});
+  engine.emit("other", Json{{"n", 2}});
+  held.calls.at(0).resolve(Json{{"done", true}});
+  engine.emit("progress", Json{{"n", 3}});
+  engine.pump();
+  EXPECT_EQ(engine.received(), (std::vector<Json>{
+                                   Json{{"t", "e"}, {"e", "progress"}, {"p", {{"n", 1}}}},
+                                   answer(2, true, Json{{"done", true}}),
+                                   Json{{"t", "e"}, {"e", "progress"}, {"p", {{"n", 3}}}},
+                               }));
+
+  // A new page has no listeners until it asks again.
+  engine.page_loaded();
+  engine.emit("progress", Json{{"n", 4}});
+  engine.pump();
+  EXPECT_TRUE(engine.received().empty());
+  EXPECT_FALSE(engine.emit("not a name", Json()));
+}
+
+TEST(Engine, ExitSavesThePageThenQuitsWithTheCode) {
+  Held held;
+  FakeBackend engine(test_context(), held.handler());
+  engine.exit(3);
+  EXPECT_EQ(engine.quits, 0) << "quits on the main loop";
+  engine.pump();
+  EXPECT_EQ(engine.quits, 1);
+  EXPECT_EQ(engine.exit_code(), 3);
+}
+
+TEST(OutgoingQueue, AsksForOneDrainUntilTaken) {
+  shell::OutgoingQueue queue;
+  EXPECT_TRUE(queue.push({}));
+  EXPECT_FALSE(queue.push({}));
+  EXPECT_EQ(queue.take().size(), 2u);
+  EXPECT_TRUE(queue.push({}));
+}
+
+}  // namespace
