@@ -74,6 +74,8 @@ void ServerSentEventParser::parse_server_sent_events(std::string_view piece, Ser
       handle_line(pending_, out);
     }
     pending_.clear();
+    // The buffer goes back to the caller's list, for the next long line.
+    if (pending_.capacity() > out.line_.capacity()) pending_.swap(out.line_);
     pos = end + 1;
   }
   // Whole lines inside this piece are read in place.
@@ -92,7 +94,12 @@ void ServerSentEventParser::parse_server_sent_events(std::string_view piece, Ser
   if (pos < piece.size()) {
     std::string_view rest = piece.substr(pos);
     if (rest.size() > max_line_bytes_) skip_overlong();
-    else pending_.assign(rest);
+    else {
+      // A line that goes on in the next piece is held in the largest buffer
+      // at hand, the caller's list keeping one from line to line.
+      if (out.line_.capacity() > pending_.capacity()) pending_.swap(out.line_);
+      pending_.assign(rest);
+    }
   }
 }
 

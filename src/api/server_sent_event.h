@@ -16,8 +16,9 @@ inline constexpr std::string_view kServerSentEventTarget = "zorvi_lib::api::serv
 
 // The records of one piece, in a list the caller keeps from one piece to the
 // next: its slots and their texts are reused, so a steady stream allocates
-// nothing once the list has grown to its largest piece. Its records hold until
-// the next piece is read into it; a record moved out is the caller's.
+// nothing once the list has grown to its largest piece (and its longest line
+// that spans pieces). Its records hold until the next piece is read into it;
+// a record moved out is the caller's.
 class ServerSentEventBatch {
  public:
   std::size_t size() const { return size_; }
@@ -40,6 +41,9 @@ class ServerSentEventBatch {
 
   std::vector<ServerSentEventChunk> slots_;
   std::size_t size_ = 0;
+  // A buffer for lines that span pieces, lent to the parser while such a line
+  // is open and given back when it ends, so its memory outlives one stream.
+  std::string line_;
 };
 
 class ServerSentEventParser {
