@@ -800,25 +800,26 @@ class ChunkReader {
 
  private:
   // A member name without escapes and its colon; the field's number, or -1.
+  // The six names are told apart by their first letters, then compared whole
+  // with their closing quote and colon.
   int compact_key() {
-    static constexpr std::string_view kFields[] = {"type", "delta", "function_name", "function_arguments",
-                                                   "function_id", "item_id"};
-    const char* const base = s_.data();
-    const char* const q = plain_string_end(base, base + i_, base + s_.size());
-    if (!q) return -1;
-    const std::string_view key(base + i_, static_cast<std::size_t>(q - (base + i_)));
+    static constexpr std::string_view kKeys[] = {"type\":", "delta\":", "function_name\":",
+                                                 "function_arguments\":", "function_id\":", "item_id\":"};
+    if (i_ >= s_.size()) return -1;
     int field = -1;
-    switch (key.size()) {  // the six names differ in length
-      case 4: field = 0; break;
-      case 5: field = 1; break;
-      case 13: field = 2; break;
-      case 18: field = 3; break;
-      case 11: field = 4; break;
-      case 7: field = 5; break;
+    switch (s_[i_]) {
+      case 't': field = 0; break;
+      case 'd': field = 1; break;
+      case 'i': field = 5; break;
+      case 'f':
+        if (s_.size() - i_ > 9) {
+          const char c = s_[i_ + 9];
+          field = c == 'n' ? 2 : c == 'a' ? 3 : c == 'i' ? 4 : -1;
+        }
+        break;
+      default: break;
     }
-    if (field < 0 || key != kFields[field]) return -1;
-    i_ = static_cast<std::size_t>(q - base) + 1;
-    return literal(":") ? field : -1;
+    return field >= 0 && literal(kKeys[field]) ? field : -1;
   }
 
   bool read_compact_delta(ContentDelta& delta) {
