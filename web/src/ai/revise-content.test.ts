@@ -97,10 +97,11 @@ describe("generate_revisions", () => {
   });
 
   it.each([
-    ["no JSON text", "{not json"],
-    ["null", "null"],
-    ["a number", "7"],
-  ])("arguments that are %s drop the batch with a toast, and its \"end\" still ends the run", async (_name, bad) => {
+    ["no JSON text", "en", "{not json", "A suggestion of the review could not be read."],
+    ["null", "en", "null", "A suggestion of the review could not be read."],
+    ["a number", "ko", "7", "검토 제안 하나를 읽을 수 없습니다."],
+  ])("arguments that are %s (%s) drop the batch with a toast, and its \"end\" still ends the run", async (_name, language, bad, shown) => {
+    await i18n.changeLanguage(language);
     native.answers.set("revise_content", "hold");
     const editor = makeEditor([{ ...p("Hello"), uuid: "n1" }]);
     reviseContentCommand(editor);
@@ -114,8 +115,13 @@ describe("generate_revisions", () => {
       { event_type: "end" },
     );
     expect(revisions().map((r) => r.function_id)).toEqual(["f1"]);
-    expect(toastError).toHaveBeenCalledTimes(1);
-    expect(native.logs(5).some((line) => line.startsWith("[reviseContentEventsHandler] error: "))).toBe(true);
+    expect(toastError.mock.calls).toEqual([[shown]]);
+    // The log keeps what was wrong with the arguments.
+    const logged = native.logs(5).find((line) => line.startsWith("[reviseContentEventsHandler] error: "));
+    expect(JSON.parse(logged!.slice("[reviseContentEventsHandler] error: ".length))).toMatchObject({
+      name: "RevisionArgumentsError",
+      reason: expect.stringMatching(/JSON|null|number/),
+    });
     expect(native.listenerCount(channel)).toBe(0);
   });
 

@@ -7,6 +7,7 @@ import { toast } from "sonner";
 import { getMaskSystemPrompt, getRewriteNodeSystemPrompt } from "@/ai/catalogue";
 import { useAiSettingsStore } from "@/ai/settings";
 import type { DocumentEditor, DocumentElement, TextLeaf } from "@/documents/types";
+import { withUuids } from "@/editor/plugins/uuid";
 import { i18n } from "@/i18n";
 import { registerAccessTokenSource } from "./access-token";
 import { FakeNative, useFakeNative } from "@/testing/fake-native";
@@ -98,15 +99,23 @@ describe("rewriteCurrentTextNodeCommand", () => {
     expect(native.commands()).toEqual([]);
   });
 
-  it("gives an untouched leaf of a document read from disk its uuid and rewrites it", async () => {
+  it("rewrites an untouched leaf of a document as opened, by the uuid it got at opening", async () => {
     native.answers.set("rewrite_node", "hold");
-    const editor = makeEditor([{ type: "p", children: [{ text: "as loaded" }] }]);
-    Transforms.select(editor, { path: [0, 0], offset: 0 });
-    rewriteCurrentTextNodeCommand(editor);
+    const editor = makeEditor(withUuids([{ type: "p", children: [{ text: "as loaded" }] }]));
     const given = leafAt(editor, [0, 0]).uuid;
     expect(given).toMatch(/^[0-9a-f-]{36}$/);
+    Transforms.select(editor, { path: [0, 0], offset: 0 });
+    rewriteCurrentTextNodeCommand(editor);
     await stream(rewriteChannel(editor), { event_type: "start" }, { event_type: "end", delta: "rewritten" });
     expect(leafAt(editor, [0, 0])).toMatchObject({ text: "rewritten", uuid: given, is_loading: false });
+  });
+
+  it("refuses a leaf without a uuid and sends nothing", async () => {
+    const editor = makeEditor([{ type: "p", children: [{ text: "no id" }] }]);
+    Transforms.select(editor, { path: [0, 0], offset: 0 });
+    expect(() => rewriteCurrentTextNodeCommand(editor)).toThrow("Text node has no UUID");
+    await vi.advanceTimersByTimeAsync(0);
+    expect(native.commands()).toEqual([]);
   });
 
   it("shows the translated toast when the leaf is gone, and an end in that batch still ends the subscription", async () => {

@@ -38,6 +38,8 @@ export const translationEn = {
     },
     revisions: {
       accept_failed: "The suggested change could not be applied: {{reason}}",
+      node_gone: "The text this suggestion was made for is no longer in the document.",
+      bad_arguments: "A suggestion of the review could not be read.",
     },
     command_buttons: {
       h1_button: {

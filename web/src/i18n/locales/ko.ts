@@ -39,6 +39,8 @@ export const translationKo: TranslationTable = {
     },
     revisions: {
       accept_failed: "제안된 수정을 적용하지 못했습니다: {{reason}}",
+      node_gone: "이 제안이 가리키던 텍스트가 더 이상 문서에 없습니다.",
+      bad_arguments: "검토 제안 하나를 읽을 수 없습니다.",
     },
     command_buttons: {
       h1_button: {
