@@ -15,7 +15,7 @@ vi.mock("@/markdown/serialize", async (importOriginal) => {
 });
 
 import { toast } from "sonner";
-import { leafTexts, p, plainText, withoutUuids } from "@/documents/test-helpers";
+import { leafTexts, p, plainText, withoutUuids } from "@/testing/documents";
 import type { DocumentEditor, DocumentElement } from "@/documents/types";
 import { AUTOSAVE_DEBOUNCE_MS } from "@/editor/plugins/autosave";
 import { i18n } from "@/i18n";

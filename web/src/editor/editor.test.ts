@@ -12,7 +12,7 @@ import type { DocumentEditor, DocumentElement, DocumentNode } from "@/documents/
 import { readTextFile, writeTextFile } from "@/lib/platform/fs";
 import { useNormalizerStore } from "@/stores/normalizer";
 import { useSelectionStore } from "@/stores/selection";
-import { leafTexts, p, settle, withoutUuids } from "@/documents/test-helpers";
+import { leafTexts, p, seededRandom, settle, sharedRandomEdit, withoutUuids } from "@/testing/documents";
 import { createEditorForFile } from "./factory";
 import { toggleBold } from "./operations";
 import { AUTOSAVE_DEBOUNCE_MS } from "./plugins/autosave";
@@ -215,11 +215,7 @@ describe("unique uuids", () => {
   };
 
   it("keeps every uuid unique under random edits, pasted duplicates included", () => {
-    let seed = 7;
-    const random = (n: number) => {
-      seed = (seed * 1103515245 + 12345) % 2147483648;
-      return Math.floor((seed / 2147483648) * n);
-    };
+    const random = seededRandom(7);
     const editor = makeEditor([
       { type: "p", children: [{ text: "one" }] },
       { type: "ul", children: [{ type: "li", children: [{ text: "two" }] }] },
@@ -234,30 +230,17 @@ describe("unique uuids", () => {
       const pick = large ? 7 : random(7);
       const start = Editor.start(editor, [target]);
       Transforms.select(editor, start);
-      switch (pick) {
-        case 0:
-          Editor.insertText(editor, "x");
-          break;
-        case 1:
-          Editor.insertBreak(editor);
-          break;
-        case 2: // paste a copy of an existing block, uuids and all
-          Transforms.insertNodes(editor, structuredClone(editor.children[random(blocks)]), { at: [target] });
-          break;
-        case 3:
-          editor.insertFragment(structuredClone(editor.children.slice(0, 2)));
-          break;
-        case 4:
-          if (target > 0) Editor.deleteBackward(editor);
-          break;
-        case 5:
-          Transforms.setNodes(editor, { uuid: (editor.children[0] as DocumentElement).uuid }, { at: [target] });
-          break;
-        case 6:
-          Transforms.wrapNodes(editor, { type: "ul", children: [] }, { at: [target] });
-          break;
-        default:
-          if (blocks > 1) Transforms.removeNodes(editor, { at: [target] });
+      if (!sharedRandomEdit(editor, pick, target, random, "x")) {
+        switch (pick) {
+          case 5:
+            Transforms.setNodes(editor, { uuid: (editor.children[0] as DocumentElement).uuid }, { at: [target] });
+            break;
+          case 6:
+            Transforms.wrapNodes(editor, { type: "ul", children: [] }, { at: [target] });
+            break;
+          default:
+            if (blocks > 1) Transforms.removeNodes(editor, { at: [target] });
+        }
       }
       const uuids = allUuids(editor.children);
       expect(findDuplicateUuids(editor)).toEqual(new Set());
