@@ -9,7 +9,7 @@ vi.mock("@/lib/platform/fs", () => ({
 
 import { InvalidDocumentError } from "@/documents/files";
 import type { DocumentEditor, DocumentElement, DocumentNode } from "@/documents/types";
-import { readTextFile, writeTextFile } from "@/lib/platform/fs";
+import { mockedRead as read, mockedWrite as write, resetFileMocks } from "@/testing/platform-fs";
 import { useNormalizerStore } from "@/stores/normalizer";
 import { useSelectionStore } from "@/stores/selection";
 import { leafTexts, p, seededRandom, settle, sharedRandomEdit, withoutUuids } from "@/testing/documents";
@@ -26,8 +26,6 @@ import {
   useEditorsStore,
 } from "./registry";
 
-const read = vi.mocked(readTextFile);
-const write = vi.mocked(writeTextFile);
 const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 
 const made: DocumentEditor[] = [];
@@ -42,9 +40,7 @@ const cursor = (path: number[], offset: number) => ({ anchor: at(path, offset), 
 
 beforeEach(() => {
   vi.useFakeTimers();
-  read.mockReset();
-  write.mockReset();
-  write.mockResolvedValue(undefined);
+  resetFileMocks();
   useSelectionStore.getState().clearSelection();
   useNormalizerStore.getState().setNormalizer(null);
   vi.spyOn(console, "debug").mockImplementation(() => undefined);
