@@ -1,7 +1,8 @@
-import { Editor, Transforms } from "slate";
+import { Editor, Node, Transforms } from "slate";
 import { Subscription, config as rxConfig } from "rxjs";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { BombsSpeed, useInlineBombsSpeedStore } from "@/ai/settings";
+import { ONBOARDING_DOCUMENT_EN } from "@/documents/constants";
 import { findNodeByUuid } from "@/documents/nodes";
 import { leafTexts, p, plainText, settle, withoutUuids } from "@/testing/documents";
 import type { DocumentEditor, DocumentElement } from "@/documents/types";
@@ -42,6 +43,16 @@ const container = (...children: unknown[]) => ({
   children: children.length ? children : [p("")],
 });
 const shape = (editor: DocumentEditor) => withoutUuids(editor.children);
+
+/** Every leaf of the document that has text, as its text and the members it has besides text and uuid. */
+function formatting(editor: DocumentEditor): [string, Record<string, unknown>][] {
+  return Array.from(Node.texts(editor))
+    .filter(([leaf]) => leaf.text !== "")
+    .map(([leaf]) => {
+      const { text, uuid: _uuid, ...rest } = leaf;
+      return [text, rest];
+    });
+}
 
 beforeEach(() => {
   native = new FakeNative().install();
@@ -275,6 +286,59 @@ describe("selection replacement", () => {
     expect(plainText(editor.children)).toBe(text);
   });
 
+  const bold = (text: string, uuid: string) => ({ text, uuid, bold: true as const });
+  const plain = (text: string, uuid: string) => ({ text, uuid });
+  it.each([
+    ["the whole of a bold block", [bold("cruel", "l0")], [0, 0], 0, [0, 0], 5, [["kind", {}]]],
+    [
+      "a word inside a bold leaf",
+      [bold("Hello cruel world", "l0")],
+      [0, 0],
+      6,
+      [0, 0],
+      11,
+      [["Hello ", { bold: true }], ["kind", {}], [" world", { bold: true }]],
+    ],
+    [
+      "the plain leaf after a bold one",
+      [bold("Hello", "l0"), plain(" world", "l1")],
+      [0, 1],
+      0,
+      [0, 1],
+      6,
+      [["Hello", { bold: true }], ["kind", {}]],
+    ],
+    [
+      "the plain leaf before an italic one",
+      [plain("Hello ", "l0"), { text: "world", uuid: "l1", italic: true as const }],
+      [0, 0],
+      0,
+      [0, 0],
+      6,
+      [["kind", {}], ["world", { italic: true }]],
+    ],
+    [
+      "a bold leaf between plain ones",
+      [plain("Hello ", "l0"), bold("cruel", "l1"), plain(" world", "l2")],
+      [0, 1],
+      0,
+      [0, 1],
+      5,
+      [["Hello kind", {}], [" world", {}]],
+    ],
+  ])("writes the answer without the marks of the text around %s", (_name, children, from, a, to, b, expected) => {
+    const editor = makeEditor([{ type: "p", children }]);
+    select(editor, from as number[], a as number, to as number[], b as number);
+    const subscription = new Subscription();
+    const handler = replaceSelectionEventsHandler(editor);
+    handler([ev("start"), ev("update", "k")], subscription);
+    handler(updates("i", "nd"), subscription);
+    handler([ev("end")], subscription);
+    expect(formatting(editor)).toEqual(expected);
+    const stored = useSelectionStore.getState();
+    expect(Editor.string(editor, { anchor: stored.anchor!, focus: stored.focus! })).toBe("kind");
+  });
+
   it("replaces a selection across blocks at its start", () => {
     const editor = makeEditor([p("one two"), p("three four")]);
     select(editor, [0, 0], 4, [1, 0], 5);
@@ -347,6 +411,39 @@ describe("whole-document replacement", () => {
       { type: "h1", children: [{ text: "" }] },
       { type: "h1", children: [{ text: "last" }] },
     ]);
+  });
+
+  const BOLD_FIRST = [
+    { type: "p", children: [{ text: "Old bold start", bold: true }] },
+    { type: "p", children: [{ text: "old plain" }] },
+  ];
+  const ANSWER = "First line\nA **strong** word\nlast line";
+  it.each([
+    ["the tutorial, the answer in words", ONBOARDING_DOCUMENT_EN, ANSWER.split(/(?<= )/)],
+    ["a bold first block, the answer by character", BOLD_FIRST, ANSWER.split("")],
+    ["a bold first block, the answer whole", BOLD_FIRST, [ANSWER]],
+  ])("gives the answer only its own marks after %s", (_name, children, pieces) => {
+    const editor = makeEditor(structuredClone(children as unknown[]));
+    const subscription = new Subscription();
+    const handler = replaceTreeEvenctsHandler(editor);
+    handler([ev("start")], subscription);
+    for (let i = 0; i < pieces.length; i += 3) handler(updates(...pieces.slice(i, i + 3)), subscription);
+    handler([ev("end")], subscription);
+    expect(formatting(editor)).toEqual([
+      ["First line", {}],
+      ["A ", {}],
+      ["strong", { bold: true }],
+      [" word", {}],
+      ["last line", {}],
+    ]);
+    expect(editor.children.map((block) => (block as DocumentElement).type)).toEqual(["p", "p", "p"]);
+  });
+
+  it("keeps the first block's type but not its marks for the lines after it", () => {
+    const editor = makeEditor([{ type: "h1", children: [{ text: "Old", bold: true, italic: true }] }, p("x")]);
+    const subscription = new Subscription();
+    replaceTreeEvenctsHandler(editor)([ev("start"), ev("update", "Line\nla"), ev("update", "st"), ev("end")], subscription);
+    expect(shape(editor)).toEqual([p("Line"), { type: "h1", children: [{ text: "last" }] }]);
   });
 
   it("keeps the document when the answer is empty", () => {

@@ -89,6 +89,44 @@ function containerPath(editor: DocumentEditor, uuid: string): Path {
   return found[1];
 }
 
+const sameParent = (a: Path, b: Path) => Path.equals(Path.parent(a), Path.parent(b));
+
+/** Members of a leaf that are not formatting: the text, its identity, its loading flag. */
+const LEAF_IDENTITY = new Set(["text", "uuid", "is_loading"]);
+
+function formattingOf(leaf: Text): string[] {
+  return Object.keys(leaf).filter((key) => !LEAF_IDENTITY.has(key));
+}
+
+const isUnformatted = (node: Node) => Text.isText(node) && formattingOf(node).length === 0;
+
+/**
+ * Writes streamed text at the point without formatting: an answer's text
+ * carries only what its own Markdown makes of it, never the marks of the
+ * leaf it lands in (the emptied first block of a rewritten document, or the
+ * text around a rewritten selection). At the edge of a formatted leaf the
+ * text joins the unformatted leaf beside it; otherwise it is written and its
+ * formatting removed from it. Gives the point right after the written text.
+ */
+export function insertUnformattedText(editor: DocumentEditor, text: string, at: Point): Point {
+  const [leaf] = Editor.leaf(editor, at);
+  if (!isUnformatted(leaf)) {
+    const before = at.offset === 0 ? Editor.previous(editor, { at: at.path, match: Text.isText }) : undefined;
+    if (before && sameParent(before[1], at.path) && isUnformatted(before[0])) {
+      at = { path: before[1], offset: (before[0] as Text).text.length };
+    }
+  }
+  const start = Editor.pointRef(editor, at, { affinity: "backward" });
+  const end = Editor.pointRef(editor, at, { affinity: "forward" });
+  Transforms.insertText(editor, text, { at });
+  const keys = formattingOf(Editor.leaf(editor, end.current!)[0]);
+  if (keys.length > 0) {
+    Transforms.unsetNodes(editor, keys, { at: { anchor: start.current!, focus: end.current! }, match: Text.isText, split: true });
+  }
+  start.unref();
+  return end.unref()!;
+}
+
 /** Unwraps the container (its children take its place) when it is still there. */
 export function unwrapContainer(editor: DocumentEditor, uuid: string): boolean {
   const found = findNodeByUuid(editor, uuid);
@@ -101,7 +139,7 @@ function writeIntoContainer(editor: DocumentEditor, uuid: string, delta: string 
   for (const piece of splitKeepingNewlines(delta)) {
     const point = Editor.end(editor, containerPath(editor, uuid));
     if (piece === "\n") retypeFinishedLine(editor, point, expiresIn?.());
-    else Transforms.insertText(editor, piece, { at: point });
+    else insertUnformattedText(editor, piece, point);
   }
 }
 
@@ -148,8 +186,6 @@ export function insertContentBombsEventsHandler(editor: DocumentEditor, uuid: st
     }
   };
 }
-
-const sameParent = (a: Path, b: Path) => Path.equals(Path.parent(a), Path.parent(b));
 
 /** The same place, at the end of the leaf before when it is the start of a leaf. */
 function leanLeft(editor: DocumentEditor, point: Point): Point {
@@ -256,7 +292,7 @@ export function replaceSelectionEventsHandler(editor: DocumentEditor): EventBatc
     }
     for (const piece of splitKeepingNewlines(payload.delta)) {
       if (piece === "\n") continue;
-      Transforms.insertText(editor, piece, { at: focusRef!.current! });
+      insertUnformattedText(editor, piece, focusRef!.current!);
       written += piece.length;
       store(anchorRef!.current!, focusRef!.current!);
     }
@@ -333,7 +369,7 @@ export function replaceTreeEvenctsHandler(
         for (const piece of splitKeepingNewlines(payload.delta)) {
           const point = Editor.end(editor, []);
           if (piece === "\n") retypeFinishedLine(editor, point);
-          else Transforms.insertText(editor, piece, { at: point });
+          else insertUnformattedText(editor, piece, point);
         }
     }
   };

@@ -354,6 +354,37 @@ describe("list Backspace", () => {
   });
 });
 
+describe("Enter in a heading", () => {
+  const h = (type: string, text: string) => ({ type, children: [{ text }] });
+
+  it.each<[string, unknown[], ReturnType<typeof cursor>, unknown[], number[]]>([
+    ["at the end of an h1", [h("h1", "Title"), p("body")], cursor([0, 0], 5), [h("h1", "Title"), p(""), p("body")], [1, 0]],
+    ["at the end of an h3 that ends the document", [h("h3", "Last")], cursor([0, 0], 4), [h("h3", "Last"), p("")], [1, 0]],
+    ["in an empty h2", [h("h2", "")], cursor([0, 0], 0), [h("h2", ""), p("")], [1, 0]],
+    ["inside a heading's text", [h("h1", "Title")], cursor([0, 0], 2), [h("h1", "Ti"), h("h1", "tle")], [1, 0]],
+    ["at the start of a heading", [h("h2", "Title")], cursor([0, 0], 0), [h("h2", ""), h("h2", "Title")], [1, 0]],
+    ["at the end of a paragraph", [p("text")], cursor([0, 0], 4), [p("text"), p("")], [1, 0]],
+  ])("%s", (_name, doc, selection, expected, cursorPath) => {
+    const editor = makeEditor(doc);
+    Transforms.select(editor, selection);
+    Editor.insertBreak(editor);
+    expect(withoutUuids(editor.children)).toEqual(expected);
+    expect(editor.selection?.anchor.path).toEqual(cursorPath);
+    const text = Node.string(editor.children[cursorPath[0]]);
+    Editor.insertText(editor, "x");
+    expect(Node.string(editor.children[cursorPath[0]])).toBe(`x${text}`);
+  });
+
+  it("ends a heading at the end of its last leaf, whatever leaves come before", () => {
+    const editor = makeEditor([{ type: "h1", children: [{ text: "Big " }, { text: "news", bold: true }] }]);
+    Transforms.select(editor, cursor([0, 1], 4));
+    Editor.insertBreak(editor);
+    expect(editor.children.map((block) => (block as DocumentElement).type)).toEqual(["h1", "p"]);
+    expect(leafTexts(editor.children as DocumentNode[])).toBe("Big |news|");
+    expect(findDuplicateUuids(editor)).toEqual(new Set());
+  });
+});
+
 describe("thread mode", () => {
   it("turns a touched heading into a paragraph and leaves untouched blocks alone", () => {
     const editor = makeEditor([{ type: "h1", children: [{ text: "a" }] }, { type: "h2", children: [{ text: "b" }] }]);

@@ -10,6 +10,7 @@ import { withEditorId } from "./plugins/editor-id";
 import { withExpiredItemCleanup, withSaveExpiringItem, withUnsubscribeSubscriptions } from "./plugins/expiring";
 import { withSelectionTracking } from "./plugins/selection";
 import {
+  withHeadingBreak,
   withListBackspace,
   withMergedLists,
   withMergedTables,
@@ -29,6 +30,7 @@ export function createEditorForFile(file_path: string): DocumentEditor {
     withUnsubscribeSubscriptions,
     withMergedLists,
     withListBackspace,
+    withHeadingBreak,
     withThreadNormalizer,
     withSelectionTracking,
     withSaveExpiringItem,

@@ -1,10 +1,42 @@
-// Merging of adjacent tables and lists, list Backspace and thread mode.
-import { Editor, Element, Node, Point, Range, Transforms } from "slate";
+// Merging of adjacent tables and lists, list Backspace, Enter after a heading
+// and thread mode.
+import { Editor, Element, Node, Path, Point, Range, Transforms } from "slate";
 import type { DocumentElement } from "@/documents/types";
 import { useNormalizerStore } from "@/stores/normalizer";
 
 const isTableLike = (node: unknown): boolean =>
   Element.isElement(node) && (node.type === "table" || node.type === "table-separator");
+
+const HEADING_TYPES: readonly string[] = ["h1", "h2", "h3", "h4", "h5"];
+
+const isHeading = (node: unknown): node is DocumentElement => Element.isElement(node) && HEADING_TYPES.includes(node.type);
+
+/**
+ * Enter at the end of a heading goes on in a paragraph: the block split off
+ * after the heading becomes a "p". Enter elsewhere in a heading splits it
+ * into two headings, as in any other block.
+ */
+export function withHeadingBreak<T extends Editor>(editor: T): T {
+  const { insertBreak } = editor;
+  editor.insertBreak = () => {
+    const { selection } = editor;
+    const heading = selection && Range.isCollapsed(selection)
+      ? Editor.above(editor, { at: selection, match: isHeading, mode: "lowest" })
+      : undefined;
+    if (!heading || !Editor.isEnd(editor, selection!.anchor, heading[1])) {
+      insertBreak();
+      return;
+    }
+    Editor.withoutNormalizing(editor, () => {
+      insertBreak();
+      const next = Path.next(heading[1]);
+      if (Node.has(editor, next) && isHeading(Node.get(editor, next))) {
+        Transforms.setNodes(editor, { type: "p" }, { at: next });
+      }
+    });
+  };
+  return editor;
+}
 
 /** Every run of adjacent top-level tables and separators becomes one table. */
 export function withMergedTables<T extends Editor>(editor: T): T {
