@@ -240,10 +240,8 @@ step("typing and formatting: a heading, a bold word, a plain paragraph; the auto
   await app.keys(["My first day"]);
   await app.keys([CTRL, "1"]);
   await sleep(AFTER_SHORTCUT_MS);
-  // A new line after a heading is a heading too: Ctrl+1 again makes it a paragraph.
+  // A new line after a heading goes on as a paragraph.
   await typeKeys(app, [ENTER]);
-  await app.keys([CTRL, "1"]);
-  await sleep(AFTER_SHORTCUT_MS);
   await app.keys(["the writer types without stopping"]);
   await typeKeys(app, [ENTER]);
   await app.keys(["Plain and bold"]);
@@ -380,10 +378,9 @@ step("a Ctrl+P preset rewrites the whole document", async () => {
     (n) => !blockTexts(n).includes("My first day") && blockTexts(n).includes("Tomorrow the words come easier."),
     "the rewritten document on disk",
   );
-  // The last line, which no line feed ends, stays in the emptied first block and keeps its marks.
+  // Every line of the answer, the last one too, carries only the marks the answer gives.
   const rewritten = strip(nodes, ["is_loading"]).filter((n) => texts([n]).join("") !== "");
-  assert.deepEqual(rewritten.slice(0, -1), WRITING_EN.slice(0, -1));
-  assert.deepEqual(strip(rewritten.slice(-1), ["bold"]), WRITING_EN.slice(-1));
+  assert.deepEqual(rewritten, WRITING_EN);
   const body = await lastRequest();
   assert.ok(body.messages.some((m) => m.content.includes("My first day")), "the document went with the preset");
   await shot("preset");
