@@ -7,7 +7,11 @@
 #include <vector>
 
 #include "shell/core/plugin.h"
-#include "shell/log/log.h"
+#include "shell/core/log.h"
+
+namespace shell::fs {
+class Scope;
+}
 
 namespace shell::plugins {
 
@@ -22,8 +26,10 @@ std::unique_ptr<Plugin> single_instance(SecondInstanceCallback callback);
 void single_instance_release();
 std::unique_ptr<Plugin> process();
 std::unique_ptr<Plugin> deep_link();
-std::unique_ptr<Plugin> fs();
-std::unique_ptr<Plugin> dialog();
+// The file-system plug-in checks every path against `scope` and fills its fixed
+// entries at set-up; what the user picks in the dialog joins the same scope.
+std::unique_ptr<Plugin> fs(std::shared_ptr<fs::Scope> scope);
+std::unique_ptr<Plugin> dialog(std::shared_ptr<fs::Scope> scope);
 std::unique_ptr<Plugin> shell_open();
 std::unique_ptr<Plugin> clipboard();
 std::unique_ptr<Plugin> updater();

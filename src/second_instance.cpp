@@ -4,7 +4,7 @@
 
 #include "shell/core/args.h"
 #include "shell/deep_link/deep_link.h"
-#include "shell/log/log.h"
+#include "shell/core/log.h"
 
 namespace zorvi {
 

@@ -9,8 +9,7 @@
 #include "shell/core/content_policy.h"
 #include "shell/core/error.h"
 #include "shell/core/event_plugin.h"
-#include "shell/log/log.h"
-#include "shell/plugins.h"
+#include "shell/core/log.h"
 
 namespace shell {
 
@@ -45,9 +44,9 @@ class EngineResponder final : public Responder {
   std::uint64_t page_;
 };
 
-Engine::Engine(ApplicationContext context, std::vector<std::unique_ptr<Plugin>> plugins, CommandHandler handler)
+Engine::Engine(ApplicationContext context, std::vector<std::unique_ptr<Plugin>> plugins, CommandTable commands)
     : context_(std::move(context)), plugins_(std::move(plugins)), router_(context_.capability, *this) {
-  router_.set_command_handler(std::move(handler));
+  router_.add_commands(std::move(commands));
   if (sodium_init() < 0) throw Error("failed to initialise libsodium");
   unsigned char raw[24];
   randombytes_buf(raw, sizeof raw);
@@ -133,13 +132,11 @@ void Engine::receive(std::string_view text) {
 }
 
 void Engine::setup_plugins() {
-  // The core's own plug-ins come first; the program's follow in its order.
+  // The core's event plug-in comes first; the others follow in their order.
   std::vector<std::unique_ptr<Plugin>> all;
   auto events = std::make_unique<EventPlugin>();
   events_ = events.get();
   all.push_back(std::move(events));
-  all.push_back(plugins::app_info());
-  all.push_back(plugins::path());
   for (auto& p : plugins_) all.push_back(std::move(p));
   plugins_ = std::move(all);
 

@@ -215,9 +215,4 @@ std::string Scope::check(std::string_view path) const {
   return *entry;
 }
 
-Scope& shared_scope() {
-  static Scope scope;
-  return scope;
-}
-
 }  // namespace shell::fs

@@ -21,7 +21,8 @@
 #include "shell/core/error.h"
 #include "shell/core/paths.h"
 #include "shell/core/process_args.h"
-#include "shell/log/log.h"
+#include "shell/core/log.h"
+#include "shell/plugins.h"
 
 namespace shell {
 
@@ -400,7 +401,12 @@ int GtkApp::run() {
 
 int Builder::run(ApplicationContext context) {
   // The application lives until the process ends: command tasks may still hold it.
-  auto* app = new GtkApp(std::move(context), std::move(plugins_), std::move(handler_));
+  // The shell's own plug-ins come before the program's.
+  std::vector<std::unique_ptr<Plugin>> all;
+  all.push_back(plugins::app_info());
+  all.push_back(plugins::path());
+  for (auto& p : plugins_) all.push_back(std::move(p));
+  auto* app = new GtkApp(std::move(context), std::move(all), std::move(commands_));
   return app->run();
 }
 

@@ -7,7 +7,7 @@
 
 #include "shell/core/args.h"
 #include "shell/core/paths.h"
-#include "shell/log/log_output.h"
+#include "shell/core/log_output.h"
 #include "shell/plugins.h"
 
 namespace shell::plugins {

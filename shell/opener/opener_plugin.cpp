@@ -17,8 +17,7 @@ namespace shell::plugins {
 
 namespace {
 
-void open_address(Invocation inv) {
-  try {
+void open_address(Invocation& inv) {
     std::string address = decode_string(inv.command(), inv.args(), "path");
     if (!opener::is_openable_address(address)) {
       inv.reject("refused to open `" + address + "`: only http, https and mailto addresses are opened");
@@ -45,16 +44,13 @@ void open_address(Invocation inv) {
       inv.reject(message);
       return;
     }
-    inv.resolve();
-  } catch (const std::exception& e) {
-    inv.reject(e.what());
-  }
+  inv.resolve();
 }
 
 class ShellOpen final : public Plugin {
  public:
   std::string name() const override { return "shell"; }
-  std::map<std::string, CommandEntry> commands() override { return {{"open", {RunOn::Worker, &open_address}}}; }
+  std::map<std::string, CommandEntry> commands() override { return {{"open", {RunOn::Worker, rejecting(&open_address)}}}; }
 };
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include <mutex>
 
 #include "shell/core/process_args.h"
-#include "shell/log/log.h"
+#include "shell/core/log.h"
 #include "shell/plugins.h"
 #include "shell/single_instance/frame.h"
 #include "shell/single_instance/single_instance.h"

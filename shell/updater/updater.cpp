@@ -6,7 +6,7 @@
 
 #include "shell/core/error.h"
 #include "shell/core/json_limits.h"
-#include "shell/log/log.h"
+#include "shell/core/log.h"
 #include "shell/updater/archive.h"
 #include "shell/updater/install.h"
 #include "shell/updater/minisign.h"

@@ -11,7 +11,7 @@
 #endif
 
 #include "shell/core/args.h"
-#include "shell/log/log.h"
+#include "shell/core/log.h"
 
 namespace zorvi::api {
 

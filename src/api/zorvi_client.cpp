@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "context_settings.h"
-#include "shell/log/log.h"
+#include "shell/core/log.h"
 #include "shell/core/http_policy.h"
 
 namespace zorvi::api {

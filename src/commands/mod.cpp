@@ -4,7 +4,7 @@
 
 #include "shell/core/args.h"
 #include "shell/core/error.h"
-#include "shell/log/log.h"
+#include "shell/core/log.h"
 #include "src/commands/chunk_handlers.h"
 #include "src/commands/commands.h"
 

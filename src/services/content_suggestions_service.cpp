@@ -1,7 +1,7 @@
 #include "src/services/content_suggestions_service.h"
 
 #include "shell/core/error.h"
-#include "shell/log/log.h"
+#include "shell/core/log.h"
 
 namespace zorvi::services {
 

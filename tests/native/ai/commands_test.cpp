@@ -10,8 +10,10 @@
 #include <sstream>
 #include <thread>
 
-#include "shell/log/log_output.h"
+#include "shell/core/log_output.h"
+#include "shell/core/router.h"
 #include "src/command_table.h"
+#include "src/context.h"
 #include "tests/native/support/fakes.h"
 #include "tests/native/ai/log_capture.h"
 #include "tests/native/ai/standin.h"
@@ -475,8 +477,11 @@ TEST_F(AiCommandStreams, TwoConcurrentStreams) {
   args_b["model"] = "model-b";
   args_b["listeningEventName"] = "ch:b";
   // Through the command table, as the shell starts them.
-  ASSERT_TRUE(zorvi::dispatch_command(zorvi::testing::make_call("insert_content", args_a, app, ra)));
-  ASSERT_TRUE(zorvi::dispatch_command(zorvi::testing::make_call("rewrite_node", args_b, app, rb)));
+  shell::Capability cap = zorvi::main_capability();
+  shell::Router router(cap, app);
+  router.add_commands(zorvi::command_table());
+  router.route(zorvi::testing::make_call("insert_content", args_a, app, ra));
+  router.route(zorvi::testing::make_call("rewrite_node", args_b, app, rb));
   auto a = ra->wait(), b = rb->wait();
   ASSERT_TRUE(a && b);
   EXPECT_TRUE(a->resolved && b->resolved);

@@ -21,7 +21,7 @@ class FsPluginTest : public TempRoot {
     TempRoot::SetUp();
     app.ctx.identifier = "io.zorvi.app";
     app.ctx.capability = zorvi::main_capability();
-    plugin = shell::plugins::fs();
+    plugin = shell::plugins::fs(scope);
     plugin->setup(app, nullptr);
     outside = root + "/outside";
     stdfs::create_directories(outside);
@@ -29,6 +29,7 @@ class FsPluginTest : public TempRoot {
   std::shared_ptr<Answer> run(const std::string& cmd, Json args) { return call(*plugin, app, cmd, std::move(args)); }
 
   FakeApp app;
+  std::shared_ptr<shell::fs::Scope> scope = std::make_shared<shell::fs::Scope>();
   std::unique_ptr<shell::Plugin> plugin;
   std::string outside;
 };
@@ -118,7 +119,7 @@ TEST_F(FsPluginTest, PickedFolderJoinsTheScopeThroughTheChooser) {
   // The test build's chooser stand-in answers with the folder in this file.
   const std::string answer_file = root + "/chooser-answer";
   ::setenv("ZORVI_TEST_CHOOSER_FILE", answer_file.c_str(), 1);
-  auto dialog = shell::plugins::dialog();
+  auto dialog = shell::plugins::dialog(scope);
   const std::string picked = outside + "/work[1]*";
   stdfs::create_directories(picked + "/sub");
 

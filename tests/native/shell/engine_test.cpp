@@ -17,8 +17,8 @@ using shell::Json;
 // A backend whose main loop is a list the test runs by hand.
 class FakeBackend final : public shell::Engine {
  public:
-  explicit FakeBackend(shell::ApplicationContext context, shell::CommandHandler handler)
-      : Engine(std::move(context), {}, std::move(handler)) {
+  explicit FakeBackend(shell::ApplicationContext context, shell::CommandTable commands)
+      : Engine(std::move(context), {}, std::move(commands)) {
     setup_plugins();
   }
 
@@ -72,12 +72,8 @@ shell::ApplicationContext test_context() {
 // The calls the program's handler took, unanswered until the test answers them.
 struct Held {
   std::vector<shell::Invocation> calls;
-  shell::CommandHandler handler() {
-    return [this](shell::Invocation inv) {
-      if (inv.command() != "hold") return false;
-      calls.push_back(std::move(inv));
-      return true;
-    };
+  shell::CommandTable handler() {
+    return {{"hold", {shell::RunOn::Main, [this](shell::Invocation inv) { calls.push_back(std::move(inv)); }}}};
   }
 };
 

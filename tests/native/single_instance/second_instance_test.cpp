@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/log/log.h"
+#include "shell/core/log.h"
 #include "tests/native/single_instance/fake_app.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "shell/core/process_args.h"
-#include "shell/log/log.h"
+#include "shell/core/log.h"
 #include "shell/plugins.h"
 #include "src/second_instance.h"
 #include "tests/native/single_instance/fake_app.h"

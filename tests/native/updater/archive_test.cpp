@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "shell/core/error.h"
-#include "shell/log/log.h"
+#include "shell/core/log.h"
 #include "shell/updater/archive.h"
 #include "shell/updater/updater.h"
 #include "tests/native/updater/support.h"

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "shell/core/error.h"
-#include "shell/log/log.h"
+#include "shell/core/log.h"
 #include "shell/updater/updater.h"
 #include "tests/native/updater/support.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "shell/core/error.h"
-#include "shell/log/log.h"
+#include "shell/core/log.h"
 #include "shell/updater/install.h"
 #include "shell/updater/updater.h"
 #include "shell/updater/version_note.h"

@@ -1,6 +1,6 @@
 // The log: one line per record to standard output and to the log file, each
 // output behind its own lock for a whole line.
-#include "shell/log/log.h"
+#include "shell/core/log.h"
 
 #include <fcntl.h>
 #include <glib.h>
@@ -17,7 +17,7 @@
 #include <mutex>
 
 #include "shell/core/error.h"
-#include "shell/log/log_output.h"
+#include "shell/core/log_output.h"
 
 namespace zlog {
 
