@@ -58,6 +58,8 @@ struct ApplicationContext {
   std::string product_name;
   std::string version;
   std::string identifier;
+  std::string scheme;          // of the embedded files: "<scheme>://localhost/..."
+  std::string bridge_handler;  // the name of the page's message handler of the bridge
   PackageInfo package;
   WindowConfig window;
   Json plugin_settings;  // {"deep-link": {...}, "updater": {...}}

@@ -15,7 +15,6 @@ namespace shell {
 
 namespace {
 
-constexpr const char* kAppOrigin = "zorvi-app://localhost";
 constexpr std::string_view kTarget = "zorvi_shell::webview";
 
 }  // namespace
@@ -53,14 +52,14 @@ Engine::Engine(ApplicationContext context, std::vector<std::unique_ptr<Plugin>> 
   char hex[sizeof raw * 2 + 1];
   sodium_bin2hex(hex, sizeof hex, raw, sizeof raw);
   key_ = hex;
-  origin_ = context_.dev_url.empty() ? kAppOrigin : context_.dev_url;
+  origin_ = context_.dev_url.empty() ? context_.scheme + "://localhost" : context_.dev_url;
   while (!origin_.empty() && origin_.back() == '/') origin_.pop_back();
   policy_ = shell::content_policy(context_.assets.script_hashes, context_.service_urls);
 }
 
 Engine::~Engine() = default;
 
-std::string Engine::bridge_script() const { return shell::bridge_script(key_); }
+std::string Engine::bridge_script() const { return shell::bridge_script(key_, context_.bridge_handler); }
 
 std::string Engine::start_address() const {
   return origin_ + "/" + (context_.dev_url.empty() ? context_.window.url : std::string());

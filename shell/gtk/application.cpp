@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "shell/core/assets.h"
+#include "shell/core/bridge_script.h"
 #include "shell/core/builder.h"
 #include "shell/core/engine.h"
 #include "shell/core/error.h"
@@ -28,9 +30,6 @@ namespace shell {
 
 namespace {
 
-constexpr const char* kScheme = "zorvi-app";
-constexpr const char* kAppOrigin = "zorvi-app://localhost";  // the engine's origin of the embedded files
-constexpr const char* kHandlerName = "zorvi";
 constexpr std::string_view kTarget = "zorvi_shell::webview";
 // Before the window closes or the program ends, the page writes what it holds:
 // it answers when the writes are done; this is the longest the host waits.
@@ -96,6 +95,13 @@ class GtkApp final : public Engine {
   }
   void create_main_window();
   WebKitWebView* create_web_view();
+  // The program's name and version, as an automation session shows them.
+  void describe(WebKitApplicationInfo* info) const {
+    webkit_application_info_set_name(info, context().product_name.c_str());
+    unsigned major = 0, minor = 0, micro = 0;
+    std::sscanf(context().version.c_str(), "%u.%u.%u", &major, &minor, &micro);
+    webkit_application_info_set_version(info, major, minor, micro);
+  }
   void on_message(WebKitJavascriptResult* result);
   void serve(WebKitURISchemeRequest* request);
 
@@ -170,7 +176,7 @@ void GtkApp::post_batch(const std::string& batch) {
   GVariantDict args;
   g_variant_dict_init(&args, nullptr);
   g_variant_dict_insert(&args, "b", "s", batch.c_str());
-  webkit_web_view_call_async_javascript_function(view_, "window.__ZORVI_IPC__.receive(b)", -1,
+  webkit_web_view_call_async_javascript_function(view_, kReceiveBatchScript, -1,
                                                  g_variant_dict_end(&args), nullptr, nullptr, nullptr, nullptr,
                                                  nullptr);
 }
@@ -190,7 +196,7 @@ void GtkApp::on_message(WebKitJavascriptResult* result) {
 
 void GtkApp::serve(WebKitURISchemeRequest* request) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
-  if (std::string(uri).rfind(std::string(kAppOrigin) + "/", 0) != 0) {
+  if (std::string(uri).rfind(context().scheme + "://localhost/", 0) != 0) {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "unknown host");
     webkit_uri_scheme_request_finish_error(request, error);
     g_error_free(error);
@@ -233,20 +239,19 @@ WebKitWebView* GtkApp::create_web_view() {
     webkit_web_context_set_web_extensions_directory(web_context_, dir);
 
   webkit_web_context_register_uri_scheme(
-      web_context_, kScheme,
+      web_context_, context().scheme.c_str(),
       [](WebKitURISchemeRequest* request, gpointer self) { static_cast<GtkApp*>(self)->serve(request); }, this,
       nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
-  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_secure(security, context().scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, context().scheme.c_str());
 
   if (automation_) {
     webkit_web_context_set_automation_allowed(web_context_, TRUE);
     g_signal_connect(web_context_, "automation-started",
                      G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
                        WebKitApplicationInfo* info = webkit_application_info_new();
-                       webkit_application_info_set_name(info, "zorvi");
-                       webkit_application_info_set_version(info, 0, 7, 1);
+                       static_cast<GtkApp*>(self)->describe(info);
                        webkit_automation_session_set_application_info(session, info);
                        webkit_application_info_unref(info);
                        g_signal_connect(session, "create-web-view",
@@ -271,8 +276,10 @@ WebKitWebView* GtkApp::create_web_view() {
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
   webkit_user_content_manager_add_script(content, user_script);
   webkit_user_script_unref(user_script);
-  g_signal_connect(content, "script-message-received::zorvi", G_CALLBACK(&GtkApp::on_script_message), this);
-  webkit_user_content_manager_register_script_message_handler(content, kHandlerName);
+  const std::string& handler = context().bridge_handler;
+  g_signal_connect(content, ("script-message-received::" + handler).c_str(), G_CALLBACK(&GtkApp::on_script_message),
+                   this);
+  webkit_user_content_manager_register_script_message_handler(content, handler.c_str());
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
                                             "user-content-manager", content, "is-controlled-by-automation",

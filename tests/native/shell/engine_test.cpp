@@ -62,6 +62,8 @@ class FakeBackend final : public shell::Engine {
 
 shell::ApplicationContext test_context() {
   shell::ApplicationContext c;
+  c.scheme = "zorvi-app";
+  c.bridge_handler = "zorvi";
   c.window.label = "main";
   c.window.url = "index.html";
   c.capability.window_pattern = "main";
