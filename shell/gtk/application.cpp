@@ -230,10 +230,10 @@ void GtkApp::serve(WebKitURISchemeRequest* request) {
 WebKitWebView* GtkApp::create_web_view() {
   std::string data_dir = paths::app_data_dir(context().identifier) + "/webview";
   std::string cache_dir = paths::app_cache_dir(context().identifier) + "/webview";
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+  WebKitWebsiteDataManager* website_data = webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
-  web_context_ = webkit_web_context_new_with_website_data_manager(data);
-  g_object_unref(data);
+  web_context_ = webkit_web_context_new_with_website_data_manager(website_data);
+  g_object_unref(website_data);
   // Test builds only: web process extensions of the benchmarks (a page clock).
   if (const char* dir = std::getenv("ZORVI_TEST_WEB_EXTENSIONS"); dir && context().build_kind == BuildKind::Test)
     webkit_web_context_set_web_extensions_directory(web_context_, dir);
@@ -255,8 +255,8 @@ WebKitWebView* GtkApp::create_web_view() {
                        webkit_automation_session_set_application_info(session, info);
                        webkit_application_info_unref(info);
                        g_signal_connect(session, "create-web-view",
-                                        G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) -> WebKitWebView* {
-                                          return static_cast<GtkApp*>(self)->view_;
+                                        G_CALLBACK(+[](WebKitAutomationSession*, gpointer app) -> WebKitWebView* {
+                                          return static_cast<GtkApp*>(app)->view_;
                                         }),
                                         self);
                      }),

@@ -325,8 +325,12 @@ TEST_F(FsOps, LeftoverTemporaryFilesAreHiddenAndRemovedByTheNextWriteOfTheirPath
   write(p("target"), "a link's target");
   for (const Entry& e : entries) {
     if (e.kind == Entry::File) write(p(e.name), std::string(4096, 'x'));
-    if (e.kind == Entry::Link) ASSERT_EQ(::symlink(p("target").c_str(), p(e.name).c_str()), 0);
-    if (e.kind == Entry::Folder) ASSERT_EQ(::mkdir(p(e.name).c_str(), 0700), 0);
+    if (e.kind == Entry::Link) {
+      ASSERT_EQ(::symlink(p("target").c_str(), p(e.name).c_str()), 0);
+    }
+    if (e.kind == Entry::Folder) {
+      ASSERT_EQ(::mkdir(p(e.name).c_str(), 0700), 0);
+    }
   }
   std::vector<std::string> listed = {"doc.json", "ho*me[1]", "target"};
   for (const Entry& e : entries)

@@ -63,8 +63,11 @@ TEST(CommandTable, MatchesExactNamesOnly) {
     EXPECT_EQ(text == "Command " + std::string(c.name) + " not found", !c.taken) << c.name << ": " << text;
     if (!c.taken) continue;
     EXPECT_TRUE(names_command(text, c.started)) << c.name << ": " << text;
-    for (const char* other : {"insert_content", "replace_content", "insert_content_bombs"})
-      if (std::string(other) != c.started) EXPECT_FALSE(names_command(text, other)) << c.name << ": " << text;
+    for (const char* other : {"insert_content", "replace_content", "insert_content_bombs"}) {
+      if (std::string(other) != c.started) {
+        EXPECT_FALSE(names_command(text, other)) << c.name << ": " << text;
+      }
+    }
   }
 }
 

@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"short_header", header(1542, 3).substr(0, 7), Kind::NeedMore, "", {}},
         DecodeCase{"nothing", "", Kind::NeedMore, "", {}},
         DecodeCase{"short_data", header(1542, 10) + "/w|/b", Kind::NeedMore, "", {}}),
-    [](const ::testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DecodeCase>& param_info) { return std::string(param_info.param.name); });
 
 TEST(FrameEncoding, RoundTripsAndEndsWithNul) {
   std::vector<std::string> args = {"/usr/bin/zorvi", "zorvi://auth/callback?code=abc", "한글"};

@@ -308,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
                 raw_header(1541, 7) + std::string("/t|/case\0", 9), true, false},
         RawCase{"oversized_refused", raw_header(1542, si::kMaxData + 1) + std::string(64, 'x'), false, false},
         RawCase{"incomplete_dropped_at_deadline", raw_header(1542, 100) + "/t|/case", false, false}),
-    [](const ::testing::TestParamInfo<RawCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RawCase>& param_info) { return std::string(param_info.param.name); });
 
 int connect_raw(const std::string& path) {
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -103,6 +103,6 @@ INSTANTIATE_TEST_SUITE_P(
                      return std::string();
                    },
                    FolderCase::None}),
-    [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FolderCase>& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

@@ -122,6 +122,6 @@ INSTANTIATE_TEST_SUITE_P(
                      false,
                      {"emit deep-link://new-url [\"zorvi://auth/callback?code=abc\"]",
                       record("[\"/usr/bin/zorvi\", \"zorvi://auth/callback\"]")}}),
-    [](const ::testing::TestParamInfo<CallbackCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CallbackCase>& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
