@@ -4,9 +4,7 @@ namespace shell {
 
 Router::Router(const Capability& capability, AppHandle& app) : capability_(capability), app_(app) {}
 
-void Router::add_commands(CommandTable table) {
-  for (auto& [name, entry] : table) app_commands_[name] = std::move(entry);
-}
+void Router::add_commands(CommandTable table) { app_commands_.merge(table); }
 
 void Router::add_plugin(Plugin& plugin) {
   for (auto& [name, entry] : plugin.commands()) commands_["plugin:" + plugin.name() + "|" + name] = std::move(entry);

@@ -112,7 +112,7 @@ HttpResponse http_get(const std::string& url, const std::vector<std::string>& he
       throw Error("invalid HTTP header value");
     curl_slist* next = curl_slist_append(list.get(), h.c_str());
     if (!next) throw Error("failed to build the HTTP request");
-    list.release();
+    (void)list.release();  // the list now starts at `next`
     list.reset(next);
   }
 

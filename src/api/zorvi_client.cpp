@@ -283,7 +283,7 @@ ZorviClient::ZorviClient(std::string base_url, ClientLimits limits)
   global_init();
 }
 
-ResponseStream ZorviClient::generate_message_stream(ZorviMessageRequest request, std::string access_token) {
+ResponseStream ZorviClient::generate_message_stream(const ZorviMessageRequest& request, const std::string& access_token) {
   ZLOG_DEBUG(kZorviClientTarget, "[generate_message_stream] Request: " + debug_rendering(request));
   const std::string url = base_url_ + std::string(kMessagesPath) + encode_path_segment(request.model);
   ZLOG_DEBUG(kZorviClientTarget, "[generate_message_stream] URL: " + url);

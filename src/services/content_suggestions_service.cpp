@@ -10,7 +10,7 @@ constexpr std::string_view kMessageStop = "message_stop";
 }
 
 void stream_content_suggestions(shell::Json messages, std::optional<shell::Json> tools, std::string model,
-                                std::string access_token, OnChunk on_chunk, const StreamOptions& options) {
+                                std::string access_token, const OnChunk& on_chunk, const StreamOptions& options) {
   std::optional<api::ZorviClient> client;
   try {
     client.emplace(options.make_client ? options.make_client() : api::ZorviClient::create());
@@ -25,7 +25,7 @@ void stream_content_suggestions(shell::Json messages, std::optional<shell::Json>
 
   std::optional<api::ResponseStream> body;
   try {
-    body.emplace(client->generate_message_stream(std::move(request), std::move(access_token)));
+    body.emplace(client->generate_message_stream(request, access_token));
   } catch (const shell::Error& e) {
     ZLOG_ERROR(kContentSuggestionsTarget, "Error initiating Zorvi message stream: " + e.chain());
     throw;

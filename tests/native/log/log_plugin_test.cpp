@@ -7,6 +7,7 @@
 #include "shell/core/app_handle.h"
 #include "shell/core/invocation.h"
 #include "shell/plugins.h"
+#include "tests/native/support/fakes.h"
 
 namespace {
 
@@ -20,19 +21,7 @@ class RecordingResponder final : public shell::Responder {
   std::optional<std::string> rejected;
 };
 
-class FakeApp final : public shell::AppHandle {
- public:
-  explicit FakeApp(shell::ApplicationContext context) : context_(std::move(context)) {}
-  bool emit_json(std::string_view, std::string) override { return false; }
-  std::shared_ptr<shell::Window> get_window(std::string_view) override { return nullptr; }
-  void run_on_main(std::function<void()> fn) override { fn(); }
-  void spawn(std::function<void()> task) override { task(); }
-  const shell::ApplicationContext& context() const override { return context_; }
-  void exit(int) override {}
-
- private:
-  shell::ApplicationContext context_;
-};
+using zorvi::testing::FakeApp;
 
 class ScopedEnv {
  public:
