@@ -9,5 +9,5 @@ mkdir -p bench/empty-dist
 [ -f bench/empty-dist/index.html ] || echo '<!doctype html><title>bench</title>' > bench/empty-dist/index.html
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVI_BUILD_KIND=test -DZORVI_BUILD_WEB=OFF \
   -DZORVI_DIST_DIR="$PWD/bench/empty-dist" -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" --target "$1" >/dev/null
+cmake --build "$build" -j "${BENCH_JOBS:-2}" --target "$1" >/dev/null
 echo "$PWD/$build/bench/$1"

@@ -1,7 +1,7 @@
 // Throughput of the server-sent-event parser on the benchmark inputs.
 //
 //   sse_bench --write DIR   writes the inputs (and the same at four times the size)
-//   sse_bench DIR           prints one line per input:
+//   sse_bench DIR [NAME...] prints one line per input (all, or those named):
 //                           name bytes records min_MB/s median_MB/s max_MB/s rounds
 //
 // Inputs (each a stream of the shape the service sends, in one piece unless
@@ -139,8 +139,10 @@ std::vector<std::size_t> mixed_pieces(std::size_t total) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--write") {
     const std::string dir = argv[2];
+    std::error_code made;
+    std::filesystem::create_directories(dir, made);
     if (!std::filesystem::is_directory(dir)) {
-      std::fprintf(stderr, "sse_bench: %s is not a folder\n", dir.c_str());
+      std::fprintf(stderr, "sse_bench: cannot make the folder %s: %s\n", dir.c_str(), made.message().c_str());
       return 1;
     }
     bool ok = write_file(dir + "/short.sse", text_records(10'000)) &&
@@ -153,14 +155,16 @@ int main(int argc, char** argv) {
               write_file(dir + "/long_quarter.sse", long_line(std::size_t{2} << 20));
     return ok ? 0 : 1;
   }
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: sse_bench --write DIR | sse_bench DIR\n");
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: sse_bench --write DIR | sse_bench DIR [NAME...]\n");
     return 2;
   }
   const std::string dir = argv[1];
+  const std::vector<std::string> only(argv + 2, argv + argc);
   zorvi::api::ServerSentEventBatch batch;
   for (int pass = 0; pass < 2; ++pass)  // the first pass only warms up
     for (const Input& input : kInputs) {
+      if (!only.empty() && std::find(only.begin(), only.end(), input.name) == only.end()) continue;
       const std::string data = read_file(dir + "/" + input.file);
       if (data.empty()) {
         std::fprintf(stderr, "sse_bench: %s/%s is missing or empty (run --write first)\n", dir.c_str(),

@@ -9,7 +9,9 @@
 // Control (tests):
 //   POST /__control/scripts   {"byModel": {"<model>": script}, "queue": [script...], "default": script}
 //                             replaces the scripts; a request takes the script of
-//                             its model, else the next queued one, else the default
+//                             its model, else the next queued one, else the default;
+//                             without a default, each command's own answer in the
+//                             request's language (suggestion-answers.mjs)
 //   GET  /__control/requests  the recorded requests
 //   POST /__control/release   lets every held stream go on
 //   POST /__control/reset     forgets scripts and requests
@@ -33,21 +35,9 @@
 //                            style), so a client cannot tell a cut body from a whole one
 import http from 'node:http';
 import fs from 'node:fs';
+import { defaultAnswer } from './suggestion-answers.mjs';
 
 const MESSAGES_PATH = '/api/v1/suggestions/server_sent_events/messages/';
-
-const DEFAULT_SCRIPT = {
-  status: 200,
-  steps: [
-    { records: [{ type: 'message_start' }] },
-    { delay: 20 },
-    { records: [{ type: 'markdown_delta', delta: { type: 'text', text: 'Hello from the local ' } }] },
-    { delay: 20 },
-    { records: [{ type: 'markdown_delta', delta: { type: 'text', text: 'suggestion service.\n' } }] },
-    { records: [{ type: 'content_block_delta', item_id: 'item-1', delta: { type: 'text', text: 'Hello from the local suggestion service.' } }] },
-    { records: [{ type: 'message_stop' }] },
-  ],
-};
 
 let config = {};
 let requests = [];
@@ -57,15 +47,22 @@ function loadConfig(value) {
   config = {
     byModel: value.byModel ?? {},
     queue: [...(value.queue ?? [])],
-    default: value.default ?? DEFAULT_SCRIPT,
+    default: value.default ?? null,
   };
 }
 loadConfig(process.env.SUGGESTION_SCRIPT ? JSON.parse(fs.readFileSync(process.env.SUGGESTION_SCRIPT, 'utf8')) : {});
 
-function pickScript(model) {
+function pickScript(model, body) {
   if (Object.hasOwn(config.byModel, model)) return config.byModel[model];
   if (config.queue.length > 0) return config.queue.shift();
-  return config.default;
+  if (config.default) return config.default;
+  let request = null;
+  try {
+    request = JSON.parse(body.toString('utf8'));
+  } catch {
+    // not JSON: answered as a rewrite of nothing
+  }
+  return defaultAnswer(request);
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -161,7 +158,7 @@ const server = http.createServer(async (req, res) => {
     const path = req.url.split('?')[0];
     if (req.method !== 'POST' || !path.startsWith(MESSAGES_PATH)) return json(res, 404, { error: 'not found' });
     const model = decodeURIComponent(path.slice(MESSAGES_PATH.length));
-    await play(pickScript(model), req, res);
+    await play(pickScript(model, body), req, res);
   } catch (error) {
     if (!res.headersSent) json(res, 500, { error: String(error) });
     else res.destroy();

@@ -1,5 +1,6 @@
 #include "shell/core/args.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -47,30 +48,72 @@ std::string debug_quote(std::string_view text) {
   return out;
 }
 
-static std::string format_float(double v) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+std::string format_float(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  // The shortest digits that read back as the same double, as d.ddde±x.
   char buf[64];
-  // Shortest text that reads back as the same double.
-  for (int precision = 1; precision <= 17; ++precision) {
-    std::snprintf(buf, sizeof buf, "%.*g", precision, v);
-    if (std::strtod(buf, nullptr) == v) break;
+  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  const std::string_view text(buf, static_cast<std::size_t>(r.ptr - buf));
+  std::string out;
+  std::size_t i = 0;
+  if (text[0] == '-') {
+    out += '-';
+    i = 1;
   }
-  std::string s = buf;
-  if (s.find_first_of(".eE") == std::string::npos) s += ".0";
-  return s;
+  const std::size_t e = text.find('e');
+  std::string digits;
+  for (std::size_t k = i; k < e; ++k)
+    if (text[k] != '.') digits += text[k];
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  // value = 0.digits × 10^point
+  int exponent = 0;
+  const char* at = text.data() + e + 1;
+  if (*at == '+') ++at;  // from_chars takes a minus sign only
+  std::from_chars(at, text.data() + text.size(), exponent);
+  const long point = exponent + 1L;
+  const long length = static_cast<long>(digits.size());
+  if (digits == "0") {
+    out += "0.0";
+  } else if (point <= 0) {
+    out += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+  } else if (point >= length) {
+    out += digits + std::string(static_cast<std::size_t>(point - length), '0') + ".0";
+  } else {
+    out += digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+  }
+  return out;
+}
+
+std::string describe_value(const SeenValue& value) {
+  using Kind = SeenValue::Kind;
+  switch (value.kind) {
+    case Kind::Null: return "null";
+    case Kind::Boolean: return value.boolean ? "boolean `true`" : "boolean `false`";
+    case Kind::Integer: return "integer `" + std::to_string(value.integer) + "`";
+    case Kind::Unsigned: return "integer `" + std::to_string(value.unsigned_integer) + "`";
+    case Kind::Float: return "floating point `" + format_float(value.number) + "`";
+    case Kind::String: return "string " + debug_quote(value.text);
+    case Kind::Sequence: return "sequence";
+    case Kind::Map: return "map";
+  }
+  return "unit";
 }
 
 std::string describe_json_value(const Json& value) {
+  using Kind = SeenValue::Kind;
   switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return value.get<bool>() ? "boolean `true`" : "boolean `false`";
-    case Json::value_t::number_integer: return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
-    case Json::value_t::number_unsigned: return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
-    case Json::value_t::number_float: return "floating point `" + format_float(value.get<double>()) + "`";
-    case Json::value_t::string: return "string " + debug_quote(value.get_ref<const std::string&>());
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
+    case Json::value_t::null: return describe_value({.kind = Kind::Null});
+    case Json::value_t::boolean: return describe_value({.kind = Kind::Boolean, .boolean = value.get<bool>()});
+    case Json::value_t::number_integer:
+      return describe_value({.kind = Kind::Integer, .integer = value.get<std::int64_t>()});
+    case Json::value_t::number_unsigned:
+      return describe_value({.kind = Kind::Unsigned, .unsigned_integer = value.get<std::uint64_t>()});
+    case Json::value_t::number_float: return describe_value({.kind = Kind::Float, .number = value.get<double>()});
+    case Json::value_t::string:
+      return describe_value({.kind = Kind::String, .text = value.get_ref<const std::string&>()});
+    case Json::value_t::array: return describe_value({.kind = Kind::Sequence});
+    case Json::value_t::object: return describe_value({.kind = Kind::Map});
     case Json::value_t::binary: return "byte array";
     case Json::value_t::discarded: return "unit";
   }

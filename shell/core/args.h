@@ -16,8 +16,26 @@ class ArgsError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A number with a fraction or an exponent as the JSON tooling's messages show
+// it: the shortest digits that read back as the same double, never in
+// exponent form, with ".0" when they hold no point ("1.5", "100000.0",
+// "0.0000001", "-0.0"); "NaN", "inf" and "-inf" as they are.
+std::string format_float(double value);
+
+// A value as a reader met it, before any tree is built: what
+// describe_value names.
+struct SeenValue {
+  enum class Kind { Null, Boolean, Integer, Unsigned, Float, String, Sequence, Map } kind = Kind::Null;
+  bool boolean = false;
+  std::int64_t integer = 0;
+  std::uint64_t unsigned_integer = 0;
+  double number = 0;
+  std::string_view text = {};
+};
+
 // What the JSON reader says it found: "null", "boolean `true`", "integer `5`",
 // "floating point `1.5`", "string \"abc\"", "sequence", "map".
+std::string describe_value(const SeenValue& value);
 std::string describe_json_value(const Json& value);
 
 // Rust-style debug quoting of a string: "a\"b\n".

@@ -4,56 +4,21 @@
 // only at LF, across any number of received pieces; a line that cannot be read
 // is logged and dropped, and the parser never fails.
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "src/api/chunk_reader.h"
 
 namespace zorvi::api {
 
 inline constexpr std::string_view kServerSentEventTarget = "zorvi_lib::api::server_sent_event";
 
-struct ContentDelta {
-  std::string type;
-  std::string text;
-  bool operator==(const ContentDelta&) const = default;
-};
-
-struct ServerSentEventChunk {
-  std::string type;
-  std::optional<ContentDelta> delta;
-  std::optional<std::string> function_name;
-  std::optional<std::string> function_arguments;
-  std::optional<std::string> function_id;
-  std::optional<std::string> item_id;
-  bool operator==(const ServerSentEventChunk&) const = default;
-};
-
-// Decodes one data value (the text after "data:" less one leading blank) as a
-// chunk record. On failure returns nullopt and sets `error` to the reader's
-// message, e.g. "missing field `type` at line 1 column 2". Values nested more
-// than kMaxChunkDepth deep or longer than kMaxChunkBytes fail.
-inline constexpr std::size_t kMaxChunkDepth = 128;
-inline constexpr std::size_t kMaxChunkBytes = std::size_t{16} << 20;
-std::optional<ServerSentEventChunk> decode_chunk(std::string_view value, std::string& error);
-
-// The same into `out`, whose texts keep their buffers. On failure `out` holds
-// no meaningful record.
-bool decode_chunk_into(std::string_view value, ServerSentEventChunk& out, std::string& error);
-
-// The records as the service writes them, read in place into `out`: first
-// the two that carry the streamed text, matched by their literal beginnings
-// ({"type":"markdown_delta","delta":{"type":"text","text":…}} and the same with
-// "content_block_delta" and an "item_id" before the delta), then any record
-// written compactly with only its own member names. Returns false, with `out`
-// unspecified, for anything else, which decode_chunk_into then reads; where
-// this accepts a value both give the same record.
-bool decode_known_chunk(std::string_view value, ServerSentEventChunk& out);
-
 // The records of one piece, in a list the caller keeps from one piece to the
 // next: its slots and their texts are reused, so a steady stream allocates
-// nothing once the list has grown to its largest piece. Its records hold until
-// the next piece is read into it; a record moved out is the caller's.
+// nothing once the list has grown to its largest piece (and its longest line
+// that spans pieces). Its records hold until the next piece is read into it;
+// a record moved out is the caller's.
 class ServerSentEventBatch {
  public:
   std::size_t size() const { return size_; }
@@ -76,6 +41,9 @@ class ServerSentEventBatch {
 
   std::vector<ServerSentEventChunk> slots_;
   std::size_t size_ = 0;
+  // A buffer for lines that span pieces, lent to the parser while such a line
+  // is open and given back when it ends, so its memory outlives one stream.
+  std::string line_;
 };
 
 class ServerSentEventParser {
@@ -103,7 +71,6 @@ class ServerSentEventParser {
   std::string pending_;
   std::string decoded_;        // a line with invalid UTF-8, once decoded
   std::string error_;          // the reader's message for a failed line
-  ServerSentEventBatch batch_;  // behind the list-returning form
   std::size_t max_line_bytes_;
   bool skipping_ = false;  // inside an over-long line, until its line feed
 };

@@ -33,6 +33,7 @@ void stream_content_suggestions(shell::Json messages, std::optional<shell::Json>
 
   std::string accumulated_content;
   api::ServerSentEventParser parser;
+  api::ServerSentEventBatch batch;  // its slots are reused from piece to piece
   bool stopped = false;  // a "message_stop" chunk was handled
   std::optional<std::string> read_error;
   for (;;) {
@@ -43,7 +44,7 @@ void stream_content_suggestions(shell::Json messages, std::optional<shell::Json>
       read_error = std::move(item.error);
       break;
     }
-    std::vector<api::ServerSentEventChunk> batch = parser.parse_server_sent_events(item.bytes);
+    parser.parse_server_sent_events(item.bytes, batch);
     item.bytes = {};
     for (auto& chunk : batch) {
       const bool ends_batch = chunk.type == kMessageStop;

@@ -7,10 +7,26 @@ import { mkdirSync, writeFileSync, readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { execFileSync } from "node:child_process";
 import { startApp, startServer } from "./harness.mjs";
+import {
+  CTRL,
+  answer as streamOf,
+  control as controlStandin,
+  dragBadge,
+  openDoc as openDocument,
+  p,
+  paragraphDropPoint,
+  strip as stripKeys,
+  texts,
+  toastShown as toastShownIn,
+  waitForEditor,
+  waitForSaved as waitForSavedFile,
+} from "./ui-helpers.mjs";
 
-const CTRL = "\uE009";
+const strip = (nodes) => stripKeys(nodes, IS_LOADING);
+const waitForSaved = (file, nodes) => waitForSavedFile(file, nodes, IS_LOADING);
+const toastShown = (text) => toastShownIn(app, text);
+
 const TOKEN = "e2e-rewrite-token-7a2c";
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const LIMIT = { timeout: 90000 };
 
 let standin;
@@ -18,28 +34,9 @@ let app;
 let ws;
 let docs = 0;
 
-const p = (text) => ({ type: "p", children: [{ text }] });
-const texts = (nodes) => nodes.map((n) => ("children" in n ? texts(n.children) : n.text)).flat();
-const strip = (nodes) =>
-  JSON.parse(JSON.stringify(nodes, (k, v) => (k === "uuid" || k === "is_loading" ? undefined : v)));
-
-const control = async (path, body) => {
-  const res = await fetch(standin.url + path, {
-    method: body === undefined ? "GET" : "POST",
-    headers: { "content-type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  return res.json();
-};
-const md = (text) => ({ type: "markdown_delta", delta: { type: "text", text } });
-const answer = (pieces) => ({
-  status: 200,
-  steps: [
-    { records: [{ type: "message_start" }] },
-    ...pieces.flatMap((piece) => [{ delay: 100 }, { records: [md(piece)] }]),
-    { records: [{ type: "message_stop" }] },
-  ],
-});
+const IS_LOADING = ["is_loading"];
+const control = (path, body) => controlStandin(standin, path, body);
+const answer = (pieces) => streamOf(pieces, { delayMs: 100, withProgress: false });
 
 function writeDoc(nodes) {
   docs += 1;
@@ -47,43 +44,10 @@ function writeDoc(nodes) {
   writeFileSync(file, JSON.stringify(nodes));
   return file;
 }
-async function openDoc(file) {
-  await app.execute(`window.__ZORVI_TEST__.editor.open(arguments[0]);`, file);
-  await app.waitFor(
-    `return !!window.__ZORVI_TEST__.editor.editorOf(arguments[0]) && !!document.querySelector('[data-testid="editable"]');`,
-    10000,
-    file,
-  );
-}
-const children = (file) =>
-  app.execute(`return JSON.parse(JSON.stringify(window.__ZORVI_TEST__.editor.editorOf(arguments[0]).children));`, file);
+const openDoc = (file) => openDocument(app, file);
 const setLanguage = (language) =>
   app.execute(`return window.__ZORVI_TEST__.editor.i18n.changeLanguage(arguments[0]).then(() => null);`, language);
-const toastShown = (text) =>
-  app.waitFor(`return [...document.querySelectorAll("[data-sonner-toast]")].some((t) => t.textContent.includes(arguments[0]));`, 8000, text);
-
-async function waitForDoc(file, predicate, what, timeoutMs = 10000) {
-  const until = Date.now() + timeoutMs;
-  let last;
-  while (Date.now() < until) {
-    last = await children(file);
-    if (predicate(last)) return last;
-    await sleep(100);
-  }
-  throw new Error(`${what}: ${JSON.stringify(last)}`);
-}
-async function waitForSaved(file, nodes) {
-  const until = Date.now() + 5000;
-  for (;;) {
-    try {
-      assert.deepEqual(strip(JSON.parse(readFileSync(file, "utf8"))), strip(nodes), "the file on disk");
-      return;
-    } catch (error) {
-      if (Date.now() > until) throw error;
-    }
-    await sleep(200);
-  }
-}
+const waitForDoc = (file, predicate, what, timeoutMs) => waitForEditor(app, file, predicate, what, timeoutMs);
 
 before(async () => {
   standin = await startServer("suggestion-server.mjs");
@@ -134,44 +98,7 @@ test("a badge dropped on the document fills its new element", LIMIT, async () =>
   const file = writeDoc([p("first"), p("second"), p("third")]);
   await openDoc(file);
   await control("/__control/scripts", { default: answer(["A short ", "generated paragraph."]) });
-  const box = (css) =>
-    app.execute(
-      `const r = document.querySelector(arguments[0]).getBoundingClientRect();
-       return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2), w: r.width, h: r.height };`,
-      css,
-    );
-  const badge = await app.waitFor(
-    `const b = [...document.querySelectorAll('[data-slot="badge"]')].find((e) => e.textContent === "Short Paragraph");
-     if (!b) return null; const r = b.getBoundingClientRect();
-     return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`,
-  );
-  const target = await box('[data-testid="editable"] > p:nth-of-type(2)');
-  const editable = await box('[data-testid="editable"]');
-  const aimX = Math.round(editable.x - editable.w / 2 + 40);
-  const steps = [];
-  for (let i = 1; i <= 10; i++) {
-    steps.push({
-      type: "pointerMove",
-      duration: 20,
-      origin: "viewport",
-      x: Math.round(badge.x + ((aimX - badge.x) * i) / 10),
-      y: Math.round(badge.y + ((target.y - badge.y) * i) / 10),
-    });
-  }
-  await app.actions([
-    {
-      type: "pointer",
-      id: "mouse",
-      parameters: { pointerType: "mouse" },
-      actions: [
-        { type: "pointerMove", duration: 0, origin: "viewport", x: badge.x, y: badge.y },
-        { type: "pointerDown", button: 0 },
-        ...steps,
-        { type: "pause", duration: 100 },
-        { type: "pointerUp", button: 0 },
-      ],
-    },
-  ]);
+  await dragBadge(app, "Short Paragraph", await paragraphDropPoint(app, 2));
   const done = await waitForDoc(file, (n) => texts(n).includes("A short generated paragraph."), "the filled element");
   assert.deepEqual(strip(done), [p("first"), p("second"), p("A short generated paragraph."), p("third")]);
   const [request] = await control("/__control/requests");

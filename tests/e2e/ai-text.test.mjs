@@ -7,12 +7,26 @@ import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { startApp, startServer } from "./harness.mjs";
+import {
+  CTRL,
+  ENTER,
+  answer,
+  caretToEnd as caretToEndOf,
+  control as controlStandin,
+  editorChildren,
+  hasContainer,
+  md,
+  openDoc as openDocument,
+  p,
+  sleep,
+  strip,
+  texts,
+  waitForEditor,
+  waitForSaved,
+} from "./ui-helpers.mjs";
 
-const CTRL = "\uE009";
-const ENTER = "\uE007";
 const TOKEN = "e2e-text-token-31f0";
 const MESSAGES_PATH = "/api/v1/suggestions/server_sent_events/messages/";
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // No flow may hang the run.
 const LIMIT = { timeout: 90000 };
 
@@ -21,29 +35,7 @@ let app;
 let ws;
 let docs = 0;
 
-const p = (text) => ({ type: "p", children: [{ text }] });
-const texts = (nodes) => nodes.map((n) => ("children" in n ? texts(n.children) : n.text)).flat();
-const strip = (nodes) => JSON.parse(JSON.stringify(nodes, (k, v) => (k === "uuid" ? undefined : v)));
-
-const control = async (path, body) => {
-  const res = await fetch(standin.url + path, {
-    method: body === undefined ? "GET" : "POST",
-    headers: { "content-type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  return res.json();
-};
-const md = (text) => ({ type: "markdown_delta", delta: { type: "text", text } });
-const progress = (text) => ({ type: "content_block_delta", item_id: "item-1", delta: { type: "text", text } });
-/** A stream: start, the Markdown pieces a few ms apart (with the progress text), stop. */
-const answer = (pieces, { stop = true } = {}) => ({
-  status: 200,
-  steps: [
-    { records: [{ type: "message_start" }] },
-    ...pieces.flatMap((piece) => [{ delay: 150 }, { records: [md(piece), progress(piece)] }]),
-    ...(stop ? [{ records: [{ type: "message_stop" }] }] : [{ delay: 100 }, { close: true }]),
-  ],
-});
+const control = (path, body) => controlStandin(standin, path, body);
 
 function writeDoc(nodes) {
   docs += 1;
@@ -52,63 +44,18 @@ function writeDoc(nodes) {
   return file;
 }
 
-async function openDoc(file) {
-  await app.execute(`window.__ZORVI_TEST__.editor.open(arguments[0]);`, file);
-  await app.waitFor(
-    `return !!window.__ZORVI_TEST__.editor.editorOf(arguments[0]) && !!document.querySelector('[data-testid="editable"]');`,
-    10000,
-    file,
-  );
-}
-
-async function caretToEnd(file) {
-  await app.execute(
-    `const h = window.__ZORVI_TEST__.editor; const e = h.editorOf(arguments[0]);
-     h.ReactEditor.focus(e);
-     h.Transforms.select(e, h.Editor.end(e, []));`,
-    file,
-  );
-  await sleep(100);
-}
-
-const children = (file) =>
-  app.execute(`return JSON.parse(JSON.stringify(window.__ZORVI_TEST__.editor.editorOf(arguments[0]).children));`, file);
+const openDoc = (file) => openDocument(app, file);
+const caretToEnd = (file) => caretToEndOf(app, file);
+const children = (file) => editorChildren(app, file);
 const editorId = (file) => app.execute(`return window.__ZORVI_TEST__.editor.editorOf(arguments[0]).id;`, file);
-const toasts = () =>
-  app.execute(`return [...document.querySelectorAll("[data-sonner-toast]")].map((t) => t.textContent);`);
 const panel = () =>
   app.execute(
     `const el = document.querySelector('[data-testid="response-loading-panel"]');
      return el && { className: el.className, text: el.querySelector('[data-testid="response-loading-text"]').textContent };`,
   );
-const hasContainer = (nodes) => JSON.stringify(nodes).includes('"container"');
 const listenerCount = (channel) =>
   app.execute(`return window.__ZORVI_TEST__.ai.listenerCount(arguments[0]);`, channel);
-
-async function waitForDoc(file, predicate, what, timeoutMs = 10000) {
-  const until = Date.now() + timeoutMs;
-  let last;
-  while (Date.now() < until) {
-    last = await children(file);
-    if (predicate(last)) return last;
-    await sleep(100);
-  }
-  throw new Error(`${what}: ${JSON.stringify(last)}`);
-}
-
-async function waitForSaved(file, nodes) {
-  const until = Date.now() + 5000;
-  for (;;) {
-    const saved = JSON.parse(readFileSync(file, "utf8"));
-    try {
-      assert.deepEqual(strip(saved), strip(nodes), "the file on disk");
-      return saved;
-    } catch (error) {
-      if (Date.now() > until) throw error;
-    }
-    await sleep(200);
-  }
-}
+const waitForDoc = (file, predicate, what, timeoutMs) => waitForEditor(app, file, predicate, what, timeoutMs);
 
 before(async () => {
   standin = await startServer("suggestion-server.mjs");

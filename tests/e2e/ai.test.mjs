@@ -4,19 +4,13 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { startApp, startServer } from "./harness.mjs";
+import { control as controlStandin } from "./ui-helpers.mjs";
 
 const TOKEN = "e2e-access-token-5b1c9a";
 let standin;
 let app;
 
-const control = async (path, body) => {
-  const res = await fetch(standin.url + path, {
-    method: body === undefined ? "GET" : "POST",
-    headers: { "content-type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  return res.json();
-};
+const control = (path, body) => controlStandin(standin, path, body);
 const data = (records) => records.map((r) => `data: ${JSON.stringify(r)}\n\n`).join("");
 
 before(async () => {

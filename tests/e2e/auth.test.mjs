@@ -47,8 +47,18 @@ const signInLink = (code, path) =>
 
 async function signOutFromSettings() {
   await navigateTo(app, "/settings");
-  await clickText(app, "button", "Sign Out");
-  await app.waitFor(`return ![...document.querySelectorAll("button")].some((b) => b.textContent === "Sign Out");`, 15000);
+  const signedOut = `return ![...document.querySelectorAll("button")].some((b) => b.textContent === "Sign Out");`;
+  // The settings page may still be laying out (the update check answers late on a busy machine), so a click can
+  // miss the button it found; a second click of a still-present button is harmless.
+  for (let attempt = 1; ; attempt += 1) {
+    await clickText(app, "button", "Sign Out");
+    try {
+      await app.waitFor(signedOut, 5000);
+      return;
+    } catch (error) {
+      if (attempt === 3) throw error;
+    }
+  }
 }
 
 before(async () => {

@@ -6,6 +6,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { startApp } from "./harness.mjs";
+import { caretToEnd as caretToEndOf, dragBadge, paragraphDropPoint } from "./ui-helpers.mjs";
 
 const CTRL = "\uE009";
 const SHIFT = "\uE008";
@@ -44,15 +45,7 @@ async function openDoc(file) {
   await caretToEnd(file);
 }
 
-async function caretToEnd(file) {
-  await app.execute(
-    `const h = window.__ZORVI_TEST__.editor; const e = h.editorOf(arguments[0]);
-     h.ReactEditor.focus(e);
-     h.Transforms.select(e, h.Editor.end(e, []));`,
-    file,
-  );
-  await sleep(100);
-}
+const caretToEnd = (file) => caretToEndOf(app, file);
 
 /** The editor's element list without uuids. */
 async function children(file) {
@@ -208,45 +201,7 @@ test("switching A to B and back to A shows A as it was left, without reading its
 test("a content badge dragged onto the second paragraph lands after it", async () => {
   const file = writeDoc("badges.json", [p("first"), p("second"), p("third")]);
   await openDoc(file);
-  const box = (css) =>
-    app.execute(
-      `const r = document.querySelector(arguments[0]).getBoundingClientRect();
-       return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2), w: r.width, h: r.height };`,
-      css,
-    );
-  const badge = await app.waitFor(
-    `const b = [...document.querySelectorAll('[data-slot="badge"]')].find((e) => e.textContent === "Short Paragraph");
-     if (!b) return null; const r = b.getBoundingClientRect();
-     return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`,
-  );
-  const target = await box('[data-testid="editable"] > p:nth-of-type(2)');
-  // Aim the badge's left part at the paragraph's left part, where it overlaps that paragraph most.
-  const editable = await box('[data-testid="editable"]');
-  const aimX = Math.round(editable.x - editable.w / 2 + 40);
-  const steps = [];
-  for (let i = 1; i <= 10; i++) {
-    steps.push({
-      type: "pointerMove",
-      duration: 20,
-      origin: "viewport",
-      x: Math.round(badge.x + ((aimX - badge.x) * i) / 10),
-      y: Math.round(badge.y + ((target.y - badge.y) * i) / 10),
-    });
-  }
-  await app.actions([
-    {
-      type: "pointer",
-      id: "mouse",
-      parameters: { pointerType: "mouse" },
-      actions: [
-        { type: "pointerMove", duration: 0, origin: "viewport", x: badge.x, y: badge.y },
-        { type: "pointerDown", button: 0 },
-        ...steps,
-        { type: "pause", duration: 100 },
-        { type: "pointerUp", button: 0 },
-      ],
-    },
-  ]);
+  await dragBadge(app, "Short Paragraph", await paragraphDropPoint(app, 2));
   await sleep(300);
   const after = await children(file);
   assert.deepEqual(after.map((n) => n.type), ["p", "p", "p", "p"], JSON.stringify(after));

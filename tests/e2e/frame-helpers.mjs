@@ -3,7 +3,7 @@
 // host behind it, and page helpers.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdirSync } from "node:fs";
+import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { ARTIFACTS, startServer } from "./harness.mjs";
 
@@ -14,15 +14,25 @@ export const BACKEND_PORT = "8788";
 export const PRODUCT_API_PORT = "8787";
 export const MANIFEST_PATH = "/storage/v1/object/public/releases//latest.json";
 
-export async function startServices({ manifest = { status: 204 } } = {}) {
+/**
+ * The stand-ins of the hosted services. With `suggestions`, the suggestion
+ * stand-in answers behind the product API's port too (as in a local run).
+ */
+export async function startServices({ manifest = { status: 204 }, suggestions: withSuggestions = false } = {}) {
   const releases = await startServer("manifest-server.mjs");
+  const suggestions = withSuggestions ? await startServer("suggestion-server.mjs") : null;
   // The ports are fixed by the build; another test run on this machine may
   // hold them for a while.
   let auth;
   for (let attempt = 0; ; attempt++) {
     try {
       auth = await startServer("auth-server.mjs", {
-        env: { PORT: BACKEND_PORT, API_PORT: PRODUCT_API_PORT, UPSTREAM: releases.url },
+        env: {
+          PORT: BACKEND_PORT,
+          API_PORT: PRODUCT_API_PORT,
+          UPSTREAM: releases.url,
+          ...(suggestions ? { API_UPSTREAM: suggestions.url } : {}),
+        },
       });
       break;
     } catch (e) {
@@ -33,6 +43,7 @@ export async function startServices({ manifest = { status: 204 } } = {}) {
   const services = {
     auth,
     releases,
+    suggestions,
     async control(path, body) {
       const res = await fetch(auth.url + path, {
         method: body === undefined ? "GET" : "POST",
@@ -49,10 +60,34 @@ export async function startServices({ manifest = { status: 204 } } = {}) {
     async stop() {
       await auth.stop();
       await releases.stop();
+      await suggestions?.stop();
     },
   };
   await services.routes({ [MANIFEST_PATH]: manifest });
   return services;
+}
+
+const PLATFORM = `linux-${process.arch === "arm64" ? "aarch64" : "x86_64"}`;
+
+/** The minisign signature (base64 of the .minisig file) of `file` made with the update test key. */
+export function signRelease(file, secretKey) {
+  const sig = `${file}.e2e-sig`;
+  execFileSync("minisign", ["-S", "-s", secretKey, "-m", file, "-x", sig, "-t", "zorvi 0.8.0"], { stdio: "ignore" });
+  return readFileSync(sig).toString("base64");
+}
+
+/** Publishes release 0.8.0 on the release host: the manifest for this platform, and `file` as its download. */
+export async function publishRelease(services, file, signature) {
+  const manifest = {
+    version: "0.8.0",
+    notes: "The next release",
+    pub_date: "2026-12-16T09:00:00Z",
+    platforms: { [PLATFORM]: { url: `${services.releases.url}/files/zorvi-0.8.0`, signature } },
+  };
+  await services.routes({
+    [MANIFEST_PATH]: { body: JSON.stringify(manifest), headers: { "content-type": "application/json" } },
+    "/files/zorvi-0.8.0": { file },
+  });
 }
 
 /** Every token, refresh token, code and verifier the stand-in issued or saw must be absent from the log. */

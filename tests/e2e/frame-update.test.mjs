@@ -12,10 +12,12 @@ import { copyFileSync, chmodSync, existsSync, mkdtempSync, readFileSync, readdir
 import { tmpdir } from "node:os";
 import { join, resolve, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
-import { BIN, startApp } from "./harness.mjs";
+import { BIN, startApp, processesRunning, restartedFrom } from "./harness.mjs";
 import {
   startServices,
   MANIFEST_PATH,
+  publishRelease,
+  signRelease,
   waitForElement,
   waitForToast,
   navigateTo,
@@ -27,38 +29,16 @@ import {
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const NEXT_BIN = process.env.ZORVI_NEXT_BIN || join(ROOT, "build-test-next/zorvi");
 const SECRET_KEY = process.env.ZORVI_UPDATE_TEST_KEY || join(ROOT, "build-test/update-test.key");
-const PLATFORM = `linux-${process.arch === "arm64" ? "aarch64" : "x86_64"}`;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 let services, work, installed, original, next, signature;
 const apps = [];
 const restarted = [];
 
-function processesRunning(path) {
-  const pids = [];
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      if (readlinkSync(`/proc/${entry}/exe`) === path) pids.push(Number(entry));
-    } catch {
-      // gone, or not ours
-    }
-  }
-  return pids;
-}
 
 async function publish(fileBytes) {
   writeFileSync(join(work, "served"), fileBytes);
-  const manifest = {
-    version: "0.8.0",
-    notes: "The next release",
-    pub_date: "2026-12-16T09:00:00Z",
-    platforms: { [PLATFORM]: { url: `${services.releases.url}/files/zorvi-0.8.0`, signature } },
-  };
-  await services.routes({
-    [MANIFEST_PATH]: { body: JSON.stringify(manifest), headers: { "content-type": "application/json" } },
-    "/files/zorvi-0.8.0": { file: join(work, "served") },
-  });
+  await publishRelease(services, join(work, "served"), signature);
 }
 
 async function openSettings() {
@@ -80,10 +60,7 @@ before(async () => {
   original = readFileSync(installed);
   copyFileSync(NEXT_BIN, join(work, "zorvi-0.8.0"));
   next = readFileSync(join(work, "zorvi-0.8.0"));
-  execFileSync("minisign", ["-S", "-s", SECRET_KEY, "-m", join(work, "zorvi-0.8.0"), "-x", join(work, "sig"), "-t", "zorvi 0.8.0"], {
-    stdio: "ignore",
-  });
-  signature = readFileSync(join(work, "sig")).toString("base64");
+  signature = signRelease(join(work, "zorvi-0.8.0"), SECRET_KEY);
   services = await startServices();
 });
 
@@ -145,12 +122,7 @@ test("a signed update: installing, then the program restarts into 0.8.0", async 
   await waitForElement(app, "[data-testid=update-button]");
   const before = app.pid();
   await app.click("[data-testid=update-button]");
-  let pids = [];
-  for (let i = 0; i < 2400 && pids.length === 0; i++) {
-    // The old process runs a replaced file; only a process started from the new one matches.
-    pids = processesRunning(installed).filter((p) => p !== before);
-    if (pids.length === 0) await sleep(50);
-  }
+  const pids = await restartedFrom(installed, before);
   restarted.push(...pids);
   assert.equal(pids.length, 1, "no process runs the installed executable after the restart");
   assert.ok(readFileSync(installed).equals(next), "the executable is not the 0.8.0 build");

@@ -7,10 +7,10 @@
 //   await app.screenshot("started");
 //   await app.close();
 import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, mkdirSync, chmodSync, writeFileSync, existsSync, readFileSync, readdirSync } from "node:fs";
+import { mkdtempSync, mkdirSync, chmodSync, writeFileSync, existsSync, readFileSync, readdirSync, readlinkSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve, dirname } from "node:path";
-import { createServer } from "node:net";
+import { connect, createServer } from "node:net";
 import { fileURLToPath } from "node:url";
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
@@ -53,6 +53,46 @@ function processesWithHome(home) {
     }
   }
   return out;
+}
+
+/** Whether something accepts connections on the port of 127.0.0.1. */
+export function listening(port) {
+  return new Promise((done) => {
+    const socket = connect({ host: "127.0.0.1", port });
+    socket.once("connect", () => {
+      socket.destroy();
+      done(true);
+    });
+    socket.once("error", () => done(false));
+  });
+}
+
+/**
+ * The processes started from the file at `path` other than `oldPid`, once
+ * there is one (a restart after an update), or [] after two minutes. The old
+ * process runs a replaced file, so only one started from the new file matches.
+ */
+export async function restartedFrom(path, oldPid) {
+  let pids = [];
+  for (let i = 0; i < 2400 && pids.length === 0; i++) {
+    pids = processesRunning(path).filter((pid) => pid !== oldPid);
+    if (pids.length === 0) await sleep(50);
+  }
+  return pids;
+}
+
+/** Processes whose executable is the file at `path` itself (not a replaced, deleted file). */
+export function processesRunning(path) {
+  const pids = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (readlinkSync(`/proc/${entry}/exe`) === path) pids.push(Number(entry));
+    } catch {
+      // gone, or not ours
+    }
+  }
+  return pids;
 }
 
 function alive(pid) {

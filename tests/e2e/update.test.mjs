@@ -12,7 +12,7 @@ import { copyFileSync, chmodSync, existsSync, mkdtempSync, readFileSync, readdir
 import { tmpdir } from "node:os";
 import { join, resolve, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
-import { BIN, IDENTIFIER, startApp, startServer } from "./harness.mjs";
+import { BIN, IDENTIFIER, startApp, startServer, processesRunning } from "./harness.mjs";
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const NEXT_BIN = process.env.ZORVI_NEXT_BIN || join(ROOT, "build-test-next/zorvi");
@@ -73,19 +73,6 @@ function install(app, rid) {
   );
 }
 
-// Processes whose executable is `path` itself (not a replaced, deleted file).
-function processesRunning(path) {
-  const pids = [];
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      if (readlinkSync(`/proc/${entry}/exe`) === path) pids.push(Number(entry));
-    } catch {
-      // gone, or not ours
-    }
-  }
-  return pids;
-}
 
 before(async () => {
   assert.ok(existsSync(NEXT_BIN), `the 0.8.0 build is missing: ${NEXT_BIN} (scripts/test.sh builds it)`);

@@ -17,9 +17,18 @@ import {
 } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { startApp, makeHome } from "./harness.mjs";
-import { connect } from "node:net";
+import { startApp, makeHome, listening } from "./harness.mjs";
 import { startServices, BACKEND_PORT } from "./frame-helpers.mjs";
+import {
+  centre as centreIn,
+  drag as dragIn,
+  fileRow,
+  rightClick as rightClickIn,
+  rowCentre as rowCentreIn,
+  scan,
+  typeKeys as typeKeysIn,
+  waitForDisk,
+} from "./ui-helpers.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const outside = mkdtempSync(join(tmpdir(), "zorvi-e2e-ws-outside-"));
@@ -30,30 +39,6 @@ let home;
 let services; // the session check of the frame needs the auth stand-in
 let docs; // $HOME/Documents: inside the program's fixed scope, so only the workspace rules hold paths in
 
-/** Whether something accepts connections on the port of 127.0.0.1. */
-function listening(port) {
-  return new Promise((resolve) => {
-    const socket = connect({ host: "127.0.0.1", port });
-    socket.once("connect", () => {
-      socket.destroy();
-      resolve(true);
-    });
-    socket.once("error", () => resolve(false));
-  });
-}
-
-/** Every entry below `folder`, relative, folders ending in "/", sorted. */
-function scan(folder) {
-  const out = [];
-  const walk = (dir, prefix) => {
-    for (const e of readdirSync(dir, { withFileTypes: true })) {
-      out.push(e.isDirectory() ? `${prefix}${e.name}/` : `${prefix}${e.name}`);
-      if (e.isDirectory()) walk(join(dir, e.name), `${prefix}${e.name}/`);
-    }
-  };
-  if (existsSync(folder)) walk(folder, "");
-  return out.sort();
-}
 
 /** Runs `expression` over `w` (the workspace hook: files, stores, i18n) in the page: {ok, value}. */
 function page(expression, ...args) {
@@ -291,59 +276,10 @@ test("open, edited documents follow a move and are never written again after a d
 
 // ---------------------------------------------------------------- the tree
 
-/** Centre of an element in the viewport. */
-async function centre(css) {
-  return app.execute(
-    `const el = document.querySelector(arguments[0]);
-     if (!el) return null;
-     const r = el.getBoundingClientRect();
-     return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`,
-    css,
-  );
-}
-
-const fileRow = (path) => `[data-testid="file-tree-file"][data-path="${path}"]`;
-
-async function rowCentre(path) {
-  await app.waitFor(`return !!document.querySelector(arguments[0]);`, 10000, fileRow(path));
-  return centre(fileRow(path) + " [data-sidebar='menu-button']");
-}
-
-/** Presses and releases each key in turn (WebDriver key values, e.g. "\uE003" Backspace). */
-function typeKeys(keys) {
-  const actions = keys.flatMap((k) => [{ type: "keyDown", value: k }, { type: "keyUp", value: k }]);
-  return app.actions([{ type: "key", id: "keyboard", actions }]);
-}
-
-function mouse(actions) {
-  return app.actions([{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }]);
-}
-
-/**
- * Presses on `from`, holds, moves to `to` and releases there. Before the
- * release `whileOver` runs (the pointer still pressed) and its answer is returned.
- */
-async function drag(from, to, { holdMs, firstMove = { x: 0, y: 0 }, firstMoveMs = 0, whileOver = async () => null }) {
-  const source = (actions) => [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }];
-  await app.actions(
-    source([
-      { type: "pointerMove", origin: "viewport", x: from.x, y: from.y, duration: 0 },
-      { type: "pointerDown", button: 0 },
-      ...(firstMoveMs
-        ? [{ type: "pointerMove", origin: "viewport", x: from.x + firstMove.x, y: from.y + firstMove.y, duration: firstMoveMs }]
-        : []),
-      { type: "pause", duration: holdMs },
-      { type: "pointerMove", origin: "viewport", x: Math.round((from.x + to.x) / 2), y: Math.round((from.y + to.y) / 2), duration: 150 },
-      { type: "pointerMove", origin: "viewport", x: to.x, y: to.y, duration: 150 },
-      { type: "pause", duration: 100 },
-    ]),
-    { release: false },
-  );
-  const seen = await whileOver();
-  await app.actions(source([{ type: "pointerUp", button: 0 }]));
-  await sleep(300);
-  return seen;
-}
+const centre = (css) => centreIn(app, css);
+const rowCentre = (path) => rowCentreIn(app, path);
+const typeKeys = (keys) => typeKeysIn(app, keys);
+const drag = (from, to, options) => dragIn(app, from, to, options);
 
 /** While dragging: whether the row of `path` follows the pointer and which drop zones show the blue border. */
 function dragState(path) {
@@ -357,31 +293,7 @@ function dragState(path) {
   );
 }
 
-// The context menu opens on the "contextmenu" event at the row. It is sent
-// from the page: a right button pressed through WebDriver stays pressed in the
-// web view's view of the mouse once the menu has opened, and every later press
-// of the left button then reads as a move.
-async function rightClick(point) {
-  await app.execute(
-    `const [x, y] = arguments;
-     document.elementFromPoint(x, y).dispatchEvent(new MouseEvent("contextmenu",
-       { bubbles: true, cancelable: true, clientX: x, clientY: y, button: 2, buttons: 2 }));
-     return true;`,
-    point.x,
-    point.y,
-  );
-}
-
-async function waitForDisk(folder, expected, what) {
-  const until = Date.now() + 10000;
-  let got;
-  while (Date.now() < until) {
-    got = scan(folder);
-    if (JSON.stringify(got) === JSON.stringify(expected)) return;
-    await sleep(50);
-  }
-  assert.deepEqual(got, expected, what);
-}
+const rightClick = (point) => rightClickIn(app, point);
 
 test("the tree in the real window: create, rename, drag into a folder, delete", async () => {
   const ws = join(docs, "tree");

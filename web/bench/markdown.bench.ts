@@ -1,12 +1,12 @@
 // @vitest-environment node
-// Figures of the Markdown reader and the file writer: 1 MB texts of three
+// Figures of the Markdown reader and the file writer: 1 MB texts of four
 // kinds, and the autosave text of a 10,000-paragraph Markdown document.
 // Run: npx vitest bench --run bench/markdown.bench.ts
 import { bench, describe } from "vitest";
 import type { DocumentElement } from "@/documents/types";
 import { parseMarkdown } from "@/markdown/parse";
 import { serializeToMarkdownFile } from "@/markdown/serialize";
-import { koreanText, plainText, textWithCodeFence } from "@/markdown/test-texts";
+import { koreanText, mixedText, plainText, textWithCodeFence } from "@/markdown/test-texts";
 
 const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 5);
 const ONCE = { iterations: ROUNDS, time: 0, warmupIterations: 1, warmupTime: 0 };
@@ -15,6 +15,7 @@ const texts: Array<[string, string]> = [
   ["plain", plainText()],
   ["with one code fence", textWithCodeFence()],
   ["Korean", koreanText()],
+  ["every construct mixed (quotes, raw HTML, definitions, fences)", mixedText(1, 1_000_000)],
 ];
 
 describe("parse 1 MB of Markdown", () => {

@@ -220,6 +220,37 @@ TEST(ServerSentEventParser, AnySplitGivesTheSameRecords) {
 
 // A line longer than the bound is logged once and skipped; the lines after it
 // are read as usual, and nothing of it is held.
+// A list lends its buffer for lines that span pieces to whichever parser
+// reads into it; two streams that take turns with one list, each with a line
+// open at the same time, still get their own records.
+TEST(ServerSentEventParser, StreamsTakingTurnsWithOneListKeepTheirOpenLines) {
+  auto record = [](const std::string& text) {
+    return "data: {\"type\":\"markdown_delta\",\"delta\":{\"type\":\"text\",\"text\":\"" + text + "\"}}\n\n";
+  };
+  const std::string a = record(std::string(5000, 'a')) + record("short a") + record(std::string(300, 'A'));
+  const std::string b = record(std::string(40, 'b')) + record(std::string(9000, 'b')) + record("short b");
+  for (std::size_t step : {7u, 64u, 1000u, 4096u}) {
+    SCOPED_TRACE(step);
+    ServerSentEventParser pa, pb;
+    ServerSentEventBatch shared;
+    std::vector<ServerSentEventChunk> got_a, got_b;
+    for (std::size_t i = 0; i < std::max(a.size(), b.size()); i += step) {
+      if (i < a.size()) {
+        pa.parse_server_sent_events(std::string_view(a).substr(i, step), shared);
+        got_a.insert(got_a.end(), shared.begin(), shared.end());
+      }
+      if (i < b.size()) {
+        pb.parse_server_sent_events(std::string_view(b).substr(i, step), shared);
+        got_b.insert(got_b.end(), shared.begin(), shared.end());
+      }
+    }
+    EXPECT_EQ(chunks_text(got_a), chunks_text(ServerSentEventParser().parse_server_sent_events(a)));
+    EXPECT_EQ(chunks_text(got_b), chunks_text(ServerSentEventParser().parse_server_sent_events(b)));
+    EXPECT_EQ(got_a.size(), 3u);
+    EXPECT_EQ(got_b.size(), 3u);
+  }
+}
+
 TEST(ServerSentEventParser, OverlongLineIsSkipped) {
   for (std::size_t piece_size : {std::size_t{7}, std::size_t{64}, std::size_t{5000}}) {
     SCOPED_TRACE(piece_size);

@@ -14,7 +14,7 @@ import {
   subscribeEventBatches,
   type StreamEvent,
 } from "./channels";
-import { FakeNative } from "./fake-native";
+import { FakeNative } from "@/testing/fake-native";
 
 let native: FakeNative;
 beforeEach(() => {

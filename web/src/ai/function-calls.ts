@@ -1,25 +1,92 @@
-// Runs one tool call of the suggestion service in the documents. Paths in a
-// call come from the service, so a document path is held to the workspace
-// folder before anything changes.
+// Runs one tool call of the suggestion service: the agent's file tools and
+// the revision tools. Paths in a call come from the service, so every one is
+// held to the workspace folder before anything is read, created or changed,
+// and the file operation is given exactly the path that was checked.
 import { TOOL_NAMES } from "@/ai/catalogue";
 import { insertParagraphInFile, replaceNodeTextInFile } from "@/editor/operations";
-import { confineDocumentPath } from "@/workspace/files-service";
+import { getOrCreateEditor } from "@/editor/registry";
+import { i18n } from "@/i18n";
+import {
+  DOCUMENT_EXTENSION,
+  confineDocumentPath,
+  createDocument,
+  listWorkspaceTree,
+  readRelativeFile,
+  resolveWorkspacePath,
+  writeDocumentFromMarkdown,
+} from "@/workspace/files-service";
+import { OutsideWorkspaceError } from "@/workspace/errors";
+import { sendAgentMessage } from "./agent-service";
+import { MessageItemType } from "./message-history";
+import { replaceContentCommand } from "./text-commands";
 
 const text = (value: unknown): string => (typeof value === "string" ? value : "");
 
+export const READ_FILE_ERROR_PREFIX = "Error reading file: ";
+
+/** The text of a failure that goes back to the agent. */
+function failureText(failure: unknown): string {
+  if (failure instanceof OutsideWorkspaceError) {
+    return `${failure.name}: the path lies outside the workspace folder`;
+  }
+  if (failure instanceof Error) return `${failure.name}: ${failure.message}`;
+  return String(failure);
+}
+
+/** Has a newly created document rewritten by the agent's instruction; does not wait for the rewrite. */
+export async function triggerFileInstruction(path: string): Promise<void> {
+  const editor = await getOrCreateEditor(path);
+  replaceContentCommand(editor, i18n.t("services.agent_service.trigger_file_instruction"));
+}
+
+function sendOutput(call_id: string, output: string): Promise<void> {
+  return sendAgentMessage({ call_id, type: MessageItemType.FUNCTION_CALL_OUTPUT, output });
+}
+
+async function readFileOutput(file_path: string): Promise<string> {
+  try {
+    const contents = await readRelativeFile(file_path);
+    console.log(contents);
+    return contents;
+  } catch (failure) {
+    return READ_FILE_ERROR_PREFIX + failureText(failure);
+  }
+}
+
+async function createFile(relative_folder_path: string, file_name: string, instruction: string): Promise<void> {
+  // Both the folder and the file must lie inside before anything is made.
+  await resolveWorkspacePath(relative_folder_path);
+  await resolveWorkspacePath(relative_folder_path, `${file_name}.${DOCUMENT_EXTENSION}`);
+  const path = await createDocument(relative_folder_path, file_name);
+  await writeDocumentFromMarkdown(path, instruction);
+  await triggerFileInstruction(path);
+}
+
 /**
  * Runs the tool named `function_name` with its parsed arguments. Completes
- * when the step is done; a failure (no workspace, a path outside it) is
- * passed to the caller and nothing changes.
+ * when the step is done. read_file answers the agent with the failure's text;
+ * every other failure (no workspace, a path outside it) reaches the caller,
+ * and what was done before it stays.
  */
 export async function executeFunctionCall(
   function_name: string,
   args: Record<string, unknown>,
-  // The call id answers the tools whose output goes back to the service.
-  // eslint-disable-next-line @typescript-eslint/no-unused-vars
-  _call_id: string,
+  call_id: string,
 ): Promise<void> {
   switch (function_name) {
+    case TOOL_NAMES.listFileTree: {
+      const tree = await listWorkspaceTree();
+      await sendOutput(call_id, tree === null ? "null" : JSON.stringify(tree));
+      return;
+    }
+    case TOOL_NAMES.readFile: {
+      const output = await readFileOutput(text(args.file_path));
+      await sendOutput(call_id, output);
+      return;
+    }
+    case TOOL_NAMES.createFile:
+      await createFile(text(args.relative_folder_path), text(args.file_name), text(args.instruction));
+      return;
     case TOOL_NAMES.replaceText: {
       const path = await confineDocumentPath(text(args.file_path));
       await replaceNodeTextInFile(path, text(args.node_id), text(args.text));

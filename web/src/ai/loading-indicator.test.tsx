@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { FakeNative } from "./fake-native";
+import { FakeNative } from "@/testing/fake-native";
 import {
   LOADING_CONTENT_LIMIT,
   LOADING_EVENT_BUFFER_MS,

@@ -1,30 +1,22 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 
 vi.mock("sonner", () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
 
 import { toast } from "sonner";
 import { p } from "@/documents/test-helpers";
-import type { DocumentEditor, DocumentElement } from "@/documents/types";
+import type { DocumentEditor } from "@/documents/types";
 import { useRevisionsStore } from "@/editor-page/revisions";
-import { createEditorForFile } from "@/editor/factory";
 import { i18n } from "@/i18n";
 import { registerAccessTokenSource } from "./access-token";
-import { EVENT_BUFFER_MS } from "./channels";
 import { getReviseTools, getRevisionSystemPrompt } from "./catalogue";
-import { FakeNative } from "./fake-native";
+import { FakeNative, useFakeNative } from "@/testing/fake-native";
 import { generate_revisions, reviseContentCommand } from "./revise-content";
 import { SETTLE_FLUSH_MS } from "./text-commands";
 
 const toastError = vi.mocked(toast.error);
-const made: DocumentEditor[] = [];
+const fake = useFakeNative("/ws/a.json");
 let native: FakeNative;
-
-function makeEditor(children: unknown[], path = "/ws/a.json"): DocumentEditor {
-  const editor = createEditorForFile(path);
-  editor.children = children as DocumentElement[];
-  made.push(editor);
-  return editor;
-}
+const makeEditor = (children: unknown[], path?: string): DocumentEditor => fake.makeEditor(children, path);
 const channelOf = (editor: DocumentEditor) => `slate-revise-content-events:${editor.id}`;
 const add = (function_id: string, function_name: string, function_arguments: string) => ({
   event_type: "add",
@@ -32,28 +24,14 @@ const add = (function_id: string, function_name: string, function_arguments: str
   function_name,
   function_arguments,
 });
-async function stream(channel: string, ...records: object[]) {
-  for (const record of records) native.emit(channel, record);
-  await vi.advanceTimersByTimeAsync(EVENT_BUFFER_MS);
-}
+const stream = (channel: string, ...records: object[]) => fake.stream(channel, ...records);
 const revisions = () => useRevisionsStore.getState().revisions;
 
 beforeEach(async () => {
-  vi.useFakeTimers();
-  native = new FakeNative().install();
-  registerAccessTokenSource(async () => "token");
+  native = fake.native;
   useRevisionsStore.getState().clearRevisions();
   toastError.mockReset();
   await i18n.changeLanguage("en");
-});
-afterEach(async () => {
-  for (const held of native.held.splice(0)) held.resolve(null);
-  await vi.advanceTimersByTimeAsync(SETTLE_FLUSH_MS * 2);
-  for (const editor of made.splice(0)) editor.unsubscribeSubscriptions();
-  native.uninstall();
-  registerAccessTokenSource(null);
-  vi.useRealTimers();
-  vi.restoreAllMocks();
 });
 
 describe("useRevisionsStore", () => {
@@ -119,10 +97,11 @@ describe("generate_revisions", () => {
   });
 
   it.each([
-    ["no JSON text", "{not json"],
-    ["null", "null"],
-    ["a number", "7"],
-  ])("arguments that are %s drop the batch with a toast, and its \"end\" still ends the run", async (_name, bad) => {
+    ["no JSON text", "en", "{not json", "A suggestion of the review could not be read."],
+    ["null", "en", "null", "A suggestion of the review could not be read."],
+    ["a number", "ko", "7", "검토 제안 하나를 읽을 수 없습니다."],
+  ])("arguments that are %s (%s) drop the batch with a toast, and its \"end\" still ends the run", async (_name, language, bad, shown) => {
+    await i18n.changeLanguage(language);
     native.answers.set("revise_content", "hold");
     const editor = makeEditor([{ ...p("Hello"), uuid: "n1" }]);
     reviseContentCommand(editor);
@@ -136,8 +115,13 @@ describe("generate_revisions", () => {
       { event_type: "end" },
     );
     expect(revisions().map((r) => r.function_id)).toEqual(["f1"]);
-    expect(toastError).toHaveBeenCalledTimes(1);
-    expect(native.logs(5).some((line) => line.startsWith("[reviseContentEventsHandler] error: "))).toBe(true);
+    expect(toastError.mock.calls).toEqual([[shown]]);
+    // The log keeps what was wrong with the arguments.
+    const logged = native.logs(5).find((line) => line.startsWith("[reviseContentEventsHandler] error: "));
+    expect(JSON.parse(logged!.slice("[reviseContentEventsHandler] error: ".length))).toMatchObject({
+      name: "RevisionArgumentsError",
+      reason: expect.stringMatching(/JSON|null|number/),
+    });
     expect(native.listenerCount(channel)).toBe(0);
   });
 

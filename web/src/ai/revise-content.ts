@@ -13,10 +13,27 @@ import { requestReviseContent } from "./text-requests";
 
 const HANDLER_TAG = "[reviseContentEventsHandler]";
 
+const BAD_ARGUMENTS = "components.revisions.bad_arguments";
+
+/** A tool call whose arguments are no JSON object: shown translated, logged with the reason. */
+class RevisionArgumentsError extends Error {
+  reason: string;
+  constructor(reason: string) {
+    super(BAD_ARGUMENTS);
+    this.name = "RevisionArgumentsError";
+    this.reason = reason;
+  }
+}
+
 function parseArguments(text: string | undefined): Record<string, unknown> {
-  const parsed: unknown = JSON.parse(text ?? "");
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(text ?? "");
+  } catch (failure) {
+    throw new RevisionArgumentsError(failure instanceof Error ? failure.message : String(failure));
+  }
   if (parsed === null || typeof parsed !== "object") {
-    throw new TypeError(`Cannot create property 'file_path' on ${parsed === null ? "null" : typeof parsed}`);
+    throw new RevisionArgumentsError(`Cannot create property 'file_path' on ${parsed === null ? "null" : typeof parsed}`);
   }
   return parsed as Record<string, unknown>;
 }

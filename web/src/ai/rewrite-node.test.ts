@@ -1,5 +1,5 @@
 import { Editor, Transforms } from "slate";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 
 vi.mock("sonner", () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
 
@@ -7,11 +7,10 @@ import { toast } from "sonner";
 import { getMaskSystemPrompt, getRewriteNodeSystemPrompt } from "@/ai/catalogue";
 import { useAiSettingsStore } from "@/ai/settings";
 import type { DocumentEditor, DocumentElement, TextLeaf } from "@/documents/types";
-import { createEditorForFile } from "@/editor/factory";
+import { withUuids } from "@/editor/plugins/uuid";
 import { i18n } from "@/i18n";
 import { registerAccessTokenSource } from "./access-token";
-import { EVENT_BUFFER_MS } from "./channels";
-import { FakeNative } from "./fake-native";
+import { FakeNative, useFakeNative } from "@/testing/fake-native";
 import { useInlineMessagesStore } from "./inline-messages";
 import {
   generateElementContentCommand,
@@ -23,45 +22,27 @@ import {
 import { SETTLE_FLUSH_MS } from "./text-commands";
 
 const toastError = vi.mocked(toast.error);
-const made: DocumentEditor[] = [];
+const fake = useFakeNative("/ws/doc.json");
 let native: FakeNative;
 
 const leaf = (text: string, uuid: string, marks: Record<string, unknown> = {}) => ({ text, uuid, ...marks });
 const para = (uuid: string, ...children: object[]) => ({ type: "p", uuid, children });
 
-function makeEditor(children: unknown[]): DocumentEditor {
-  const editor = createEditorForFile("/ws/doc.json");
-  editor.children = children as DocumentElement[];
-  made.push(editor);
-  return editor;
-}
+const makeEditor = (children: unknown[]): DocumentEditor => fake.makeEditor(children);
 const rewriteChannel = (editor: DocumentEditor) => `slate-rewrite-text-node-events:${editor.id}`;
 const generateChannel = (editor: DocumentEditor) => `generate-element-content:${editor.id}`;
-async function stream(channel: string, ...records: { event_type: string; delta?: string | null }[]) {
-  for (const record of records) native.emit(channel, { delta: null, ...record });
-  await vi.advanceTimersByTimeAsync(EVENT_BUFFER_MS);
-}
+const stream = (channel: string, ...records: { event_type: string; delta?: string | null }[]) =>
+  fake.stream(channel, ...records.map((record) => ({ delta: null, ...record })));
 const leafAt = (editor: DocumentEditor, path: number[]) => Editor.node(editor, path)[0] as TextLeaf;
 const messagesOf = (index = 0) => native.commands()[index].args.messages as { role: string; content: string }[];
 
 beforeEach(async () => {
-  vi.useFakeTimers();
-  native = new FakeNative().install();
-  registerAccessTokenSource(async () => "token");
+  native = fake.native;
   useInlineMessagesStore.setState({ messages: [] });
   useAiSettingsStore.setState({ selected_model: "model-x" });
   toastError.mockReset();
   vi.spyOn(console, "debug").mockImplementation(() => undefined);
   await i18n.changeLanguage("en");
-});
-afterEach(async () => {
-  for (const held of native.held.splice(0)) held.resolve(null);
-  await vi.advanceTimersByTimeAsync(SETTLE_FLUSH_MS * 2);
-  for (const editor of made.splice(0)) editor.unsubscribeSubscriptions();
-  native.uninstall();
-  registerAccessTokenSource(null);
-  vi.useRealTimers();
-  vi.restoreAllMocks();
 });
 
 describe("rewriteCurrentTextNodeCommand", () => {
@@ -118,15 +99,23 @@ describe("rewriteCurrentTextNodeCommand", () => {
     expect(native.commands()).toEqual([]);
   });
 
-  it("gives an untouched leaf of a document read from disk its uuid and rewrites it", async () => {
+  it("rewrites an untouched leaf of a document as opened, by the uuid it got at opening", async () => {
     native.answers.set("rewrite_node", "hold");
-    const editor = makeEditor([{ type: "p", children: [{ text: "as loaded" }] }]);
-    Transforms.select(editor, { path: [0, 0], offset: 0 });
-    rewriteCurrentTextNodeCommand(editor);
+    const editor = makeEditor(withUuids([{ type: "p", children: [{ text: "as loaded" }] }]));
     const given = leafAt(editor, [0, 0]).uuid;
     expect(given).toMatch(/^[0-9a-f-]{36}$/);
+    Transforms.select(editor, { path: [0, 0], offset: 0 });
+    rewriteCurrentTextNodeCommand(editor);
     await stream(rewriteChannel(editor), { event_type: "start" }, { event_type: "end", delta: "rewritten" });
     expect(leafAt(editor, [0, 0])).toMatchObject({ text: "rewritten", uuid: given, is_loading: false });
+  });
+
+  it("refuses a leaf without a uuid and sends nothing", async () => {
+    const editor = makeEditor([{ type: "p", children: [{ text: "no id" }] }]);
+    Transforms.select(editor, { path: [0, 0], offset: 0 });
+    expect(() => rewriteCurrentTextNodeCommand(editor)).toThrow("Text node has no UUID");
+    await vi.advanceTimersByTimeAsync(0);
+    expect(native.commands()).toEqual([]);
   });
 
   it("shows the translated toast when the leaf is gone, and an end in that batch still ends the subscription", async () => {

@@ -113,11 +113,8 @@ export function requestRewriteNode(editor: DocumentEditor, text: string, uuid: s
 export function rewriteCurrentTextNodeCommand(editor: DocumentEditor): void {
   const entry = getTextNodeAtCursor(editor);
   if (!entry) throw new Error("No text node at cursor");
-  const [leaf, path] = entry;
-  // A document as read from disk gets its uuids from the normaliser only
-  // where it is edited: an untouched leaf is given its uuid here.
-  if (!leaf.uuid) Transforms.setNodes(editor, { uuid: uuidv4() } as Partial<DocumentNode>, { at: path });
-  const uuid = (Editor.node(editor, path)[0] as DocumentNode).uuid;
+  const [leaf] = entry;
+  const uuid = leaf.uuid;
   if (!uuid) throw new Error("Text node has no UUID");
   void requestRewriteNode(editor, leaf.text, uuid);
 }

@@ -1,5 +1,5 @@
 import { Editor, Transforms } from "slate";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 
 vi.mock("sonner", () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
 const serializeFailure = vi.hoisted(() => ({ enabled: false }));
@@ -17,14 +17,11 @@ vi.mock("@/markdown/serialize", async (importOriginal) => {
 import { toast } from "sonner";
 import { leafTexts, p, plainText, withoutUuids } from "@/documents/test-helpers";
 import type { DocumentEditor, DocumentElement } from "@/documents/types";
-import { createEditorForFile } from "@/editor/factory";
 import { AUTOSAVE_DEBOUNCE_MS } from "@/editor/plugins/autosave";
 import { i18n } from "@/i18n";
 import { useNormalizerStore } from "@/stores/normalizer";
 import { useSelectionStore } from "@/stores/selection";
-import { registerAccessTokenSource } from "./access-token";
-import { EVENT_BUFFER_MS } from "./channels";
-import { FakeNative } from "./fake-native";
+import { FakeNative, useFakeNative } from "@/testing/fake-native";
 import { useInlineMessagesStore } from "./inline-messages";
 import { useLoadingIndicatorStore } from "./loading-indicator";
 import {
@@ -39,47 +36,27 @@ import {
 
 const toastError = vi.mocked(toast.error);
 const PATH = "/ws/doc.json";
-const made: DocumentEditor[] = [];
+const fake = useFakeNative(PATH);
 let native: FakeNative;
-
-function makeEditor(children: unknown[], path = PATH): DocumentEditor {
-  const editor = createEditorForFile(path);
-  editor.children = children as DocumentElement[];
-  made.push(editor);
-  return editor;
-}
+const makeEditor = (children: unknown[], path?: string): DocumentEditor => fake.makeEditor(children, path);
 const shape = (editor: DocumentEditor) => withoutUuids(editor.children);
 const cursorAt = (editor: DocumentEditor, path: number[], offset: number) =>
   Transforms.select(editor, { path, offset });
 const channelOf = (prefix: string, editor: DocumentEditor) => `${prefix}:${editor.id}`;
 /** Emits records as the native side would, then lets one batching window pass. */
-async function stream(channel: string, ...records: { event_type: string; delta?: string | null }[]) {
-  for (const record of records) native.emit(channel, { delta: null, ...record });
-  await vi.advanceTimersByTimeAsync(EVENT_BUFFER_MS);
-}
+const stream = (channel: string, ...records: { event_type: string; delta?: string | null }[]) =>
+  fake.stream(channel, ...records.map((record) => ({ delta: null, ...record })));
 const savedTexts = () =>
   native.calls.filter((c) => c.cmd === "plugin:fs|write_text_file").map((c) => String(c.args.contents));
 
 beforeEach(async () => {
-  vi.useFakeTimers();
-  native = new FakeNative().install();
-  registerAccessTokenSource(async () => "token");
+  native = fake.native;
   useInlineMessagesStore.setState({ messages: [] });
   useSelectionStore.getState().clearSelection();
   useLoadingIndicatorStore.setState({ is_loading: false, content: "" });
   toastError.mockReset();
   vi.spyOn(console, "debug").mockImplementation(() => undefined);
   await i18n.changeLanguage("en");
-});
-afterEach(async () => {
-  // Let every stream of the test settle and release its channel.
-  for (const held of native.held.splice(0)) held.resolve(null);
-  await vi.advanceTimersByTimeAsync(SETTLE_FLUSH_MS * 2);
-  for (const editor of made.splice(0)) editor.unsubscribeSubscriptions();
-  native.uninstall();
-  registerAccessTokenSource(null);
-  vi.useRealTimers();
-  vi.restoreAllMocks();
 });
 
 describe("insertContentCommand", () => {

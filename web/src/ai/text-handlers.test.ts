@@ -8,7 +8,7 @@ import type { DocumentEditor, DocumentElement } from "@/documents/types";
 import { createEditorForFile } from "@/editor/factory";
 import { useSelectionStore } from "@/stores/selection";
 import type { StreamEvent } from "./channels";
-import { FakeNative } from "./fake-native";
+import { FakeNative } from "@/testing/fake-native";
 import {
   insertContentBombsEventsHandler,
   insertContentEventsHandler,

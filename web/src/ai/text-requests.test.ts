@@ -7,7 +7,7 @@ import { getMaskSystemPrompt, getWritingSystemPrompt } from "@/ai/catalogue";
 import { useAiSettingsStore } from "@/ai/settings";
 import { i18n } from "@/i18n";
 import { registerAccessTokenSource } from "./access-token";
-import { FakeNative } from "./fake-native";
+import { FakeNative } from "@/testing/fake-native";
 import { INLINE_MESSAGES_LIMIT, useInlineMessagesStore } from "./inline-messages";
 import {
   requestInsertContent,

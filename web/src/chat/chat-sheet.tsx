@@ -1,4 +1,35 @@
-// The agent chat sheet's place in the frame; empty until the chat is built.
+// The agent chat in a sheet on the right of the window, on every page of the
+// layout. Ctrl+L (Cmd+L) anywhere opens it; it closes as the sheet does.
+import { useEffect, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { Sheet, SheetContent, SheetTitle } from "@/components/ui/sheet";
+import { ChatHistory } from "./chat-history";
+
+/** Ctrl+L or Cmd+L with the lower-case key: Shift or Caps Lock give "L" and do not count. */
+export function isOpenChatKey(event: Pick<KeyboardEvent, "key" | "ctrlKey" | "metaKey">): boolean {
+  return event.key === "l" && (event.ctrlKey || event.metaKey);
+}
+
 export function ChatSheet() {
-  return null;
+  const { t } = useTranslation();
+  const [is_open, setIsOpen] = useState(false);
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (!isOpenChatKey(event)) return;
+      event.preventDefault();
+      setIsOpen(true);
+    };
+    document.addEventListener("keydown", onKeyDown);
+    return () => document.removeEventListener("keydown", onKeyDown);
+  }, []);
+  return (
+    <Sheet open={is_open} onOpenChange={setIsOpen}>
+      <SheetContent side="right" data-testid="chat-sheet" aria-describedby={undefined} className="bg-background p-4">
+        <SheetTitle className="sr-only">{t("components.chat_history.title")}</SheetTitle>
+        <div className="flex h-full min-h-0 flex-col pt-2">
+          <ChatHistory />
+        </div>
+      </SheetContent>
+    </Sheet>
+  );
 }

@@ -8,12 +8,14 @@ vi.mock("@/lib/log", async (original) => ({
   logError: vi.fn(async () => undefined),
 }));
 vi.mock("@/lib/platform/clipboard", () => ({ writeText: vi.fn(async () => undefined) }));
+vi.mock("@/ai/agent-service", () => ({ sendAgentMessage: vi.fn(async () => undefined) }));
 vi.mock("./ai-commands", async (original) => ({
   ...(await original<typeof import("./ai-commands")>()),
   replaceContentCommand: vi.fn(),
 }));
 
 import { toast } from "sonner";
+import { sendAgentMessage } from "@/ai/agent-service";
 import { translationEn, translationKo } from "@/i18n";
 import { i18n } from "@/i18n";
 import type { DocumentEditor, DocumentElement } from "@/documents/types";
@@ -46,6 +48,7 @@ beforeAll(() => {
 });
 beforeEach(async () => {
   vi.mocked(replaceContentCommand).mockReset();
+  vi.mocked(sendAgentMessage).mockReset().mockResolvedValue(undefined);
   vi.mocked(toast.error).mockReset();
   vi.mocked(toast.success).mockReset();
   vi.mocked(writeText).mockReset().mockResolvedValue(undefined);
@@ -170,13 +173,26 @@ describe("CommandMenu", () => {
     await flush();
     expect(replaceContentCommand).not.toHaveBeenCalled();
     expect(screen.queryByTestId("command-menu-list") === null).toBe(sends);
-    expect(vi.mocked(toast.error).mock.calls.map(([text]) => text)).toEqual(
-      sends ? ["Sending to the agent is not available yet."] : [],
-    );
+    // The line goes as typed, blanks included.
+    expect(vi.mocked(sendAgentMessage).mock.calls).toEqual(sends ? [[{ content: "  Rewrite naturally", role: "user" }]] : []);
+    expect(toast.error).not.toHaveBeenCalled();
     if (sends) {
       press({ key: "p", ctrlKey: true });
       expect(input().value).toBe("");
     }
+  });
+
+  it.each([
+    { failure: "429 Too Many Requests", toastText: "Too many requests, please try again later or upgrade your plan." },
+    { failure: "Failed to get main window", toastText: "The message could not be sent: Failed to get main window" },
+  ])("an empty line still goes to the agent; a refusal ($failure) shows a toast", async ({ failure, toastText }) => {
+    vi.mocked(sendAgentMessage).mockRejectedValue(failure);
+    render(<CommandMenu editor={makeEditor("x", "/ws/a.json")} />);
+    press({ key: "p", ctrlKey: true });
+    fireEvent.keyDown(input(), { key: "Enter", ctrlKey: true });
+    await flush();
+    expect(vi.mocked(sendAgentMessage).mock.calls).toEqual([[{ content: "", role: "user" }]]);
+    expect(vi.mocked(toast.error).mock.calls.map(([text]) => text)).toEqual([toastText]);
   });
 
   it("Enter alone chooses the highlighted item", async () => {

@@ -6,7 +6,10 @@ import { useTranslation } from "react-i18next";
 import type { TFunction } from "i18next";
 import { toast } from "sonner";
 import { REWRITE_PRESET_NAMES } from "@/ai/catalogue";
+import { sendAgentMessage } from "@/ai/agent-service";
+import { MessageRole } from "@/ai/message-history";
 import { copyAsMarkdown } from "@/ai/text-commands";
+import { reportAgentFailure } from "@/chat/chat-failures";
 import {
   CommandDialog,
   CommandEmpty,
@@ -16,7 +19,6 @@ import {
   CommandList,
 } from "@/components/ui/command";
 import type { DocumentEditor } from "@/documents/types";
-import { i18n } from "@/i18n";
 import { logError } from "@/lib/log";
 import { replaceContentCommand } from "./ai-commands";
 
@@ -29,20 +31,6 @@ export const PROMPT_TEMPLATES: readonly PromptTemplate[] = REWRITE_PRESET_NAMES.
   label_key: `prompts.${name}.label`,
   instruction_key: `prompts.${name}.instruction`,
 }));
-
-export interface ChatItem {
-  content: string;
-  role: "user";
-}
-
-/**
- * Hands a line to the agent chat. The chat is not part of this build yet,
- * so the user is told so and the line is kept in the log.
- */
-export async function sendAgentMessage(item: ChatItem): Promise<void> {
-  void logError(`[sendAgentMessage] agent chat not available: ${JSON.stringify(item)}`);
-  toast.error(i18n.t("components.command_menu.agent_not_available"));
-}
 
 /** Ctrl+P or Cmd+P with the lower-case key: Shift or Caps Lock give "P" and do not count. */
 export function isOpenMenuKey(event: Pick<globalThis.KeyboardEvent, "key" | "ctrlKey" | "metaKey">): boolean {
@@ -143,7 +131,7 @@ export function CommandMenu({ editor }: { editor: DocumentEditor }) {
     const content = event.currentTarget.value;
     setInputValue("");
     setIsOpen(false);
-    void sendAgentMessage({ content, role: "user" });
+    sendAgentMessage({ content, role: MessageRole.USER }).catch(reportAgentFailure);
   };
 
   return (

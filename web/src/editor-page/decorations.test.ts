@@ -186,6 +186,29 @@ describe("revisions", () => {
     ]);
   });
 
+  it.each<[string, Array<[string, string, Record<string, unknown>]>, string | null, string | null]>([
+    // name, revisions in order (id, tool, arguments), the member shown, the member shown once the first is gone
+    ["two replacements", [["r1", "replace_text", { text: "one" }], ["r2", "replace_text", { text: "two" }]], "replacing_text:r1", "replacing_text:r2"],
+    ["a question before a replacement", [["q1", "add_question", { question: "?" }], ["r2", "replace_text", { text: "two" }]], "question:q1", "replacing_text:r2"],
+    ["a removal before a replacement", [["x1", "remove_text", {}], ["r2", "replace_text", { text: "two" }]], null, "replacing_text:r2"],
+    ["a replacement before a question", [["r1", "replace_text", { text: "one" }], ["q2", "add_question", { question: "?" }]], "replacing_text:r1", "question:q2"],
+  ])("with %s, the first revision of the node decides its mark", (_name, list, first, then) => {
+    const store = useRevisionListStore.getState();
+    store.clearRevisions();
+    for (const [id, name, args] of list) store.addRevision(id, name, { node_id: "u1", ...args }, "/ws/a.json");
+    const shown = () => {
+      const ranges = getRevisionDecorations(editor.children[0], [0], "/ws/a.json");
+      expect(ranges.length).toBeLessThanOrEqual(1);
+      const [range] = ranges;
+      if (!range) return null;
+      if (range.replacing_text) return `replacing_text:${range.replacing_text.function_id}`;
+      return range.question ? `question:${range.question.function_id}` : "other";
+    };
+    expect(shown()).toBe(first);
+    store.removeRevision(list[0][0]);
+    expect(shown()).toBe(then);
+  });
+
   it("shows a revision only in the document it was made for, the first one per node deciding", () => {
     useNormalizerStore.getState().setNormalizer(null);
     const other = editorWith([p("hello", { uuid: "u1" })]);

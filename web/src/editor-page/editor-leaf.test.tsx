@@ -59,4 +59,16 @@ describe("leaf drawing", () => {
     expect(box.firstElementChild?.getAttribute("data-slot")).toBe("popover-trigger");
     expect(box.querySelector("strong > [data-testid=content]")).not.toBeNull();
   });
+
+  it.each<[string, number, Partial<LeafRecord>]>([
+    ["the hint's empty piece at the end of a replaced leaf", 0, { text: "", tip: "hint", replacing_text: { value: "x", function_id: "f", comment: "" } }],
+    ["the hint's empty piece at the end of a questioned leaf", 0, { text: "", tip: "hint", question: { value: "Why?", function_id: "f" } }],
+    ["a divider's empty piece inside a replaced leaf", 0, { text: "", divider: true, replacing_text: { value: "x", function_id: "f", comment: "" } }],
+    ["an empty replaced leaf with nothing else on it", 1, { text: "", replacing_text: { value: "x", function_id: "f", comment: "" } }],
+    ["a questioned piece with text that also carries the hint", 1, { text: "abc", tip: "hint", question: { value: "Why?", function_id: "f" } }],
+  ])("%s draws %i revision triggers", (_name, count, leaf) => {
+    const outer = draw(leaf);
+    expect(outer.querySelectorAll('[data-slot="popover-trigger"]')).toHaveLength(count);
+    if (leaf.tip) expect(outer.lastElementChild?.textContent).toBe("hint");
+  });
 });

@@ -9,6 +9,10 @@ export type LeafRecord = TextLeaf & Omit<DecorationRange, "anchor" | "focus">;
 
 export function EditorLeaf({ attributes, children, leaf }: RenderLeafProps) {
   const record = leaf as LeafRecord;
+  // A piece of no width is where a point decoration stands (the cursor hint,
+  // a thread divider): it draws only that. A revision that covers the whole
+  // leaf covers the point too, but its trigger belongs to the leaf's text.
+  const pointOnly = record.text === "" && (record.tip !== undefined || record.divider === true);
   let content = children;
   if (record.bold) content = <strong>{content}</strong>;
   if (record.italic) content = <em>{content}</em>;
@@ -21,12 +25,14 @@ export function EditorLeaf({ attributes, children, leaf }: RenderLeafProps) {
       </>
     );
   }
-  if (record.replacing_text) {
+  if (record.replacing_text && !pointOnly) {
     // A replacement shows the text as it is, without its marks, and the trigger after it.
     content = (
       <span className="relative inline">
         {children}
+        {/* Keyed by revision: when the revision goes, its open popover goes with it. */}
         <ReplaceTextRevisionPopover
+          key={record.replacing_text.function_id}
           original_text={record.text}
           replacing_text={record.replacing_text.value}
           function_id={record.replacing_text.function_id}
@@ -35,10 +41,10 @@ export function EditorLeaf({ attributes, children, leaf }: RenderLeafProps) {
       </span>
     );
   }
-  if (record.question) {
+  if (record.question && !pointOnly) {
     content = (
       <span className="relative inline">
-        <QuestionPopover question={record.question.value} />
+        <QuestionPopover key={record.question.function_id} question={record.question.value} />
         {content}
       </span>
     );

@@ -26,7 +26,7 @@ import { createEditorForFile } from "@/editor/factory";
 import { useEditorsStore } from "@/editor/registry";
 import { i18n } from "@/i18n";
 import { useWorkspaceStore } from "@/workspace/store";
-import { FakeNative } from "@/ai/fake-native";
+import { FakeNative } from "@/testing/fake-native";
 import { executeFunctionCall } from "@/ai/function-calls";
 import { QuestionPopover, ReplaceTextRevisionPopover, WordDiff, acceptRevision } from "./revision-popovers";
 import { useRevisionsStore } from "./revisions";
@@ -115,17 +115,25 @@ describe("revision popovers", () => {
   });
 
   it.each([
-    ["a path outside the workspace", "/ws/../etc/a.json", "", "The suggested change could not be applied: "],
-    ["no workspace folder", "/ws/a.json", "none", "The suggested change could not be applied: "],
-  ])("a failed accept with %s changes nothing, is logged and shown", async (_name, file_path, workspace, toastStart) => {
+    ["a path outside the workspace", "en", "/ws/../etc/a.json", "n1", "", "The suggested change could not be applied: "],
+    ["no workspace folder", "en", "/ws/a.json", "n1", "none", "The suggested change could not be applied: "],
+    ["a node that is gone", "en", "/ws/a.json", "gone", "",
+      "The suggested change could not be applied: The text this suggestion was made for is no longer in the document."],
+    ["a node that is gone", "ko", "/ws/a.json", "gone", "",
+      "제안된 수정을 적용하지 못했습니다: 이 제안이 가리키던 텍스트가 더 이상 문서에 없습니다."],
+  ])("a failed accept with %s (%s) changes nothing, is logged and shown", async (_name, language, file_path, node_id, workspace, toastStart) => {
+    await i18n.changeLanguage(language);
     const a = openEditor("/ws/a.json", "Hello");
     if (workspace === "none") useWorkspaceStore.setState({ workspace_path: "" });
-    useRevisionsStore.getState().addRevision("f1", "replace_text", { node_id: "n1", text: "Hi", file_path }, "/ws/a.json");
+    useRevisionsStore.getState().addRevision("f1", "replace_text", { node_id, text: "Hi", file_path }, "/ws/a.json");
     acceptRevision("f1");
     expect(useRevisionsStore.getState().revisions).toEqual([]);
     await waitFor(() => expect(toastError).toHaveBeenCalledTimes(1));
-    expect(String(toastError.mock.calls[0][0]).startsWith(toastStart)).toBe(true);
-    expect(String(toastError.mock.calls[0][0]).length).toBeGreaterThan(toastStart.length);
+    // A text ending in ": " is the start of a toast that goes on with the reason.
+    const shown = String(toastError.mock.calls[0][0]);
+    if (toastStart.endsWith(": ")) expect(shown.length).toBeGreaterThan(toastStart.length);
+    else expect(shown).toBe(toastStart);
+    expect(shown.startsWith(toastStart)).toBe(true);
     expect(native.logs(5).some((line) => line.startsWith("[acceptRevision] error: "))).toBe(true);
     expect(Node.string(a)).toBe("Hello");
   });

@@ -40,6 +40,7 @@ import { dropTargetId, EditorElement } from "./editor-element";
 import { EditorPage } from "./editor-page";
 import { SelectionInput } from "./selection-input";
 import { useRevisionsStore } from "./revisions";
+import { TOP_LEVEL_CHUNK_SIZE } from "./editor-view";
 
 const made: DocumentEditor[] = [];
 function makeEditor(children: unknown[], path = "/ws/a.json"): DocumentEditor {
@@ -65,6 +66,7 @@ function Surface({ editor, children }: { editor: DocumentEditor; children?: Reac
 }
 
 beforeEach(() => {
+  useRevisionsStore.getState().clearRevisions();
   useSelectionStore.getState().clearSelection();
   useNormalizerStore.getState().setNormalizer(null);
   vi.mocked(toast.error).mockClear();
@@ -359,5 +361,76 @@ describe("editor page", () => {
     expect(triggers()).toBe(2);
     act(() => store.removeRevision("f1"));
     expect(triggers()).toBe(0);
+  });
+
+  it("marks each revised leaf once, the leaf holding the cursor hint included, as the revisions arrive", async () => {
+    const editor = makeEditor(
+      [{ type: "p", uuid: "q1", children: [{ text: "Ends here" }] }, { type: "p", uuid: "r1", children: [{ text: "감사합니다" }] }],
+      "/ws/tip.json",
+    );
+    vi.mocked(getOrCreateEditor).mockResolvedValue(editor);
+    renderPage();
+    act(() => go("/ws/tip.json"));
+    await waitFor(() => screen.getByTestId("editable"));
+    // The cursor at the end of the first leaf puts the hint there.
+    act(() => Transforms.select(editor, Editor.end(editor, [0])));
+    await waitFor(() => expect(document.querySelectorAll('[contenteditable="false"].ml-2')).toHaveLength(1));
+    const triggersIn = (block: number) =>
+      document.querySelectorAll(`[data-uuid="${["q1", "r1"][block]}"] [data-slot="popover-trigger"]`).length;
+    const store = useRevisionsStore.getState();
+    act(() => store.addRevision("tq", "add_question", { node_id: "q1", question: "Why?" }, "/ws/tip.json"));
+    expect([triggersIn(0), triggersIn(1)]).toEqual([1, 0]);
+    act(() => store.addRevision("tr", "replace_text", { node_id: "r1", text: "감사드립니다", comment: "" }, "/ws/tip.json"));
+    expect([triggersIn(0), triggersIn(1)]).toEqual([1, 1]);
+    act(() => Transforms.select(editor, Editor.end(editor, [1])));
+    await waitFor(() => expect(document.querySelector('[data-uuid="r1"] [contenteditable="false"].ml-2')).not.toBeNull());
+    expect([triggersIn(0), triggersIn(1)]).toEqual([1, 1]);
+    act(() => store.removeRevision("tr"));
+    expect([triggersIn(0), triggersIn(1)]).toEqual([1, 0]);
+  });
+
+  it("after the first of two replacements of a node is rejected, the second shows and its buttons act on it", async () => {
+    const editor = makeEditor([{ type: "p", uuid: "n1", children: [{ text: "Hello world" }] }], "/ws/two.json");
+    vi.mocked(getOrCreateEditor).mockResolvedValue(editor);
+    renderPage();
+    act(() => go("/ws/two.json"));
+    await waitFor(() => screen.getByTestId("editable"));
+    const store = useRevisionsStore.getState();
+    act(() => {
+      store.addRevision("first", "replace_text", { node_id: "n1", text: "Hello there", comment: "one" }, "/ws/two.json");
+      store.addRevision("second", "replace_text", { node_id: "n1", text: "Goodbye world", comment: "two" }, "/ws/two.json");
+    });
+    const openAndPress = async (comment: string, icon: "x") => {
+      const triggers = document.querySelectorAll('[data-slot="popover-trigger"]');
+      expect(triggers).toHaveLength(1);
+      fireEvent.click(triggers[0]);
+      const label = await screen.findByText(comment);
+      const added = [...document.querySelectorAll('[data-slot="popover-content"] [data-diff="added"]')].map((e) => e.textContent);
+      fireEvent.click(label.parentElement!.querySelector(`.lucide-${icon}`)!);
+      return added;
+    };
+    expect(await openAndPress("one", "x")).toEqual(["there"]);
+    expect(useRevisionsStore.getState().revisions.map((r) => r.function_id)).toEqual(["second"]);
+    // The popover of the rejected revision has closed; the next opens from its trigger.
+    await waitFor(() => expect(document.querySelector('[data-slot="popover-content"]')).toBeNull());
+    expect(await openAndPress("two", "x")).toEqual(["Goodbye"]);
+    expect(useRevisionsStore.getState().revisions).toEqual([]);
+    await waitFor(() => expect(document.querySelectorAll('[data-slot="popover-trigger"]')).toHaveLength(0));
+    expect(Editor.string(editor, [])).toBe("Hello world");
+  });
+
+  it("marks a block of a later chunk of a long document as its revision arrives", async () => {
+    const blocks = Array.from({ length: 2 * TOP_LEVEL_CHUNK_SIZE + 50 }, (_, i) => ({ type: "p", uuid: `b${i}`, children: [{ text: `block ${i}` }] }));
+    const editor = makeEditor(blocks, "/ws/long.json");
+    vi.mocked(getOrCreateEditor).mockResolvedValue(editor);
+    renderPage();
+    act(() => go("/ws/long.json"));
+    await waitFor(() => screen.getByTestId("editable"));
+    const target = `b${2 * TOP_LEVEL_CHUNK_SIZE + 20}`;
+    const marked = () => [...document.querySelectorAll('[data-slot="popover-trigger"]')].map((t) => t.closest("[data-uuid]")?.getAttribute("data-uuid"));
+    act(() => useRevisionsStore.getState().addRevision("deep", "add_question", { node_id: target, question: "?" }, "/ws/long.json"));
+    expect(marked()).toEqual([target]);
+    act(() => useRevisionsStore.getState().addRevision("near", "add_question", { node_id: "b3", question: "?" }, "/ws/long.json"));
+    expect(marked()).toEqual(["b3", target]);
   });
 });

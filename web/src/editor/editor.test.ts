@@ -442,7 +442,7 @@ describe("registry", () => {
     made.push(ea);
     expect(ea).toBe(eb);
     expect(read).toHaveBeenCalledTimes(1);
-    expect(ea.children).toEqual([p("loaded")]); // set as read: no uuids, no save
+    expect(withoutUuids(ea.children)).toEqual([p("loaded")]);
     expect(useEditorsStore.getState().editors.get("/ws/shared.json")).toBe(ea);
     expect(await getOrCreateEditor("/ws/shared.json")).toBe(ea);
     vi.advanceTimersByTime(10 * AUTOSAVE_DEBOUNCE_MS);
@@ -466,7 +466,44 @@ describe("registry", () => {
     const editor = await getOrCreateEditor("/ws/broken.json");
     made.push(editor);
     expect(read).toHaveBeenCalledTimes(3);
-    expect(editor.children).toEqual([p("")]);
+    expect(withoutUuids(editor.children)).toEqual([p("")]);
+  });
+
+  it("gives every node of an opened document a uuid of its own in memory and writes nothing", async () => {
+    const file = [
+      { type: "h1", uuid: "kept-block", children: [{ text: "Title", uuid: "kept-leaf" }] },
+      { type: "p", uuid: "kept-block", children: [{ text: "same id as the title" }] },
+      { type: "ul", uuid: "", children: [{ type: "li", children: [{ text: "item", bold: true, uuid: "" }] }] },
+      { type: "p", url: "https://example.invalid/a.png", expires_in: 60, children: [{ text: "" }] },
+    ];
+    const text = JSON.stringify(file);
+    read.mockResolvedValueOnce(text);
+    const editor = await getOrCreateEditor("/ws/as-read.json");
+    made.push(editor);
+
+    const uuids: string[] = [];
+    for (const [node, path] of Node.nodes(editor)) if (path.length > 0) uuids.push((node as DocumentNode).uuid as string);
+    expect(uuids).toHaveLength(9);
+    expect(new Set(uuids).size).toBe(uuids.length);
+    const [title, second] = editor.children as DocumentElement[];
+    expect([title.uuid, (title.children[0] as DocumentNode).uuid]).toEqual(["kept-block", "kept-leaf"]);
+    for (const uuid of uuids.filter((u) => !u.startsWith("kept-"))) expect(uuid).toMatch(UUID_V4);
+    expect(second.uuid).not.toBe("kept-block");
+    expect(withoutUuids(editor.children)).toEqual(withoutUuids(file));
+    expect(findDuplicateUuids(editor).size).toBe(0);
+
+    vi.advanceTimersByTime(10 * AUTOSAVE_DEBOUNCE_MS);
+    await settle();
+    expect(write).not.toHaveBeenCalled();
+    // The next edit saves the uuids given at opening, unchanged.
+    const given = JSON.stringify(editor.children);
+    Transforms.insertText(editor, "!", { at: at([0, 0], 5) });
+    await settle();
+    vi.advanceTimersByTime(AUTOSAVE_DEBOUNCE_MS);
+    await settle();
+    expect(write).toHaveBeenCalledTimes(1);
+    const saved = JSON.parse(write.mock.calls[0][1] as string) as DocumentNode[];
+    expect(JSON.stringify(saved).replace("Title!", "Title")).toBe(given);
   });
 
   it("re-keys the editors of a renamed entry so their next save goes to the new path only", async () => {

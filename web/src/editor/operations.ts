@@ -4,6 +4,7 @@
 import { Editor, Element, Node, Path, Range, Text, Transforms, type NodeEntry } from "slate";
 import { findNodeByUuid } from "@/documents/nodes";
 import { TABLE_ELEMENT_TYPES, type DocumentEditor, type DocumentElement, type DocumentNode } from "@/documents/types";
+import { i18n } from "@/i18n";
 import { getOrCreateEditor } from "./registry";
 
 // ---------------------------------------------------------------------------
@@ -26,8 +27,22 @@ export function replaceNodeText(editor: Editor, uuid: string, text: string): voi
   });
 }
 
+/** The text key of an edit whose node is no longer in the document. */
+export const NODE_GONE = "components.revisions.node_gone";
+
+/** An edit named a node that is no longer in the document; its message is shown as it is. */
+export class NodeGoneError extends Error {
+  constructor() {
+    super(i18n.t(NODE_GONE));
+    this.name = "NodeGoneError";
+  }
+}
+
+/** Replaces the node's text in the document's editor; fails when no node carries the uuid. */
 export async function replaceNodeTextInFile(file_path: string, uuid: string, text: string): Promise<void> {
-  replaceNodeText(await getOrCreateEditor(file_path), uuid, text);
+  const editor = await getOrCreateEditor(file_path);
+  if (!findNodeByUuid(editor, uuid)) throw new NodeGoneError();
+  replaceNodeText(editor, uuid, text);
 }
 
 /** Inserts a paragraph holding the text directly before the node carrying the uuid. */

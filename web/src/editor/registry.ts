@@ -7,6 +7,7 @@ import type { DocumentEditor } from "@/documents/types";
 import { createEditorForFile } from "./factory";
 import { cancelPendingSave, flushPendingSave, retargetPendingSave } from "./plugins/autosave";
 import { editorIdOf } from "./plugins/editor-id";
+import { withUuids } from "./plugins/uuid";
 
 export interface EditorsState {
   editors: Map<string, DocumentEditor>;
@@ -25,8 +26,10 @@ export const useEditorsStore = create<EditorsState>()((set, get) => ({
     const editor = createEditorForFile(file_path);
     const load = (async () => {
       try {
-        // Set as read: no normalisation, no change notification, no save.
-        editor.children = (await loadDocument(file_path)) as DocumentEditor["children"];
+        // Set as read, with a uuid on every node: no normalisation, no change
+        // notification, no save. Reviews, rewrites and drops name nodes by uuid
+        // before anything has been edited.
+        editor.children = withUuids(await loadDocument(file_path)) as DocumentEditor["children"];
       } catch (error) {
         editor.unsubscribeSubscriptions();
         throw error;

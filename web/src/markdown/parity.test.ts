@@ -21,6 +21,9 @@ const SHORT_TEXTS = [
   "&copy; &amp; &#35; &#x41; &nope;", "\\* \\_ \\# \\\\", "안녕하세요 **굵게** *기울임* 😀", "_a_**b**", "a*b*c", "a_b_c",
   "  - nested\n    - deeper\n\n  text", "1) one\n2) two", "3. three", "- a\n\n  b\n\n- c", "-\n  foo", "- ", "> - a\n> - b", "> [ref]: https://q.example/\n> see [ref]",
   "- a\n\n  > q\n  [^n]: note in a list\n\nx[^n]",
+  // Body rows with more cells than the header, read again from their lines:
+  // every line ending, and tables after one another.
+  "| a | b |\r\n| --- | --- |\r\n| 1 | 2 | 3 |\r\n", "| a |\r|---|\r| 1 | 2 |\r\rtext\r", "x\n\n| a |\n|---|\n| 1 | 2 |\n\ntext\n\n| c |\n|---|\n| 3 | 4 | 5 |\n| 6 | 7 |",
 ];
 
 describe("the reader equals the remark reader", () => {

@@ -331,8 +331,39 @@ function rowCells(line: string): string[] {
 }
 
 interface Source {
-  lines: string[];
+  /** Line `n` of the text (counted from 0), or undefined past its end. */
+  line(n: number): string | undefined;
   env: object;
+}
+
+/**
+ * The lines of a text by number, found by walking on from the line asked for
+ * last: table rows ask in the order of the text, so the text is read once,
+ * and no array of every line is made. A line ends at "\r\n", "\r" or "\n".
+ */
+function lineReader(text: string): (n: number) => string | undefined {
+  let number = 0;
+  let start = 0;
+  const endOf = (from: number): number => {
+    for (let i = from; i < text.length; i++) {
+      const code = text.charCodeAt(i);
+      if (code === 0x0a || code === 0x0d) return i;
+    }
+    return text.length;
+  };
+  const next = (end: number): number => (text.charCodeAt(end) === 0x0d && text.charCodeAt(end + 1) === 0x0a ? end + 2 : end + 1);
+  return (n) => {
+    if (n < number) {
+      number = 0;
+      start = 0;
+    }
+    while (number < n) {
+      if (start > text.length) return undefined;
+      start = next(endOf(start));
+      number++;
+    }
+    return start > text.length ? undefined : text.slice(start, endOf(start));
+  };
 }
 
 /**
@@ -428,7 +459,7 @@ function compile(tokens: readonly Token[], source: Source): DocumentNode[] {
         break;
       case "tr_close": {
         const frame = stack.pop()!;
-        const line = frame.line !== undefined ? source.lines[frame.line] : undefined;
+        const line = frame.line !== undefined ? source.line(frame.line) : undefined;
         add(withChildren("tr", line !== undefined ? bodyRowCells(frame.nodes, line, source) : frame.nodes));
         break;
       }
@@ -475,7 +506,7 @@ function compile(tokens: readonly Token[], source: Source): DocumentNode[] {
 export function parseMarkdown(markdown: string): DocumentNode[] {
   const env = {};
   const tokens = parser.parse(markdown, env);
-  return compile(tokens, { lines: markdown.split(/\r\n?|\n/), env });
+  return compile(tokens, { line: lineReader(markdown), env });
 }
 
 /** The `type` of every element in the list and below it, a parent before its children. */

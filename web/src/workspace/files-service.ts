@@ -89,6 +89,7 @@ async function workspaceRoot(): Promise<string> {
  * either (reads and writes follow it; rename and remove act on the link).
  */
 async function holdInside(path: string, options: { allowRoot: boolean; followLast: boolean }): Promise<void> {
+  if (path.includes("\0")) throw new OutsideWorkspaceError(path);
   const root = await workspaceRoot();
   const below = componentsBelow(path, root);
   if (below === null || (below.length === 0 && !options.allowRoot)) throw new OutsideWorkspaceError(path);
@@ -102,15 +103,19 @@ async function holdInside(path: string, options: { allowRoot: boolean; followLas
   }
 }
 
-/** The join of the workspace folder and a relative path, held to the workspace folder. */
-export async function resolveWorkspacePath(relative_path: string): Promise<string> {
-  const path = await join(getWorkspacePath(), relative_path);
+/** The join of the workspace folder and relative parts, held to the workspace folder. */
+export async function resolveWorkspacePath(...relative_parts: string[]): Promise<string> {
+  const workspace = getWorkspacePath();
+  const nul = relative_parts.find((part) => part.includes("\0"));
+  if (nul !== undefined) throw new OutsideWorkspaceError(nul);
+  const path = await join(workspace, ...relative_parts);
   await holdInside(path, { allowRoot: true, followLast: true });
   return path;
 }
 
 /** A document's full path with its "." and ".." resolved, held below the workspace folder. */
 export async function confineDocumentPath(path: string): Promise<string> {
+  if (path.includes("\0")) throw new OutsideWorkspaceError(path);
   const resolved = await join(path);
   await holdInside(resolved, { allowRoot: false, followLast: true });
   return resolved;

@@ -24,6 +24,26 @@ export function findDuplicateUuids(editor: Editor): Set<string> {
   return duplicates;
 }
 
+/**
+ * The nodes of a document as read, with a uuid on every node that has none,
+ * an empty one or one that an earlier node already carries: the same rule
+ * the normaliser keeps, applied once to a whole loaded value. Nodes that
+ * change are copied; the value passed in is left as it is.
+ */
+export function withUuids(nodes: readonly DocumentNode[]): DocumentNode[] {
+  const seen = new Set<string>();
+  const visit = (node: DocumentNode): DocumentNode => {
+    let uuid = node.uuid;
+    if (typeof uuid !== "string" || uuid === "" || seen.has(uuid)) uuid = uuidv4();
+    seen.add(uuid);
+    if (!("children" in node)) return uuid === node.uuid ? node : { ...node, uuid };
+    const children = node.children.map(visit);
+    const same = uuid === node.uuid && children.every((child, i) => child === node.children[i]);
+    return same ? node : ({ ...node, uuid, children } as DocumentNode);
+  };
+  return nodes.map(visit);
+}
+
 class UuidCounts {
   private counts = new Map<string, number>();
   // The document the counts describe. The document is immutable, so any

@@ -38,6 +38,8 @@ export const translationEn = {
     },
     revisions: {
       accept_failed: "The suggested change could not be applied: {{reason}}",
+      node_gone: "The text this suggestion was made for is no longer in the document.",
+      bad_arguments: "A suggestion of the review could not be read.",
     },
     command_buttons: {
       h1_button: {
@@ -77,7 +79,13 @@ export const translationEn = {
       rewrite: "Rewrite",
       copied_to_clipboard: "Copied to clipboard.",
       copy_failed: "Failed to copy to clipboard.",
-      agent_not_available: "Sending to the agent is not available yet.",
+    },
+    chat_history: {
+      placeholder: "Type a message...",
+      title: "Agent chat",
+      clear: "Clear messages",
+      send: "Send",
+      send_failed: "The message could not be sent: {{error}}",
     },
     function_calling_item: {
       list_file_tree: "List file tree",

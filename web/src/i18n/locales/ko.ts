@@ -39,6 +39,8 @@ export const translationKo: TranslationTable = {
     },
     revisions: {
       accept_failed: "제안된 수정을 적용하지 못했습니다: {{reason}}",
+      node_gone: "이 제안이 가리키던 텍스트가 더 이상 문서에 없습니다.",
+      bad_arguments: "검토 제안 하나를 읽을 수 없습니다.",
     },
     command_buttons: {
       h1_button: {
@@ -78,7 +80,13 @@ export const translationKo: TranslationTable = {
       rewrite: "다시 쓰기",
       copied_to_clipboard: "마크다운으로 복사되었습니다.",
       copy_failed: "클립보드에 복사하지 못했습니다.",
-      agent_not_available: "에이전트에게 보내기는 아직 사용할 수 없습니다.",
+    },
+    chat_history: {
+      placeholder: "메시지를 입력하세요...",
+      title: "에이전트 채팅",
+      clear: "대화 지우기",
+      send: "보내기",
+      send_failed: "메시지를 보내지 못했습니다: {{error}}",
     },
     function_calling_item: {
       list_file_tree: "파일 목록 조회",

@@ -1,6 +1,12 @@
 // For unit tests: a native side behind the page's real bridge client. It
 // records every call, answers commands by a script, holds listeners by event
 // name and delivers emitted records to them the way the shell does.
+import { afterEach, beforeEach, vi } from "vitest";
+import { registerAccessTokenSource } from "@/ai/access-token";
+import { EVENT_BUFFER_MS } from "@/ai/channels";
+import { SETTLE_FLUSH_MS } from "@/ai/text-commands";
+import type { DocumentEditor, DocumentElement } from "@/documents/types";
+import { createEditorForFile } from "@/editor/factory";
 
 type Listener = { id: number; handler: (event: { event: string; id: number; payload: unknown }) => void };
 
@@ -98,4 +104,44 @@ export class FakeNative {
       .filter((call) => call.cmd === "plugin:log|log" && (level === undefined || call.args.level === level))
       .map((call) => String(call.args.message));
   }
+}
+
+/**
+ * What the AI action tests share: fake timers, a fresh native side with the
+ * access token "token" before each test; after it every held command
+ * answered, the streams settled, the editors made here unsubscribed and
+ * everything put back. Call once at the top of a test file.
+ */
+export function useFakeNative(defaultPath = "/ws/doc.json") {
+  const made: DocumentEditor[] = [];
+  const fixture = {
+    native: new FakeNative(),
+    /** An editor of the file with these children, unsubscribed after the test. */
+    makeEditor(children: unknown[], path = defaultPath): DocumentEditor {
+      const editor = createEditorForFile(path);
+      editor.children = children as DocumentElement[];
+      made.push(editor);
+      return editor;
+    },
+    /** Emits the records as the native side would, then lets one batching window pass. */
+    async stream(channel: string, ...records: object[]): Promise<void> {
+      for (const record of records) fixture.native.emit(channel, record);
+      await vi.advanceTimersByTimeAsync(EVENT_BUFFER_MS);
+    },
+  };
+  beforeEach(() => {
+    vi.useFakeTimers();
+    fixture.native = new FakeNative().install();
+    registerAccessTokenSource(async () => "token");
+  });
+  afterEach(async () => {
+    for (const held of fixture.native.held.splice(0)) held.resolve(null);
+    await vi.advanceTimersByTimeAsync(SETTLE_FLUSH_MS * 2);
+    for (const editor of made.splice(0)) editor.unsubscribeSubscriptions();
+    fixture.native.uninstall();
+    registerAccessTokenSource(null);
+    vi.useRealTimers();
+    vi.restoreAllMocks();
+  });
+  return fixture;
 }

@@ -1,0 +1,123 @@
+// scripts/start.sh (what scripts/run.sh ends in): every stand-in listens on the
+// local build's ports while the program runs, and none is left once the
+// program ends, is killed, restarts itself and ends, or the script itself is
+// stopped, also under Xvfb. The stand-ins use fixed ports: run inside the
+// e2e network namespace.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { copyFileSync, chmodSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve, dirname } from "node:path";
+import { fileURLToPath } from "node:url";
+import { BIN, makeHome, processesRunning, listening } from "./harness.mjs";
+
+const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+const PORTS = [8787, 8788, 8789, 8790];
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const LIMIT = { timeout: 90000 };
+
+let work;
+let program; // a copy of node: its processes are found by their executable, as the script looks for them
+
+const portsUp = async () => (await Promise.all(PORTS.map(listening))).every(Boolean);
+const portsDown = async () => !(await Promise.all(PORTS.map(listening))).some(Boolean);
+
+async function until(check, what, timeoutMs = 20000) {
+  const end = Date.now() + timeoutMs;
+  while (!(await check())) {
+    if (Date.now() > end) throw new Error(`timed out: ${what}`);
+    await sleep(100);
+  }
+}
+
+
+/** Starts the script on `bin` with `args`; `display: false` takes DISPLAY away (the script then uses Xvfb). */
+function startScript(bin, args = [], { display = true, env = {} } = {}) {
+  const { env: homeEnv } = makeHome("zorvi-start-");
+  const childEnv = { ...process.env, ...homeEnv, NO_AT_BRIDGE: "1", WEBKIT_DISABLE_COMPOSITING_MODE: "1", ...env };
+  if (!display) delete childEnv.DISPLAY;
+  const child = spawn("bash", [join(ROOT, "scripts/start.sh"), bin, ...args], {
+    env: childEnv,
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let output = "";
+  child.stdout.on("data", (d) => (output += d));
+  child.stderr.on("data", (d) => (output += d));
+  const exited = new Promise((done) => child.once("exit", (code, signal) => done({ code, signal })));
+  return { child, exited, output: () => output };
+}
+
+before(async () => {
+  // The ports are fixed by the build; another test run on this machine may hold them for a while.
+  await until(portsDown, "the stand-ins' ports are taken (run inside the e2e network namespace)", 120000);
+  work = mkdtempSync(join(tmpdir(), "zorvi-start-script-"));
+  program = join(work, "program");
+  copyFileSync(process.execPath, program);
+  chmodSync(program, 0o755);
+});
+
+after(async () => {
+  for (const pid of processesRunning(program ?? "")) process.kill(pid, "SIGKILL");
+  if (work) rmSync(work, { recursive: true, force: true });
+});
+
+test("the stand-ins run while the program runs and stop when it ends; its exit status is the script's", LIMIT, async () => {
+  // The program checks the four ports itself, then ends with 3.
+  const probe = `const net = require("node:net");
+    Promise.all(${JSON.stringify(PORTS)}.map((port) => new Promise((ok) => {
+      const s = net.connect({ host: "127.0.0.1", port }); s.once("connect", () => { s.destroy(); ok(true); }); s.once("error", () => ok(false));
+    }))).then((up) => process.exit(up.every(Boolean) ? 3 : 1));`;
+  const run = startScript(program, ["-e", probe]);
+  const { code } = await run.exited;
+  assert.equal(code, 3, run.output());
+  assert.ok(await portsDown(), "a stand-in outlived the program");
+});
+
+test("a program that restarts itself keeps the stand-ins until the new process ends", LIMIT, async () => {
+  const restart = `require("node:child_process").spawn(process.execPath, ["-e", "setTimeout(() => {}, 2500)"], { detached: true, stdio: "ignore" }).unref();`;
+  const run = startScript(program, ["-e", restart]);
+  await until(() => processesRunning(program).length === 1 && portsUp(), "the restarted process alone, stand-ins up");
+  await sleep(500);
+  assert.ok(await portsUp(), "the stand-ins stopped while the restarted program ran");
+  const { code } = await run.exited;
+  assert.equal(code, 0, run.output());
+  assert.deepEqual(processesRunning(program), []);
+  assert.ok(await portsDown());
+});
+
+for (const [what, stop] of [
+  ["the script is interrupted (SIGINT)", (run) => run.child.kill("SIGINT")],
+  ["the script is stopped (SIGTERM)", (run) => run.child.kill("SIGTERM")],
+  ["the script is killed (SIGKILL)", (run) => run.child.kill("SIGKILL")],
+]) {
+  test(`the stand-ins stop when ${what}`, LIMIT, async () => {
+    const run = startScript(program, ["-e", "setTimeout(() => {}, 60000)"]);
+    await until(async () => processesRunning(program).length === 1 && (await portsUp()), "program and stand-ins up");
+    stop(run);
+    await run.exited;
+    await until(portsDown, "stand-ins stopped", 10000);
+    for (const pid of processesRunning(program)) process.kill(pid, "SIGKILL");
+  });
+}
+
+test("the real program under Xvfb, killed: the stand-ins served it and stop", LIMIT, async () => {
+  const run = startScript(BIN, [], { display: false });
+  // The program signs in anonymously against the auth stand-in on 8788.
+  await until(async () => {
+    try {
+      const counters = await (await fetch("http://127.0.0.1:8788/__control/counters")).json();
+      return (counters.signup_anonymous ?? 0) >= 1;
+    } catch {
+      return false;
+    }
+  }, "the program's anonymous sign-in at the stand-in", 40000);
+  assert.match(run.output(), /No display: starting the program under Xvfb/);
+  const [pid] = processesRunning(BIN);
+  assert.ok(pid, "the program is not running");
+  process.kill(pid, "SIGKILL");
+  const { code } = await run.exited;
+  assert.notEqual(code, 0);
+  await until(portsDown, "stand-ins stopped", 10000);
+  assert.deepEqual(processesRunning(BIN), []);
+});

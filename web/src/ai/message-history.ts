@@ -1,0 +1,175 @@
+// The agent chat's history: user and assistant messages, the function calls
+// the agent decided on and the outputs sent back for them, oldest first, kept
+// across runs. Each agent request carries only its most recent items.
+import { create } from "zustand";
+import { persist, type PersistStorage, type StorageValue } from "zustand/middleware";
+
+export const MessageRole = { USER: "user", ASSISTANT: "assistant" } as const;
+export type MessageRole = (typeof MessageRole)[keyof typeof MessageRole];
+
+export const MessageItemType = { FUNCTION_CALL: "function_call", FUNCTION_CALL_OUTPUT: "function_call_output" } as const;
+export type MessageItemType = (typeof MessageItemType)[keyof typeof MessageItemType];
+
+/** A user message has no `item_id` member; an assistant message always has one. */
+export interface ChatMessage {
+  content: string;
+  role: MessageRole;
+  item_id?: string;
+}
+
+export interface FunctionCallItem {
+  type: typeof MessageItemType.FUNCTION_CALL;
+  call_id: string;
+  name: string;
+  /** Empty until the call is done. */
+  arguments: Record<string, unknown>;
+  loading: boolean;
+}
+
+export interface FunctionCallOutputItem {
+  type: typeof MessageItemType.FUNCTION_CALL_OUTPUT;
+  call_id: string;
+  output: string;
+}
+
+export type ChatItem = ChatMessage | FunctionCallItem | FunctionCallOutputItem;
+
+/** What crosses to the native side: calls carry their arguments as JSON text, nothing carries `item_id` or `loading`. */
+export type PromptMessage =
+  | { role: string; content: string }
+  | { type: typeof MessageItemType.FUNCTION_CALL; call_id: string; name: string; arguments: string }
+  | FunctionCallOutputItem;
+
+export const DEFAULT_HISTORY_LENGTH = 15;
+
+/** The stored history keeps its most recent items only; the one in memory is whole. */
+export const MESSAGE_HISTORY_LIMIT = 200;
+
+export const isFunctionCall = (item: ChatItem): item is FunctionCallItem =>
+  "type" in item && item.type === MessageItemType.FUNCTION_CALL;
+export const isFunctionCallOutput = (item: ChatItem): item is FunctionCallOutputItem =>
+  "type" in item && item.type === MessageItemType.FUNCTION_CALL_OUTPUT;
+export const isChatMessage = (item: ChatItem): item is ChatMessage => "role" in item;
+
+/**
+ * The request history of the last `n` items: assistant messages lose their
+ * `item_id`; a call goes only when it is done and its output is among the
+ * items, with its arguments as JSON text; an output goes only with its call.
+ */
+export function lastMessagesOf(items: readonly ChatItem[], n: number = DEFAULT_HISTORY_LENGTH): PromptMessage[] {
+  const window = n <= 0 ? [] : items.slice(-n);
+  const calls = new Set(window.filter(isFunctionCall).map((item) => item.call_id));
+  const answered = new Set(window.filter(isFunctionCallOutput).map((item) => item.call_id));
+  const result: PromptMessage[] = [];
+  for (const item of window) {
+    if (isFunctionCall(item)) {
+      if (item.loading || !answered.has(item.call_id)) continue;
+      result.push({ type: item.type, call_id: item.call_id, name: item.name, arguments: JSON.stringify(item.arguments) });
+    } else if (isFunctionCallOutput(item)) {
+      if (calls.has(item.call_id)) result.push(item);
+    } else if ("item_id" in item) {
+      const { item_id, ...message } = item;
+      result.push(message);
+    } else {
+      result.push(item);
+    }
+  }
+  return result;
+}
+
+export interface MessageHistoryState {
+  messages: ChatItem[];
+  addMessageElement: (item: ChatItem) => void;
+  addMessage: (content: string, role: MessageRole, item_id: string | undefined) => void;
+  findAndAddDeltaToMessage: (item_id: string | undefined, delta: string) => void;
+  addFunctionCallStart: (call_id: string, name: string) => void;
+  getFunctionCallIndex: (call_id: string) => number;
+  updateFunctionCallArguments: (call_id: string, args: Record<string, unknown>) => void;
+  getLastMessages: (n?: number) => PromptMessage[];
+  clearMessages: () => void;
+}
+
+type StoredHistory = StorageValue<Pick<MessageHistoryState, "messages">>;
+
+/**
+ * The local-storage record. A record of another version is not handed to the
+ * store (the history starts empty) and stays as it is: loading writes
+ * nothing. A write that local storage refuses (full) leaves the history in
+ * memory as it is.
+ */
+const historyStorage: PersistStorage<Pick<MessageHistoryState, "messages">> = {
+  getItem: (name) => {
+    const text = localStorage.getItem(name);
+    if (text === null) return null;
+    try {
+      const record = JSON.parse(text) as StoredHistory;
+      if (typeof record?.version === "number" && record.version !== 0) return null;
+      return record;
+    } catch {
+      return null;
+    }
+  },
+  setItem: (name, value) => {
+    try {
+      localStorage.setItem(name, JSON.stringify(value));
+    } catch (failure) {
+      console.error("[useMessageHistoryStore] the history could not be stored", failure);
+    }
+  },
+  removeItem: (name) => localStorage.removeItem(name),
+};
+
+export const useMessageHistoryStore = create<MessageHistoryState>()(
+  persist(
+    (set, get) => ({
+      messages: [],
+      addMessageElement: (item) => set((state) => ({ messages: [...state.messages, item] })),
+      addMessage: (content, role, item_id) =>
+        set((state) => ({ messages: [...state.messages, { content, role, item_id }] })),
+      findAndAddDeltaToMessage: (item_id, delta) => {
+        const { messages } = get();
+        const index = messages.findIndex(
+          (item) => isChatMessage(item) && item.role === MessageRole.ASSISTANT && item.item_id === item_id,
+        );
+        if (index === -1) {
+          get().addMessage(delta, MessageRole.ASSISTANT, item_id);
+          return;
+        }
+        const found = messages[index] as ChatMessage;
+        const next = [...messages];
+        next[index] = { ...found, content: found.content + delta };
+        set({ messages: next });
+      },
+      addFunctionCallStart: (call_id, name) =>
+        set((state) => ({
+          messages: [
+            ...state.messages,
+            { type: MessageItemType.FUNCTION_CALL, call_id, name, arguments: {}, loading: true },
+          ],
+        })),
+      getFunctionCallIndex: (call_id) =>
+        get().messages.findIndex((item) => isFunctionCall(item) && item.call_id === call_id),
+      updateFunctionCallArguments: (call_id, args) => {
+        const index = get().getFunctionCallIndex(call_id);
+        if (index === -1) return;
+        const next = [...get().messages];
+        next[index] = { ...(next[index] as FunctionCallItem), arguments: args, loading: false };
+        set({ messages: next });
+      },
+      getLastMessages: (n = DEFAULT_HISTORY_LENGTH) => lastMessagesOf(get().messages, n),
+      clearMessages: () => set({ messages: [] }),
+    }),
+    {
+      name: "message-history-storage",
+      version: 0,
+      storage: historyStorage,
+      partialize: (state) => ({ messages: state.messages.slice(-MESSAGE_HISTORY_LIMIT) }),
+      merge: (persisted, current) => {
+        const messages = (persisted as { messages?: unknown } | undefined)?.messages;
+        return Array.isArray(messages)
+          ? { ...current, messages: (messages as ChatItem[]).slice(-MESSAGE_HISTORY_LIMIT) }
+          : current;
+      },
+    },
+  ),
+);
