@@ -63,7 +63,7 @@ void run_frame(shell::AppHandle& app, Kind kind, SuggestionCommandArgs args) {
     case Kind::Agent: on_chunk = ask_agent_handler(std::move(context)); break;
   }
   services::stream_content_suggestions(std::move(args.messages), std::move(args.tools), std::move(args.model),
-                                       std::move(args.access_token), on_chunk);
+                                       args.access_token, on_chunk);
 }
 
 void run_command(shell::Invocation inv, std::string_view command, Kind kind) {

@@ -10,7 +10,7 @@ constexpr std::string_view kMessageStop = "message_stop";
 }
 
 void stream_content_suggestions(shell::Json messages, std::optional<shell::Json> tools, std::string model,
-                                std::string access_token, const OnChunk& on_chunk, const StreamOptions& options) {
+                                const std::string& access_token, const OnChunk& on_chunk, const StreamOptions& options) {
   std::optional<api::ZorviClient> client;
   try {
     client.emplace(options.make_client ? options.make_client() : api::ZorviClient::create());
