@@ -1,7 +1,8 @@
 // The inline history: what the user sent with the text requests, shared by
 // all documents, kept across runs. The requests read only its last entries.
 import { create } from "zustand";
-import { createJSONStorage, persist } from "zustand/middleware";
+import { persist } from "zustand/middleware";
+import { storedRecord } from "@/lib/stored-record";
 
 export const InlineMessageRole = { USER: "user", ASSISTANT: "assistant" } as const;
 export type InlineMessageRole = (typeof InlineMessageRole)[keyof typeof InlineMessageRole];
@@ -30,11 +31,13 @@ export const useInlineMessagesStore = create<InlineMessagesState>()(
     }),
     {
       name: "inline-messages-storage",
-      version: 0,
-      storage: createJSONStorage(() => localStorage),
+      // A write that local storage refuses fails the text request that made it.
+      ...storedRecord<Pick<InlineMessagesState, "messages">>({
+        version: 0,
+        tag: "useInlineMessagesStore",
+        refusedWriteThrows: true,
+      }),
       partialize: (state) => ({ messages: state.messages }),
-      // A record of another version is ignored: the history starts empty.
-      migrate: () => ({}) as InlineMessagesState,
       merge: (persisted, current) => {
         const messages = (persisted as { messages?: unknown } | undefined)?.messages;
         return Array.isArray(messages) ? { ...current, messages: messages.slice(-INLINE_MESSAGES_LIMIT) } : current;

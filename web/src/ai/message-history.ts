@@ -2,7 +2,8 @@
 // the agent decided on and the outputs sent back for them, oldest first, kept
 // across runs. Each agent request carries only its most recent items.
 import { create } from "zustand";
-import { persist, type PersistStorage, type StorageValue } from "zustand/middleware";
+import { persist } from "zustand/middleware";
+import { storedRecord } from "@/lib/stored-record";
 
 export const MessageRole = { USER: "user", ASSISTANT: "assistant" } as const;
 export type MessageRole = (typeof MessageRole)[keyof typeof MessageRole];
@@ -89,36 +90,6 @@ export interface MessageHistoryState {
   clearMessages: () => void;
 }
 
-type StoredHistory = StorageValue<Pick<MessageHistoryState, "messages">>;
-
-/**
- * The local-storage record. A record of another version is not handed to the
- * store (the history starts empty) and stays as it is: loading writes
- * nothing. A write that local storage refuses (full) leaves the history in
- * memory as it is.
- */
-const historyStorage: PersistStorage<Pick<MessageHistoryState, "messages">> = {
-  getItem: (name) => {
-    const text = localStorage.getItem(name);
-    if (text === null) return null;
-    try {
-      const record = JSON.parse(text) as StoredHistory;
-      if (typeof record?.version === "number" && record.version !== 0) return null;
-      return record;
-    } catch {
-      return null;
-    }
-  },
-  setItem: (name, value) => {
-    try {
-      localStorage.setItem(name, JSON.stringify(value));
-    } catch (failure) {
-      console.error("[useMessageHistoryStore] the history could not be stored", failure);
-    }
-  },
-  removeItem: (name) => localStorage.removeItem(name),
-};
-
 export const useMessageHistoryStore = create<MessageHistoryState>()(
   persist(
     (set, get) => ({
@@ -161,8 +132,7 @@ export const useMessageHistoryStore = create<MessageHistoryState>()(
     }),
     {
       name: "message-history-storage",
-      version: 0,
-      storage: historyStorage,
+      ...storedRecord<Pick<MessageHistoryState, "messages">>({ version: 0, tag: "useMessageHistoryStore" }),
       partialize: (state) => ({ messages: state.messages.slice(-MESSAGE_HISTORY_LIMIT) }),
       merge: (persisted, current) => {
         const messages = (persisted as { messages?: unknown } | undefined)?.messages;

@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 vi.mock("sonner", () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
 
 import { toast } from "sonner";
-import { p } from "@/documents/test-helpers";
+import { p } from "@/testing/documents";
 import type { DocumentEditor } from "@/documents/types";
 import { useRevisionsStore } from "@/editor-page/revisions";
 import { i18n } from "@/i18n";

@@ -15,7 +15,7 @@ vi.mock("@/markdown/serialize", async (importOriginal) => {
 });
 
 import { toast } from "sonner";
-import { leafTexts, p, plainText, withoutUuids } from "@/documents/test-helpers";
+import { leafTexts, p, plainText, withoutUuids } from "@/testing/documents";
 import type { DocumentEditor, DocumentElement } from "@/documents/types";
 import { AUTOSAVE_DEBOUNCE_MS } from "@/editor/plugins/autosave";
 import { i18n } from "@/i18n";
@@ -157,7 +157,8 @@ describe("insertContentCommand", () => {
     expect(native.commands()).toHaveLength(3);
   });
 
-  it("cleans up when the call answers and no end came: no container, no listener, no spinner", async () => {
+  /** An insert asked in a one-paragraph document, its call held open and the spinner shown. */
+  const startHeldInsert = async () => {
     native.answers.set("insert_content", "hold");
     const editor = makeEditor([p("prompt")]);
     cursorAt(editor, [0, 0], 1);
@@ -165,6 +166,11 @@ describe("insertContentCommand", () => {
     await vi.advanceTimersByTimeAsync(0);
     const channel = channelOf("slate-inline-insert-events", editor);
     useLoadingIndicatorStore.getState().setIsLoading(true);
+    return { editor, channel };
+  };
+
+  it("cleans up when the call answers and no end came: no container, no listener, no spinner", async () => {
+    const { editor, channel } = await startHeldInsert();
     await stream(channel, { event_type: "start" }, { event_type: "update", delta: "cut off" });
     native.held.shift()!.resolve(null);
     await vi.advanceTimersByTimeAsync(SETTLE_FLUSH_MS);
@@ -174,13 +180,7 @@ describe("insertContentCommand", () => {
   });
 
   it("applies the records that arrived just before the answer, end included, before cleaning up", async () => {
-    native.answers.set("insert_content", "hold");
-    const editor = makeEditor([p("prompt")]);
-    cursorAt(editor, [0, 0], 1);
-    insertContentCommand(editor);
-    await vi.advanceTimersByTimeAsync(0);
-    const channel = channelOf("slate-inline-insert-events", editor);
-    useLoadingIndicatorStore.getState().setIsLoading(true);
+    const { editor, channel } = await startHeldInsert();
     native.emit(channel, { event_type: "start", delta: null });
     native.emit(channel, { event_type: "update", delta: "done\n" });
     native.emit(channel, { event_type: "end", delta: null });

@@ -3,7 +3,7 @@ import { Subscription, config as rxConfig } from "rxjs";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { BombsSpeed, useInlineBombsSpeedStore } from "@/ai/settings";
 import { findNodeByUuid } from "@/documents/nodes";
-import { leafTexts, p, plainText, settle, withoutUuids } from "@/documents/test-helpers";
+import { leafTexts, p, plainText, settle, withoutUuids } from "@/testing/documents";
 import type { DocumentEditor, DocumentElement } from "@/documents/types";
 import { createEditorForFile } from "@/editor/factory";
 import { useSelectionStore } from "@/stores/selection";

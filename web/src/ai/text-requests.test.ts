@@ -226,5 +226,8 @@ describe("inline history", () => {
     vi.spyOn(console, "error").mockImplementation(() => undefined);
     await useInlineMessagesStore.persist.rehydrate();
     expect(history()).toEqual(expected);
+    // Loading writes nothing: a record it cannot use stays as it was.
+    expect(localStorage.getItem("inline-messages-storage")).toBe(text);
   });
+
 });

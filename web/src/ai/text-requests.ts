@@ -56,25 +56,70 @@ export async function run(tag: string, body: () => Promise<void>): Promise<Reque
   }
 }
 
+/** What a debug record of the request's set-up shows: the model or the system prompt. */
+type SetupRecord = "selected_model" | "systemPrompt" | "system_prompt";
+
+interface TextRequest {
+  command: string;
+  listeningEventName: string;
+  /** Checked in order before anything else. */
+  checks: [value: string | null | undefined, message: string][];
+  /** The debug records of the arguments, label and value. */
+  arguments: [label: string, value: string][];
+  systemPrompt: () => string;
+  setupRecords: SetupRecord[];
+  /** The system prompt must not be empty. */
+  checkSystemPrompt?: boolean;
+  /** Appended to the inline history, in order. */
+  remembered: string[];
+  /** Sent first, for the commands that write into one node. */
+  nodeId?: string;
+}
+
+function textRequest(request: TextRequest): Promise<RequestOutcome> {
+  const tag = `[${request.command}]`;
+  return run(tag, async () => {
+    for (const [value, message] of request.checks) requireText(value, message);
+    for (const [label, value] of request.arguments) void logDebug(`${tag} ${label}: ${value}`);
+    const systemPrompt = request.systemPrompt();
+    const { selected_model } = useAiSettingsStore.getState();
+    for (const label of request.setupRecords) {
+      void logDebug(`${tag} ${label}: ${label === "selected_model" ? selected_model : systemPrompt}`);
+    }
+    if (request.checkSystemPrompt) requireText(systemPrompt, "System prompt is empty");
+    const accessToken = await getAccessToken();
+    remember(...request.remembered);
+    const messages = conversation(systemPrompt);
+    const target = request.nodeId === undefined ? {} : { nodeId: request.nodeId };
+    await invoke(request.command, {
+      ...target,
+      messages,
+      model: selected_model,
+      accessToken,
+      listeningEventName: request.listeningEventName,
+    });
+  });
+}
+
 export function requestReplaceContent(
   listeningEventName: string,
   content: string,
   prompt: string,
 ): Promise<RequestOutcome> {
-  const tag = "[replace_content]";
-  return run(tag, async () => {
-    requireText(content, "No content to replace");
-    requireText(prompt, "Prompt is empty");
-    void logDebug(`${tag} content: ${content}`);
-    void logDebug(`${tag} prompt: ${prompt}`);
-    const systemPrompt = getWritingSystemPrompt();
-    const { selected_model } = useAiSettingsStore.getState();
-    void logDebug(`${tag} selected_model: ${selected_model}`);
-    void logDebug(`${tag} systemPrompt: ${systemPrompt}`);
-    const accessToken = await getAccessToken();
-    remember(content, prompt);
-    const messages = conversation(systemPrompt);
-    await invoke("replace_content", { messages, model: selected_model, accessToken, listeningEventName });
+  return textRequest({
+    command: "replace_content",
+    listeningEventName,
+    checks: [
+      [content, "No content to replace"],
+      [prompt, "Prompt is empty"],
+    ],
+    arguments: [
+      ["content", content],
+      ["prompt", prompt],
+    ],
+    systemPrompt: getWritingSystemPrompt,
+    setupRecords: ["selected_model", "systemPrompt"],
+    remembered: [content, prompt],
   });
 }
 
@@ -84,37 +129,47 @@ export function requestReplaceSelectedContent(
   selected_text: string,
   prompt: string,
 ): Promise<RequestOutcome> {
-  const tag = "[replace_selected_content]";
-  return run(tag, async () => {
-    requireText(selected_text, "No selected text");
-    requireText(prompt, "Prompt is empty");
-    void logDebug(`${tag} selected_text: ${selected_text}`);
-    void logDebug(`${tag} prompt: ${prompt}`);
-    const systemPrompt = getMaskSystemPrompt(selected_text);
-    const { selected_model } = useAiSettingsStore.getState();
-    void logDebug(`${tag} systemPrompt: ${systemPrompt}`);
-    requireText(systemPrompt, "System prompt is empty");
-    const accessToken = await getAccessToken();
-    remember(context, prompt);
-    const messages = conversation(systemPrompt);
-    await invoke("replace_selected_content", { messages, model: selected_model, accessToken, listeningEventName });
+  return textRequest({
+    command: "replace_selected_content",
+    listeningEventName,
+    checks: [
+      [selected_text, "No selected text"],
+      [prompt, "Prompt is empty"],
+    ],
+    arguments: [
+      ["selected_text", selected_text],
+      ["prompt", prompt],
+    ],
+    systemPrompt: () => getMaskSystemPrompt(selected_text),
+    setupRecords: ["systemPrompt"],
+    checkSystemPrompt: true,
+    remembered: [context, prompt],
   });
 }
 
+/** The two requests that write a prompt's answer into one node check, log and remember the same. */
+function writingIntoNode(nodeId: string, prompt: string) {
+  return {
+    checks: [
+      [nodeId, "Node ID is empty"],
+      [prompt, "Prompt is empty"],
+    ],
+    arguments: [
+      ["node_id", nodeId],
+      ["prompt", prompt],
+    ],
+    systemPrompt: getWritingSystemPrompt,
+    remembered: [prompt],
+  } satisfies Partial<TextRequest>;
+}
+
 export function requestInsertContent(listeningEventName: string, nodeId: string, prompt: string): Promise<RequestOutcome> {
-  const tag = "[insert_content]";
-  return run(tag, async () => {
-    requireText(nodeId, "Node ID is empty");
-    requireText(prompt, "Prompt is empty");
-    void logDebug(`${tag} node_id: ${nodeId}`);
-    void logDebug(`${tag} prompt: ${prompt}`);
-    const systemPrompt = getWritingSystemPrompt();
-    const { selected_model } = useAiSettingsStore.getState();
-    void logDebug(`${tag} selected_model: ${selected_model}`);
-    const accessToken = await getAccessToken();
-    remember(prompt);
-    const messages = conversation(systemPrompt);
-    await invoke("insert_content", { nodeId, messages, model: selected_model, accessToken, listeningEventName });
+  return textRequest({
+    command: "insert_content",
+    listeningEventName,
+    ...writingIntoNode(nodeId, prompt),
+    setupRecords: ["selected_model"],
+    nodeId,
   });
 }
 
@@ -123,20 +178,11 @@ export function requestInsertContentBombs(
   nodeId: string,
   prompt: string,
 ): Promise<RequestOutcome> {
-  const tag = "[insert_content_bombs]";
-  return run(tag, async () => {
-    requireText(nodeId, "Node ID is empty");
-    requireText(prompt, "Prompt is empty");
-    void logDebug(`${tag} node_id: ${nodeId}`);
-    void logDebug(`${tag} prompt: ${prompt}`);
-    const systemPrompt = getWritingSystemPrompt();
-    const { selected_model } = useAiSettingsStore.getState();
-    void logDebug(`${tag} system_prompt: ${systemPrompt}`);
-    void logDebug(`${tag} selected_model: ${selected_model}`);
-    const accessToken = await getAccessToken();
-    remember(prompt);
-    const messages = conversation(systemPrompt);
-    await invoke("insert_content_bombs", { messages, model: selected_model, accessToken, listeningEventName });
+  return textRequest({
+    command: "insert_content_bombs",
+    listeningEventName,
+    ...writingIntoNode(nodeId, prompt),
+    setupRecords: ["system_prompt", "selected_model"],
   });
 }
 

@@ -3,7 +3,7 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
-import { startAuthStandIn, type AuthStandIn } from "@/test/auth-standin";
+import { startAuthStandIn, type AuthStandIn } from "@/testing/auth-standin";
 import { i18n } from "@/i18n";
 
 let standIn: AuthStandIn;

@@ -3,7 +3,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { render, waitFor } from "@testing-library/react";
 import { toast } from "sonner";
-import { installFakeBridge, startAuthStandIn, type AuthStandIn } from "@/test/auth-standin";
+import { installFakeBridge, startAuthStandIn, type AuthStandIn } from "@/testing/auth-standin";
 
 let standIn: AuthStandIn;
 let bridge: ReturnType<typeof installFakeBridge>;

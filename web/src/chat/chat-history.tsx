@@ -26,6 +26,18 @@ export interface ChatHistoryViewProps {
   onClearMessages: () => void;
 }
 
+/** User messages stand on the left, assistant messages on the right. */
+const USER_BUBBLE = {
+  row: "flex justify-start",
+  testid: "chat-message-user",
+  className: "max-w-[75%] rounded-lg bg-primary px-3 py-2 text-sm text-white break-words whitespace-pre-wrap",
+};
+const ASSISTANT_BUBBLE = {
+  row: "flex justify-end",
+  testid: "chat-message-assistant",
+  className: "max-w-[75%] rounded-lg bg-muted px-3 py-2 text-sm break-words whitespace-pre-wrap",
+};
+
 function HistoryEntry({ item }: { item: ChatItem }) {
   if (isFunctionCall(item)) {
     return (
@@ -38,24 +50,10 @@ function HistoryEntry({ item }: { item: ChatItem }) {
     );
   }
   if (!isChatMessage(item)) return null; // outputs are not shown
-  if (item.role === MessageRole.USER) {
-    return (
-      <div className="flex justify-start">
-        <div
-          data-testid="chat-message-user"
-          className="max-w-[75%] rounded-lg bg-primary px-3 py-2 text-sm text-white break-words whitespace-pre-wrap"
-        >
-          {item.content}
-        </div>
-      </div>
-    );
-  }
+  const bubble = item.role === MessageRole.USER ? USER_BUBBLE : ASSISTANT_BUBBLE;
   return (
-    <div className="flex justify-end">
-      <div
-        data-testid="chat-message-assistant"
-        className="max-w-[75%] rounded-lg bg-muted px-3 py-2 text-sm break-words whitespace-pre-wrap"
-      >
+    <div className={bubble.row}>
+      <div data-testid={bubble.testid} className={bubble.className}>
         {item.content}
       </div>
     </div>

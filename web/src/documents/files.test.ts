@@ -5,8 +5,8 @@ vi.mock("@/lib/platform/fs", () => ({
   writeTextFile: vi.fn(),
 }));
 
-import { readTextFile, writeTextFile } from "@/lib/platform/fs";
 import i18n from "@/i18n";
+import { mockedRead as read, mockedWrite as write, resetFileMocks } from "@/testing/platform-fs";
 import { EMPTY_DOCUMENT } from "./constants";
 import {
   INVALID_DOCUMENT_KEYS,
@@ -19,14 +19,7 @@ import {
   writeFile,
 } from "./files";
 
-const read = vi.mocked(readTextFile);
-const write = vi.mocked(writeTextFile);
-
-beforeEach(() => {
-  read.mockReset();
-  write.mockReset();
-  write.mockResolvedValue(undefined);
-});
+beforeEach(resetFileMocks);
 
 describe("loading JSON document files", () => {
   it.each([

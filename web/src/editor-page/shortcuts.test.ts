@@ -2,13 +2,9 @@ import { Editor, Transforms } from "slate";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 vi.mock("@/lib/platform/fs", () => ({ readTextFile: vi.fn(), writeTextFile: vi.fn(async () => undefined) }));
-vi.mock("@/lib/log", async (original) => ({
-  ...(await original<typeof import("@/lib/log")>()),
-  logDebug: vi.fn(async () => undefined),
-  logInfo: vi.fn(async () => undefined),
-  logWarn: vi.fn(async () => undefined),
-  logError: vi.fn(async () => undefined),
-}));
+vi.mock("@/lib/log", async (original) =>
+  (await import("@/testing/log-mock")).quietLog(await original<typeof import("@/lib/log")>()),
+);
 vi.mock("sonner", () => ({ toast: { error: vi.fn() } }));
 vi.mock("./ai-commands", () => ({
   insertContentCommand: vi.fn(),

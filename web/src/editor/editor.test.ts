@@ -9,10 +9,10 @@ vi.mock("@/lib/platform/fs", () => ({
 
 import { InvalidDocumentError } from "@/documents/files";
 import type { DocumentEditor, DocumentElement, DocumentNode } from "@/documents/types";
-import { readTextFile, writeTextFile } from "@/lib/platform/fs";
+import { mockedRead as read, mockedWrite as write, resetFileMocks } from "@/testing/platform-fs";
 import { useNormalizerStore } from "@/stores/normalizer";
 import { useSelectionStore } from "@/stores/selection";
-import { leafTexts, p, settle, withoutUuids } from "@/documents/test-helpers";
+import { leafTexts, p, seededRandom, settle, sharedRandomEdit, withoutUuids } from "@/testing/documents";
 import { createEditorForFile } from "./factory";
 import { toggleBold } from "./operations";
 import { AUTOSAVE_DEBOUNCE_MS } from "./plugins/autosave";
@@ -26,8 +26,6 @@ import {
   useEditorsStore,
 } from "./registry";
 
-const read = vi.mocked(readTextFile);
-const write = vi.mocked(writeTextFile);
 const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 
 const made: DocumentEditor[] = [];
@@ -42,9 +40,7 @@ const cursor = (path: number[], offset: number) => ({ anchor: at(path, offset), 
 
 beforeEach(() => {
   vi.useFakeTimers();
-  read.mockReset();
-  write.mockReset();
-  write.mockResolvedValue(undefined);
+  resetFileMocks();
   useSelectionStore.getState().clearSelection();
   useNormalizerStore.getState().setNormalizer(null);
   vi.spyOn(console, "debug").mockImplementation(() => undefined);
@@ -215,11 +211,7 @@ describe("unique uuids", () => {
   };
 
   it("keeps every uuid unique under random edits, pasted duplicates included", () => {
-    let seed = 7;
-    const random = (n: number) => {
-      seed = (seed * 1103515245 + 12345) % 2147483648;
-      return Math.floor((seed / 2147483648) * n);
-    };
+    const random = seededRandom(7);
     const editor = makeEditor([
       { type: "p", children: [{ text: "one" }] },
       { type: "ul", children: [{ type: "li", children: [{ text: "two" }] }] },
@@ -234,30 +226,17 @@ describe("unique uuids", () => {
       const pick = large ? 7 : random(7);
       const start = Editor.start(editor, [target]);
       Transforms.select(editor, start);
-      switch (pick) {
-        case 0:
-          Editor.insertText(editor, "x");
-          break;
-        case 1:
-          Editor.insertBreak(editor);
-          break;
-        case 2: // paste a copy of an existing block, uuids and all
-          Transforms.insertNodes(editor, structuredClone(editor.children[random(blocks)]), { at: [target] });
-          break;
-        case 3:
-          editor.insertFragment(structuredClone(editor.children.slice(0, 2)));
-          break;
-        case 4:
-          if (target > 0) Editor.deleteBackward(editor);
-          break;
-        case 5:
-          Transforms.setNodes(editor, { uuid: (editor.children[0] as DocumentElement).uuid }, { at: [target] });
-          break;
-        case 6:
-          Transforms.wrapNodes(editor, { type: "ul", children: [] }, { at: [target] });
-          break;
-        default:
-          if (blocks > 1) Transforms.removeNodes(editor, { at: [target] });
+      if (!sharedRandomEdit(editor, pick, target, random, "x")) {
+        switch (pick) {
+          case 5:
+            Transforms.setNodes(editor, { uuid: (editor.children[0] as DocumentElement).uuid }, { at: [target] });
+            break;
+          case 6:
+            Transforms.wrapNodes(editor, { type: "ul", children: [] }, { at: [target] });
+            break;
+          default:
+            if (blocks > 1) Transforms.removeNodes(editor, { at: [target] });
+        }
       }
       const uuids = allUuids(editor.children);
       expect(findDuplicateUuids(editor)).toEqual(new Set());

@@ -9,6 +9,7 @@ import { getFragmentText, isFragmentTextLongerThan } from "@/documents/nodes";
 import type { DocumentEditor, DocumentElement, DocumentNode } from "@/documents/types";
 import { createEditorForFile } from "./factory";
 import { countUuid } from "./plugins/uuid";
+import { seededRandom, sharedRandomEdit } from "@/testing/documents";
 
 const made: DocumentEditor[] = [];
 function makeEditor(children: unknown[]): DocumentEditor {
@@ -70,11 +71,7 @@ describe("uuid counts", () => {
 
   // A long random run; it can take seconds on a busy machine.
   it("follow inserts, removals, splits, merges, moves, property changes, undo and redo", { timeout: 60000 }, () => {
-    let seed = 11;
-    const random = (n: number) => {
-      seed = (seed * 1103515245 + 12345) % 2147483648;
-      return Math.floor((seed / 2147483648) * n);
-    };
+    const random = seededRandom(11);
     const editor = makeEditor([p("one", "a"), { type: "ul", uuid: "b", children: [{ type: "li", children: [{ text: "two" }] }] }, p("three")]);
     const known = new Set<string>();
     Transforms.select(editor, Editor.start(editor, []));
@@ -85,33 +82,21 @@ describe("uuid counts", () => {
       const target = random(blocks);
       const small = JSON.stringify(editor.children).length < 5000;
       Transforms.select(editor, Editor.start(editor, [target]));
-      switch (small ? random(9) : 8) {
-        case 0:
-          Editor.insertText(editor, "y");
-          break;
-        case 1:
-          Editor.insertBreak(editor);
-          break;
-        case 2:
-          Transforms.insertNodes(editor, structuredClone(editor.children[random(blocks)]), { at: [target] });
-          break;
-        case 3:
-          editor.insertFragment(structuredClone(editor.children.slice(0, 2)));
-          break;
-        case 4:
-          if (target > 0) Editor.deleteBackward(editor);
-          break;
-        case 5:
-          if (blocks > 1) Transforms.moveNodes(editor, { at: [target], to: [random(blocks)] });
-          break;
-        case 6:
-          editor.undo();
-          break;
-        case 7:
-          editor.redo();
-          break;
-        default:
-          if (blocks > 1) Transforms.removeNodes(editor, { at: [target] });
+      const pick = small ? random(9) : 8;
+      if (!sharedRandomEdit(editor, pick, target, random, "y")) {
+        switch (pick) {
+          case 5:
+            if (blocks > 1) Transforms.moveNodes(editor, { at: [target], to: [random(blocks)] });
+            break;
+          case 6:
+            editor.undo();
+            break;
+          case 7:
+            editor.redo();
+            break;
+          default:
+            if (blocks > 1) Transforms.removeNodes(editor, { at: [target] });
+        }
       }
       expectCountsMatch(editor, known, `step ${step}`);
       // Untouched nodes may have none yet; a uuid that is there is never shared.

@@ -11,7 +11,7 @@ vi.mock("@/lib/log", () => ({ logError: vi.fn(() => Promise.resolve()) }));
 import type { DocumentEditor, DocumentElement } from "@/documents/types";
 import { logError } from "@/lib/log";
 import { writeTextFile } from "@/lib/platform/fs";
-import { p, settle, withoutUuids } from "@/documents/test-helpers";
+import { p, settle, withoutUuids } from "@/testing/documents";
 import { createEditorForFile } from "./factory";
 import { EXPIRED_ITEM_CLEANUP_INTERVAL_MS } from "./plugins/expiring";
 

@@ -9,7 +9,7 @@ vi.mock("@/lib/platform/fs", () => ({
 import type { DocumentEditor, DocumentElement, DocumentNode } from "@/documents/types";
 import { readTextFile, writeTextFile } from "@/lib/platform/fs";
 import { useSelectionStore } from "@/stores/selection";
-import { p, plainText, settle, withoutUuids } from "@/documents/test-helpers";
+import { p, plainText, settle, withoutUuids } from "@/testing/documents";
 import { createEditorForFile } from "./factory";
 import {
   clearFormatting,

@@ -2,7 +2,7 @@ import { act, cleanup, render } from "@testing-library/react";
 import { renderToString } from "react-dom/server";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { installFakeWindow, mediaListenerCount, setWindowWidth } from "./fake-window";
+import { installFakeWindow, mediaListenerCount, setWindowWidth } from "@/testing/fake-window";
 import { MOBILE_BREAKPOINT, useIsMobile } from "./use-mobile";
 
 function Probe({ seen }: { seen?: boolean[] }) {

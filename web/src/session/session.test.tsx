@@ -5,7 +5,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vites
 import { act, renderHook, waitFor } from "@testing-library/react";
 import { MemoryRouter, useLocation } from "react-router";
 import type { ReactNode } from "react";
-import { installFakeBridge, startAuthStandIn, type AuthStandIn } from "@/test/auth-standin";
+import { installFakeBridge, startAuthStandIn, type AuthStandIn } from "@/testing/auth-standin";
 
 let standIn: AuthStandIn;
 let bridge: ReturnType<typeof installFakeBridge>;

@@ -5,7 +5,7 @@ import userEvent from "@testing-library/user-event";
 import { MemoryRouter, useLocation } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { toast } from "sonner";
-import { installFakeWindow } from "@/hooks/fake-window";
+import { installFakeWindow } from "@/testing/fake-window";
 import { SidebarProvider } from "@/components/ui/sidebar";
 import { ONBOARDING_DOCUMENT_EN } from "@/documents/constants";
 import { i18n } from "@/i18n";

@@ -2,18 +2,18 @@
 // documents, and offers delete and rename on a right click.
 import type { ChangeEvent, KeyboardEvent, ReactNode, RefObject } from "react";
 import { useDroppable } from "@dnd-kit/core";
-import { CornerDownLeft, Folder } from "lucide-react";
+import { Folder } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import type { TFunction } from "i18next";
 import { Collapsible, CollapsibleContent, CollapsibleTrigger } from "@/components/ui/collapsible";
-import { ContextMenu, ContextMenuContent, ContextMenuItem, ContextMenuTrigger } from "@/components/ui/context-menu";
-import { Input } from "@/components/ui/input";
-import { SidebarMenuButton, SidebarMenuItem, SidebarMenuSub } from "@/components/ui/sidebar";
+import { ContextMenuItem } from "@/components/ui/context-menu";
+import { SidebarMenuItem, SidebarMenuSub } from "@/components/ui/sidebar";
 import { cn } from "@/lib/utils";
 import { deletePath } from "@/workspace/files-service";
 import type { FileTreeEntry } from "@/workspace/types";
 import { renderFileTreeItem } from "./render-file-tree-item";
-import { reportFailure, stopPropagation } from "./sidebar-menu-item-file";
+import { RowMenu } from "./row-menu";
+import { reportFailure } from "./sidebar-menu-item-file";
 import { useRename } from "./use-rename";
 
 export interface SidebarMenuItemDirectoryViewProps {
@@ -55,40 +55,28 @@ export function SidebarMenuItemDirectoryView({
     >
       <CollapsibleTrigger asChild>
         <SidebarMenuItem>
-          <ContextMenu>
-            <ContextMenuTrigger asChild>
-              <SidebarMenuButton asChild>
-                <div>
-                  {!is_renaming && <Folder />}
-                  <Input
-                    ref={input_ref}
-                    data-testid="file-tree-name-input"
-                    value={directory_name}
-                    disabled={!is_renaming}
-                    onChange={onRenameInputChange}
-                    onKeyDown={onRenameInputKeyDown}
-                    // Clicking into the field while renaming must not open or close the folder.
-                    onClick={(event) => is_renaming && event.stopPropagation()}
-                    className={cn(
-                      "bg-gray-100 border-none focus-visible:ring-0 disabled:opacity-100 truncate",
-                      !is_renaming && "bg-transparent shadow-none",
-                    )}
-                  />
-                  {is_renaming && <CornerDownLeft />}
-                </div>
-              </SidebarMenuButton>
-            </ContextMenuTrigger>
-            {has_actions && (
-              <ContextMenuContent onClick={stopPropagation} onPointerDown={stopPropagation}>
-                <ContextMenuItem data-testid="file-tree-folder-delete" onSelect={onDeleteContextMenuItemClick}>
-                  {t("components.file_tree.folder.delete")}
-                </ContextMenuItem>
-                <ContextMenuItem data-testid="file-tree-folder-rename" onSelect={onRenameContextMenuItemClick}>
-                  {t("components.file_tree.folder.rename")}
-                </ContextMenuItem>
-              </ContextMenuContent>
-            )}
-          </ContextMenu>
+          <RowMenu
+            field={{
+              input_ref,
+              name: directory_name,
+              is_renaming,
+              onChange: onRenameInputChange,
+              onKeyDown: onRenameInputKeyDown,
+            }}
+            icon={<Folder />}
+            actions={
+              has_actions && (
+                <>
+                  <ContextMenuItem data-testid="file-tree-folder-delete" onSelect={onDeleteContextMenuItemClick}>
+                    {t("components.file_tree.folder.delete")}
+                  </ContextMenuItem>
+                  <ContextMenuItem data-testid="file-tree-folder-rename" onSelect={onRenameContextMenuItemClick}>
+                    {t("components.file_tree.folder.rename")}
+                  </ContextMenuItem>
+                </>
+              )
+            }
+          />
         </SidebarMenuItem>
       </CollapsibleTrigger>
       <CollapsibleContent>

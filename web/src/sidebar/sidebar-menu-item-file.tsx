@@ -2,19 +2,18 @@
 // to move it, and offers delete, rename and put-to-folder on a right click.
 import type { ChangeEvent, CSSProperties, HTMLAttributes, KeyboardEvent, RefObject } from "react";
 import { useDraggable } from "@dnd-kit/core";
-import { CornerDownLeft } from "lucide-react";
 import { useNavigate } from "react-router";
 import { toast } from "sonner";
 import { useTranslation } from "react-i18next";
 import type { TFunction } from "i18next";
-import { ContextMenu, ContextMenuContent, ContextMenuItem, ContextMenuTrigger } from "@/components/ui/context-menu";
-import { Input } from "@/components/ui/input";
-import { SidebarMenuButton, SidebarMenuItem } from "@/components/ui/sidebar";
+import { ContextMenuItem } from "@/components/ui/context-menu";
+import { SidebarMenuItem } from "@/components/ui/sidebar";
 import { cn } from "@/lib/utils";
 import { ROUTES, type EditorLocationState } from "@/app/routes";
 import { deletePath, describeFileError, documentSuffix, putToUntitledFolder } from "@/workspace/files-service";
 import { useWorkspaceStore } from "@/workspace/store";
 import type { FileTreeEntry } from "@/workspace/types";
+import { RowMenu } from "./row-menu";
 import { useRename } from "./use-rename";
 
 export interface DraggableRow {
@@ -66,61 +65,39 @@ export function SidebarMenuItemFileView({
       {...drag_attributes}
       {...drag_listeners}
     >
-      <ContextMenu>
-        <ContextMenuTrigger asChild>
-          <SidebarMenuButton
-            asChild
-            className={cn("truncate", hilight_menu_item && "bg-gray-100 font-semibold")}
-            onClick={onFileClick}
-          >
-            <div>
-              <Input
-                ref={input_ref}
-                data-testid="file-tree-name-input"
-                value={new_file_name}
-                disabled={!is_renaming}
-                onChange={onRenameInputChange}
-                onKeyDown={onRenameInputKeyDown}
-                onClick={(event) => is_renaming && event.stopPropagation()}
-                className={cn(
-                  "bg-gray-100 border-none focus-visible:ring-0 disabled:opacity-100 truncate",
-                  !is_renaming && "bg-transparent shadow-none",
-                )}
-              />
-              {is_renaming && <CornerDownLeft />}
-            </div>
-          </SidebarMenuButton>
-        </ContextMenuTrigger>
-        {file_path && (
-          <ContextMenuContent onClick={stopPropagation} onPointerDown={stopPropagation}>
-            <ContextMenuItem data-testid="file-tree-file-delete" onSelect={onDeleteContextMenuItemClick}>
-              {t("components.file_tree.file.delete")}
-            </ContextMenuItem>
-            {!is_renaming && (
-              <ContextMenuItem data-testid="file-tree-file-rename" onSelect={onRenameContextMenuItemClick}>
-                {t("components.file_tree.file.rename")}
+      <RowMenu
+        field={{
+          input_ref,
+          name: new_file_name,
+          is_renaming,
+          onChange: onRenameInputChange,
+          onKeyDown: onRenameInputKeyDown,
+        }}
+        button_class={cn("truncate", hilight_menu_item && "bg-gray-100 font-semibold")}
+        onClick={onFileClick}
+        actions={
+          file_path && (
+            <>
+              <ContextMenuItem data-testid="file-tree-file-delete" onSelect={onDeleteContextMenuItemClick}>
+                {t("components.file_tree.file.delete")}
               </ContextMenuItem>
-            )}
-            <ContextMenuItem
-              data-testid="file-tree-file-put-to-folder"
-              onSelect={onPutToUntitledFolderContextMenuItemClick}
-            >
-              {t("components.file_tree.file.put_to_folder")}
-            </ContextMenuItem>
-          </ContextMenuContent>
-        )}
-      </ContextMenu>
+              {!is_renaming && (
+                <ContextMenuItem data-testid="file-tree-file-rename" onSelect={onRenameContextMenuItemClick}>
+                  {t("components.file_tree.file.rename")}
+                </ContextMenuItem>
+              )}
+              <ContextMenuItem
+                data-testid="file-tree-file-put-to-folder"
+                onSelect={onPutToUntitledFolderContextMenuItemClick}
+              >
+                {t("components.file_tree.file.put_to_folder")}
+              </ContextMenuItem>
+            </>
+          )
+        }
+      />
     </SidebarMenuItem>
   );
-}
-
-/**
- * The context menu's content is drawn in a portal, but its events still pass
- * through the row in the component tree: a click on an item must not open the
- * document or fold the folder, and a press must not start a drag.
- */
-export function stopPropagation(event: { stopPropagation: () => void }): void {
-  event.stopPropagation();
 }
 
 /** Runs a tree operation; a failure shows its toast and leaves everything as it was. */

@@ -3,7 +3,7 @@ import type { ReactElement } from "react";
 import { toast } from "sonner";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { installFakeWindow, setPrefersDark } from "@/hooks/fake-window";
+import { installFakeWindow, setPrefersDark } from "@/testing/fake-window";
 import { Badge } from "./badge";
 import { Button } from "./button";
 import { Collapsible, CollapsibleContent, CollapsibleTrigger } from "./collapsible";

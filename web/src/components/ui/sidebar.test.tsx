@@ -3,7 +3,7 @@ import { renderToString } from "react-dom/server";
 import { useState, type ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { installFakeWindow, setWindowWidth } from "@/hooks/fake-window";
+import { installFakeWindow, setWindowWidth } from "@/testing/fake-window";
 import {
   Sidebar,
   SidebarContent,
