@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/core/plugin.h"
 #include "shell/core/log.h"
+#include "shell/core/plugin.h"
 
 namespace shell::fs {
 class Scope;
@@ -17,8 +17,7 @@ namespace shell::plugins {
 
 // Called on the main loop with the second process's arguments (program path
 // first) and its working directory.
-using SecondInstanceCallback =
-    std::function<void(AppHandle& app, std::vector<std::string> args, std::string cwd)>;
+using SecondInstanceCallback = std::function<void(AppHandle& app, std::vector<std::string> args, std::string cwd)>;
 
 std::unique_ptr<Plugin> single_instance(SecondInstanceCallback callback);
 // Gives up the single-instance lock and hand-over socket (before a restart, so

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "shell/core/args.h"
-#include "shell/deep_link/deep_link.h"
 #include "shell/core/log.h"
+#include "shell/deep_link/deep_link.h"
 
 namespace zorvi {
 

@@ -115,15 +115,12 @@ void Engine::receive(std::string_view text) {
   }
   BridgeMessage msg = read_bridge_message(text, key_);
   switch (msg.kind) {
-    case BridgeMessage::Kind::Refused:
-      refuse("not from the bridge of this page");
-      return;
+    case BridgeMessage::Kind::Refused: refuse("not from the bridge of this page"); return;
     case BridgeMessage::Kind::Unreadable:
       refuse(msg.error);
       EngineResponder(*this, msg.id, page_).reject(std::move(msg.error));
       return;
-    case BridgeMessage::Kind::Call:
-      break;
+    case BridgeMessage::Kind::Call: break;
   }
   Invocation inv(std::move(msg.command), std::move(msg.args), context_.window.label, this,
                  std::make_shared<EngineResponder>(*this, msg.id, page_));

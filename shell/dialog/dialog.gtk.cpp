@@ -38,8 +38,8 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 void show_chooser(std::unique_ptr<ChooserRequest> req) {
   // No title and no start folder: the chooser's own defaults.
   GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-      nullptr, main_toplevel(),
-      req->directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+      nullptr, main_toplevel(), req->directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
+      nullptr, nullptr);
   gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), req->multiple);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
   g_signal_connect(chooser, "response", G_CALLBACK(on_response), req.release());

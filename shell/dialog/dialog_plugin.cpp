@@ -61,15 +61,16 @@ class DialogPlugin final : public Plugin {
   explicit DialogPlugin(std::shared_ptr<fs::Scope> scope) : scope_(std::move(scope)) {}
   std::string name() const override { return "dialog"; }
   std::map<std::string, CommandEntry> commands() override {
-    return {{"open", {RunOn::Main, rejecting([scope = scope_](Invocation& inv) {
-                        bool directory = decode_optional_bool(inv.command(), inv.args(), "directory");
-                        bool multiple = decode_optional_bool(inv.command(), inv.args(), "multiple");
-                        auto req = std::make_unique<ChooserRequest>(ChooserRequest{std::move(inv), scope, directory, multiple});
+    return {{"open",
+             {RunOn::Main, rejecting([scope = scope_](Invocation& inv) {
+                bool directory = decode_optional_bool(inv.command(), inv.args(), "directory");
+                bool multiple = decode_optional_bool(inv.command(), inv.args(), "multiple");
+                auto req = std::make_unique<ChooserRequest>(ChooserRequest{std::move(inv), scope, directory, multiple});
 #ifdef ZORVI_BUILD_TEST
-                        if (answer_from_stand_in(*req)) return;
+                if (answer_from_stand_in(*req)) return;
 #endif
-                        dialog::show_chooser(std::move(req));
-                      })}}};
+                dialog::show_chooser(std::move(req));
+              })}}};
   }
 
  private:

@@ -5,9 +5,9 @@
 #include <exception>
 
 #include "shell/core/args.h"
+#include "shell/core/log.h"
 #include "shell/fs/fs_ops.h"
 #include "shell/fs/scope.h"
-#include "shell/core/log.h"
 #include "shell/plugins.h"
 
 namespace shell::plugins {
@@ -28,8 +28,8 @@ constexpr std::size_t kMaxTextFileBytes = 64u * 1024 * 1024;
 std::string to_base64(const std::string& bytes) {
   std::string out((bytes.size() / 3 + 1) * 4 + 4, '\0');
   gint state = 0, save = 0;
-  gsize n = g_base64_encode_step(reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), FALSE, out.data(),
-                                 &state, &save);
+  gsize n = g_base64_encode_step(reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), FALSE, out.data(), &state,
+                                 &save);
   n += g_base64_encode_close(FALSE, out.data() + n, &state, &save);
   out.resize(n);
   return out;
@@ -52,7 +52,8 @@ class FsPlugin final : public Plugin {
       return scope->check(decode_string(inv.command(), inv.args(), key));
     };
     return {
-        {"exists", command([checked_path](Invocation& inv) -> Json { return fs::path_exists(checked_path(inv, "path")); })},
+        {"exists",
+         command([checked_path](Invocation& inv) -> Json { return fs::path_exists(checked_path(inv, "path")); })},
         {"mkdir", command([checked_path](Invocation& inv) -> Json {
            std::string path = checked_path(inv, "path");
            fs::make_dir(path, decode_optional_bool(inv.command(), inv.args(), "recursive"));
@@ -67,8 +68,7 @@ class FsPlugin final : public Plugin {
                                 {"isSymlink", e.is_symlink}});
            return out;
          })},
-        {"read_text_file",
-         command([checked_path](Invocation& inv) -> Json {
+        {"read_text_file", command([checked_path](Invocation& inv) -> Json {
            return to_base64(fs::read_file(checked_path(inv, "path"), kMaxTextFileBytes));
          })},
         {"write_text_file", command([checked_path](Invocation& inv) -> Json {

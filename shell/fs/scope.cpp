@@ -34,9 +34,7 @@ std::vector<std::string> split_components(std::string_view path) {
   return out;
 }
 
-bool has_glob(std::string_view component) {
-  return component.find_first_of("*?[") != std::string_view::npos;
-}
+bool has_glob(std::string_view component) { return component.find_first_of("*?[") != std::string_view::npos; }
 
 // Pattern components after the literal prefix against path components. As
 // the usual glob rule has it, neither "*" nor "**" matches a component that

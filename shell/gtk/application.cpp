@@ -21,9 +21,9 @@
 #include "shell/core/builder.h"
 #include "shell/core/engine.h"
 #include "shell/core/error.h"
+#include "shell/core/log.h"
 #include "shell/core/paths.h"
 #include "shell/core/process_args.h"
-#include "shell/core/log.h"
 #include "shell/plugins.h"
 
 namespace shell {
@@ -176,9 +176,8 @@ void GtkApp::post_batch(const std::string& batch) {
   GVariantDict args;
   g_variant_dict_init(&args, nullptr);
   g_variant_dict_insert(&args, "b", "s", batch.c_str());
-  webkit_web_view_call_async_javascript_function(view_, kReceiveBatchScript, -1,
-                                                 g_variant_dict_end(&args), nullptr, nullptr, nullptr, nullptr,
-                                                 nullptr);
+  webkit_web_view_call_async_javascript_function(view_, kReceiveBatchScript, -1, g_variant_dict_end(&args), nullptr,
+                                                 nullptr, nullptr, nullptr, nullptr);
 }
 
 void GtkApp::on_message(WebKitJavascriptResult* result) {
@@ -271,9 +270,8 @@ WebKitWebView* GtkApp::create_web_view() {
   allowed_pages += "/*";
   const char* allow[] = {allowed_pages.c_str(), nullptr};
   std::string script = bridge_script();
-  WebKitUserScript* user_script =
-      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
   webkit_user_content_manager_add_script(content, user_script);
   webkit_user_script_unref(user_script);
   const std::string& handler = context().bridge_handler;
@@ -281,9 +279,9 @@ WebKitWebView* GtkApp::create_web_view() {
                    this);
   webkit_user_content_manager_register_script_message_handler(content, handler.c_str());
 
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
-                                            "user-content-manager", content, "is-controlled-by-automation",
-                                            automation_ ? TRUE : FALSE, nullptr));
+  auto* view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", content,
+                                   "is-controlled-by-automation", automation_ ? TRUE : FALSE, nullptr));
   g_object_unref(content);
 
   WebKitSettings* settings = webkit_web_view_get_settings(view);
@@ -291,42 +289,42 @@ WebKitWebView* GtkApp::create_web_view() {
   webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
 
   // Our own pages only: navigation elsewhere, new windows and permission requests are denied.
-  g_signal_connect(view, "decide-policy",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                  gpointer data) -> gboolean {
-                     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-                       webkit_policy_decision_ignore(decision);
-                       return TRUE;
-                     }
-                     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-                       auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-                       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
-                       WebKitURIRequest* req = webkit_navigation_action_get_request(action);
-                       std::string uri = webkit_uri_request_get_uri(req);
-                       // The interface has no frames: a frame's first document is
-                       // about:blank or about:srcdoc, which the main frame never shows.
-                       const std::string& origin = static_cast<GtkApp*>(data)->origin();
-                       if (uri.rfind("about:", 0) == 0) {
-                         ZLOG_WARN(kTarget, "frame load refused");
-                         webkit_policy_decision_ignore(decision);
-                         return TRUE;
-                       }
-                       if (uri.rfind(origin + "/", 0) != 0) {
-                         ZLOG_WARN(kTarget, "navigation away from the application refused");
-                         webkit_policy_decision_ignore(decision);
-                         return TRUE;
-                       }
-                     }
-                     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE &&
-                         !webkit_response_policy_decision_is_main_frame_main_resource(
-                             WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
-                       ZLOG_WARN(kTarget, "frame load refused");
-                       webkit_policy_decision_ignore(decision);
-                       return TRUE;
-                     }
-                     return FALSE;
-                   }),
-                   this);
+  g_signal_connect(
+      view, "decide-policy",
+      G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                     gpointer data) -> gboolean {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+          webkit_policy_decision_ignore(decision);
+          return TRUE;
+        }
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+          auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+          WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+          WebKitURIRequest* req = webkit_navigation_action_get_request(action);
+          std::string uri = webkit_uri_request_get_uri(req);
+          // The interface has no frames: a frame's first document is
+          // about:blank or about:srcdoc, which the main frame never shows.
+          const std::string& origin = static_cast<GtkApp*>(data)->origin();
+          if (uri.rfind("about:", 0) == 0) {
+            ZLOG_WARN(kTarget, "frame load refused");
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+          }
+          if (uri.rfind(origin + "/", 0) != 0) {
+            ZLOG_WARN(kTarget, "navigation away from the application refused");
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+          }
+        }
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE &&
+            !webkit_response_policy_decision_is_main_frame_main_resource(WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+          ZLOG_WARN(kTarget, "frame load refused");
+          webkit_policy_decision_ignore(decision);
+          return TRUE;
+        }
+        return FALSE;
+      }),
+      this);
   g_signal_connect(view, "permission-request",
                    G_CALLBACK(+[](WebKitWebView*, WebKitPermissionRequest* request, gpointer) -> gboolean {
                      webkit_permission_request_deny(request);
@@ -394,8 +392,8 @@ void GtkApp::create_main_window() {
 
 int GtkApp::run() {
   const auto& args = process_args();
-  automation_ = context().build_kind == BuildKind::Test &&
-                std::find(args.begin(), args.end(), "--automation") != args.end();
+  automation_ =
+      context().build_kind == BuildKind::Test && std::find(args.begin(), args.end(), "--automation") != args.end();
   setup_plugins();
   if (!gtk_init_check(nullptr, nullptr)) throw Error("failed to initialise GTK: no display");
   show_window();

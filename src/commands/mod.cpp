@@ -25,7 +25,8 @@ struct SuggestionCommandArgs {
 // Keys in the command's order; the first that fails ends the decoding.
 SuggestionCommandArgs decode(std::string_view command, shell::Json& args, bool with_tools) {
   if (args.is_binary()) {
-    std::string reason = "command " + std::string(command) + " expected a value for key messages but the IPC call "
+    std::string reason = "command " + std::string(command) +
+                         " expected a value for key messages but the IPC call "
                          "used a bytes payload";
     throw shell::ArgsError(shell::args_error_text(command, "messages", reason));
   }

@@ -10,7 +10,8 @@ constexpr std::string_view kMessageStop = "message_stop";
 }
 
 void stream_content_suggestions(shell::Json messages, std::optional<shell::Json> tools, std::string model,
-                                const std::string& access_token, const OnChunk& on_chunk, const StreamOptions& options) {
+                                const std::string& access_token, const OnChunk& on_chunk,
+                                const StreamOptions& options) {
   std::optional<api::ZorviClient> client;
   try {
     client.emplace(options.make_client ? options.make_client() : api::ZorviClient::create());
@@ -34,7 +35,7 @@ void stream_content_suggestions(shell::Json messages, std::optional<shell::Json>
   std::string accumulated_content;
   api::ServerSentEventParser parser;
   api::ServerSentEventBatch batch;  // its slots are reused from piece to piece
-  bool stopped = false;  // a "message_stop" chunk was handled
+  bool stopped = false;             // a "message_stop" chunk was handled
   std::optional<std::string> read_error;
   for (;;) {
     api::BodyItem item = body->next();
