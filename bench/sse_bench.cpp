@@ -61,9 +61,10 @@ std::string korean_records(int count) {
   // "안녕하세요 " and a number: three bytes a syllable.
   std::string out;
   for (int i = 0; i < count; ++i)
-    out += "data: {\"type\":\"markdown_delta\",\"delta\":{\"type\":\"text\",\"text\":\"\xEC\x95\x88\xEB\x85\x95\xED\x95"
-           "\x98\xEC\x84\xB8\xEC\x9A\x94 " +
-           std::to_string(i) + "\"}}\n\n";
+    out +=
+        "data: {\"type\":\"markdown_delta\",\"delta\":{\"type\":\"text\",\"text\":\"\xEC\x95\x88\xEB\x85\x95\xED\x95"
+        "\x98\xEC\x84\xB8\xEC\x9A\x94 " +
+        std::to_string(i) + "\"}}\n\n";
   return out;
 }
 
@@ -92,12 +93,12 @@ struct Input {
 };
 
 const std::vector<Input> kInputs = {
-    {"short", "short.sse", Feed::Whole},          {"agent", "agent.sse", Feed::Whole},
-    {"escaped", "escaped.sse", Feed::Whole},      {"korean", "korean.sse", Feed::Whole},
-    {"calls", "calls.sse", Feed::Whole},          {"bytewise", "short.sse", Feed::Bytes},
-    {"pieces", "short.sse", Feed::Mixed},         {"long", "long.sse", Feed::Pieces4K},
-    {"short_list", "short.sse", Feed::List},      {"short_x4", "short4.sse", Feed::Whole},
-    {"bytewise_x4", "short4.sse", Feed::Bytes},   {"long_quarter", "long_quarter.sse", Feed::Pieces4K},
+    {"short", "short.sse", Feed::Whole},        {"agent", "agent.sse", Feed::Whole},
+    {"escaped", "escaped.sse", Feed::Whole},    {"korean", "korean.sse", Feed::Whole},
+    {"calls", "calls.sse", Feed::Whole},        {"bytewise", "short.sse", Feed::Bytes},
+    {"pieces", "short.sse", Feed::Mixed},       {"long", "long.sse", Feed::Pieces4K},
+    {"short_list", "short.sse", Feed::List},    {"short_x4", "short4.sse", Feed::Whole},
+    {"bytewise_x4", "short4.sse", Feed::Bytes}, {"long_quarter", "long_quarter.sse", Feed::Pieces4K},
 };
 
 // Processor time of this process: a loaded machine preempts wall-clock runs.
@@ -172,8 +173,8 @@ int main(int argc, char** argv) {
         return 1;
       }
       const std::string_view all(data);
-      const std::vector<std::size_t> mixed = input.feed == Feed::Mixed ? mixed_pieces(data.size())
-                                                                       : std::vector<std::size_t>{};
+      const std::vector<std::size_t> mixed =
+          input.feed == Feed::Mixed ? mixed_pieces(data.size()) : std::vector<std::size_t>{};
       const std::size_t bound = data.size() + 1;
       std::vector<double> rounds;
       std::size_t records = 0;
@@ -206,9 +207,7 @@ int main(int argc, char** argv) {
             }
             break;
           }
-          case Feed::List:
-            records += parser.parse_server_sent_events(all).size();
-            break;
+          case Feed::List: records += parser.parse_server_sent_events(all).size(); break;
         }
         const double s = cpu_seconds() - t0;
         total += s;

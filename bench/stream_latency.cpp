@@ -30,7 +30,9 @@ int main(int argc, char** argv) {
       options);
   if (latencies.empty()) return 1;
   std::sort(latencies.begin(), latencies.end());
-  auto pct = [&](double p) { return latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(p / 100 * latencies.size()))]; };
+  auto pct = [&](double p) {
+    return latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(p / 100 * latencies.size()))];
+  };
   std::printf("%zu %.2f %.2f %.2f\n", latencies.size(), pct(50), pct(99), latencies.back());
   return 0;
 }

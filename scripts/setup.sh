@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format clang-tidy
   libwebkit2gtk-4.1-dev libgtk-3-dev nlohmann-json3-dev libsodium-dev libbrotli-dev libcurl4-openssl-dev
   libicu-dev libzip-dev
   libgtest-dev libgmock-dev

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds the test build and runs every test: native (CTest), the
-# front end's unit tests (vitest) and the end-to-end tests of the real program
+# Sets up, builds the test build and runs every check and test: the format,
+# clang-tidy and eslint checks, native (CTest), the front end's unit tests (vitest) and the end-to-end tests of the real program
 # under Xvfb. Artifacts (screenshots, logs) go to test-artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,6 +21,16 @@ cmake -S . -B build-test-next -G Ninja -DZORVI_BUILD_KIND=test -DZORVI_VERSION=0
 cmake --build build-test-next -j "$jobs" --target zorvi
 
 status=0
+# The checks that read the sources: the native tree's layout (.clang-format),
+# clang-tidy's bugprone and performance checks (.clang-tidy, over the test
+# build's compile commands) and the front end's lint rules (web/eslint.config.js).
+echo "== format, static analysis and lint"
+git ls-files 'shell/*.cpp' 'shell/*.h' 'src/*.cpp' 'src/*.h' 'tests/native/*.cpp' 'tests/native/*.h' \
+  'tests/fuzz/*.cpp' 'bench/*.cpp' | xargs clang-format --dry-run --Werror || status=1
+run-clang-tidy -p build-test -j "$jobs" -quiet $(git ls-files 'shell/*.cpp' 'src/*.cpp') >/dev/null 2>build-test/clang-tidy.log ||
+  { grep -E "error:" build-test/clang-tidy.log | head -40; status=1; }
+(cd web && npx eslint .) || status=1
+
 echo "== native tests"
 (cd build-test && ctest --output-on-failure -j "$jobs") || status=1
 

@@ -6,15 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "shell/core/log.h"
 #include "shell/core/plugin.h"
-#include "shell/log/log.h"
+
+namespace shell::fs {
+class Scope;
+}
 
 namespace shell::plugins {
 
 // Called on the main loop with the second process's arguments (program path
 // first) and its working directory.
-using SecondInstanceCallback =
-    std::function<void(AppHandle& app, std::vector<std::string> args, std::string cwd)>;
+using SecondInstanceCallback = std::function<void(AppHandle& app, std::vector<std::string> args, std::string cwd)>;
 
 std::unique_ptr<Plugin> single_instance(SecondInstanceCallback callback);
 // Gives up the single-instance lock and hand-over socket (before a restart, so
@@ -22,8 +25,10 @@ std::unique_ptr<Plugin> single_instance(SecondInstanceCallback callback);
 void single_instance_release();
 std::unique_ptr<Plugin> process();
 std::unique_ptr<Plugin> deep_link();
-std::unique_ptr<Plugin> fs();
-std::unique_ptr<Plugin> dialog();
+// The file-system plug-in checks every path against `scope` and fills its fixed
+// entries at set-up; what the user picks in the dialog joins the same scope.
+std::unique_ptr<Plugin> fs(std::shared_ptr<fs::Scope> scope);
+std::unique_ptr<Plugin> dialog(std::shared_ptr<fs::Scope> scope);
 std::unique_ptr<Plugin> shell_open();
 std::unique_ptr<Plugin> clipboard();
 std::unique_ptr<Plugin> updater();

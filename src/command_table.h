@@ -1,11 +1,11 @@
 #pragma once
-#include "shell/core/invocation.h"
+#include "shell/core/router.h"
 
 namespace zorvi {
 
-// The handler of application commands: starts the matching AI command as a
-// task and returns true, or returns false for any other name (the shell then
-// refuses the call with "Command <name> not found").
-bool dispatch_command(shell::Invocation invocation);
+// The application's commands: the seven AI commands, each run on the worker
+// pool (a stream may take minutes). Any other name is refused by the router
+// with "Command <name> not found".
+shell::CommandTable command_table();
 
 }  // namespace zorvi

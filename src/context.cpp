@@ -9,6 +9,8 @@ shell::ApplicationContext build_application_context() {
   ctx.product_name = "zorvi";
   ctx.version = ZORVI_SETTING_VERSION;
   ctx.identifier = ZORVI_SETTING_IDENTIFIER;
+  ctx.scheme = "zorvi-app";
+  ctx.bridge_handler = "zorvi";
   ctx.package = {"zorvi", ZORVI_SETTING_VERSION, "you", "LLM-powered writing app"};
   ctx.window = {"main", "index.html", "zorvi", 800, 600};
   ctx.plugin_settings = shell::Json::object();

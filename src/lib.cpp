@@ -9,6 +9,7 @@
 
 #include "shell/core/builder.h"
 #include "shell/core/error.h"
+#include "shell/fs/scope.h"
 #include "shell/plugins.h"
 #include "src/command_table.h"
 #include "src/context.h"
@@ -40,21 +41,22 @@ void* build_context_thread(void* arg) {
 int run() {
   // 1. The application builder with its defaults.
   shell::Builder builder;
+  auto scope = std::make_shared<shell::fs::Scope>();
 
   // 2. The plug-ins, in this order: the single-instance plug-in must come first
   //    so that a second launch hands over before anything else starts.
   builder.plugin(shell::plugins::single_instance(&on_second_instance))
       .plugin(shell::plugins::process())
       .plugin(shell::plugins::deep_link())
-      .plugin(shell::plugins::fs())
-      .plugin(shell::plugins::dialog())
+      .plugin(shell::plugins::fs(scope))
+      .plugin(shell::plugins::dialog(scope))
       .plugin(shell::plugins::shell_open())
       .plugin(shell::plugins::clipboard())
       .plugin(shell::plugins::updater())
       .plugin(shell::plugins::log(zlog::Level::Debug));
 
   // 3. The command table.
-  builder.invoke_handler(&dispatch_command);
+  builder.commands(command_table());
 
   return run_application(std::move(builder), &build_application_context);
 }

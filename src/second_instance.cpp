@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "shell/core/args.h"
+#include "shell/core/log.h"
 #include "shell/deep_link/deep_link.h"
-#include "shell/log/log.h"
 
 namespace zorvi {
 
@@ -49,7 +49,7 @@ std::string argument_list(const std::vector<std::string>& args, const std::vecto
 
 }  // namespace
 
-void on_second_instance(shell::AppHandle& app, std::vector<std::string> args, std::string cwd) {
+void on_second_instance(shell::AppHandle& app, const std::vector<std::string>& args, const std::string& cwd) {
   (void)cwd;
   std::vector<std::string> schemes = shell::deep_link::configured_schemes(app.context().plugin_settings);
 

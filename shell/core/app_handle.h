@@ -44,6 +44,7 @@ class AppHandle {
   // Asks the page to finish its pending writes (every editor's pending save)
   // and calls `done` on the main thread once the page says they are written,
   // or after a time limit when it does not answer. Call on the main thread.
+  // NOLINTNEXTLINE(performance-unnecessary-value-param): backends keep `done` until the page answers
   virtual void save_page(std::function<void()> done) { done(); }
 };
 

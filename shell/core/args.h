@@ -55,8 +55,7 @@ bool decode_bool(std::string_view command, const Json& args, std::string_view ke
 // Optional forms: absent or null gives the fallback.
 std::string decode_optional_string(std::string_view command, const Json& args, std::string_view key,
                                    std::string fallback = {});
-bool decode_optional_bool(std::string_view command, const Json& args, std::string_view key,
-                          bool fallback = false);
+bool decode_optional_bool(std::string_view command, const Json& args, std::string_view key, bool fallback = false);
 
 // "invalid args `{key}` for command `{command}`: {reason}"
 std::string args_error_text(std::string_view command, std::string_view key, std::string_view reason);

@@ -5,7 +5,7 @@
 #include <array>
 #include <utility>
 
-#include "shell/log/log.h"
+#include "shell/core/log.h"
 
 namespace shell {
 

@@ -21,7 +21,7 @@
 
 namespace shell {
 
-inline constexpr std::size_t kMaxBridgeMessageBytes = 128u * 1024 * 1024;
+inline constexpr std::size_t kMaxBridgeMessageBytes = std::size_t{128} * 1024 * 1024;
 inline constexpr std::size_t kMaxBridgeDepth = 256;
 
 struct BridgeMessage {

@@ -1,5 +1,7 @@
 #include "shell/core/bridge_script.h"
 
+#include "shell/core/json.h"
+
 namespace shell {
 
 namespace {
@@ -20,7 +22,7 @@ namespace {
 // surrogate becomes U+FFFD), so a broken character in a document cannot make
 // a call unreadable.
 constexpr const char* kScript = R"JS((() => {
-  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.zorvi;
+  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers[@HANDLER@];
   if (!handler) return;
   const key = "@KEY@";
   const apply = Reflect.apply;
@@ -129,8 +131,9 @@ constexpr const char* kScript = R"JS((() => {
 
 }  // namespace
 
-std::string bridge_script(const std::string& key) {
+std::string bridge_script(const std::string& key, const std::string& handler) {
   std::string s = kScript;
+  s.replace(s.find("@HANDLER@"), 9, to_json_text(Json(handler)));
   s.replace(s.find("@KEY@"), 5, key);
   return s;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The application builder: plug-ins in registration order and the handler of
+// The application builder: plug-ins in registration order and the table of
 // application commands. `run` (implemented by the platform backend) sets the
 // plug-ins up in that order, creates the window of the context and runs the
 // event loop on the calling thread.
@@ -18,8 +18,8 @@ class Builder {
     plugins_.push_back(std::move(p));
     return *this;
   }
-  Builder& invoke_handler(CommandHandler handler) {
-    handler_ = std::move(handler);
+  Builder& commands(CommandTable table) {
+    commands_ = std::move(table);
     return *this;
   }
 
@@ -29,7 +29,7 @@ class Builder {
 
  private:
   std::vector<std::unique_ptr<Plugin>> plugins_;
-  CommandHandler handler_;
+  CommandTable commands_;
 };
 
 }  // namespace shell

@@ -28,7 +28,8 @@ std::optional<std::string> origin_of(std::string_view url) {
   return out;
 }
 
-std::string content_policy(const std::vector<std::string>& script_hashes, const std::vector<std::string>& service_urls) {
+std::string content_policy(const std::vector<std::string>& script_hashes,
+                           const std::vector<std::string>& service_urls) {
   std::string script = "script-src 'self'";
   for (const std::string& h : script_hashes) script += " " + h;
   std::vector<std::string> origins;

@@ -46,9 +46,9 @@ struct EmbeddedAssets {
 
 // What the window "main" may call, and where the file-system commands may reach.
 struct Capability {
-  std::string window_pattern;                // glob on the window label
-  std::unordered_set<std::string> allowed;   // "plugin:fs|read_dir", ...
-  std::vector<std::string> fs_scope;         // "$HOME/**", "$APPDATA/*", ...
+  std::string window_pattern;               // glob on the window label
+  std::unordered_set<std::string> allowed;  // "plugin:fs|read_dir", ...
+  std::vector<std::string> fs_scope;        // "$HOME/**", "$APPDATA/*", ...
   bool allows(std::string_view key) const { return allowed.count(std::string(key)) != 0; }
 };
 
@@ -58,6 +58,8 @@ struct ApplicationContext {
   std::string product_name;
   std::string version;
   std::string identifier;
+  std::string scheme;          // of the embedded files: "<scheme>://localhost/..."
+  std::string bridge_handler;  // the name of the page's message handler of the bridge
   PackageInfo package;
   WindowConfig window;
   Json plugin_settings;  // {"deep-link": {...}, "updater": {...}}

@@ -9,14 +9,12 @@
 #include "shell/core/content_policy.h"
 #include "shell/core/error.h"
 #include "shell/core/event_plugin.h"
-#include "shell/log/log.h"
-#include "shell/plugins.h"
+#include "shell/core/log.h"
 
 namespace shell {
 
 namespace {
 
-constexpr const char* kAppOrigin = "zorvi-app://localhost";
 constexpr std::string_view kTarget = "zorvi_shell::webview";
 
 }  // namespace
@@ -45,23 +43,23 @@ class EngineResponder final : public Responder {
   std::uint64_t page_;
 };
 
-Engine::Engine(ApplicationContext context, std::vector<std::unique_ptr<Plugin>> plugins, CommandHandler handler)
+Engine::Engine(ApplicationContext context, std::vector<std::unique_ptr<Plugin>> plugins, CommandTable commands)
     : context_(std::move(context)), plugins_(std::move(plugins)), router_(context_.capability, *this) {
-  router_.set_command_handler(std::move(handler));
+  router_.add_commands(std::move(commands));
   if (sodium_init() < 0) throw Error("failed to initialise libsodium");
   unsigned char raw[24];
   randombytes_buf(raw, sizeof raw);
   char hex[sizeof raw * 2 + 1];
   sodium_bin2hex(hex, sizeof hex, raw, sizeof raw);
   key_ = hex;
-  origin_ = context_.dev_url.empty() ? kAppOrigin : context_.dev_url;
+  origin_ = context_.dev_url.empty() ? context_.scheme + "://localhost" : context_.dev_url;
   while (!origin_.empty() && origin_.back() == '/') origin_.pop_back();
   policy_ = shell::content_policy(context_.assets.script_hashes, context_.service_urls);
 }
 
 Engine::~Engine() = default;
 
-std::string Engine::bridge_script() const { return shell::bridge_script(key_); }
+std::string Engine::bridge_script() const { return shell::bridge_script(key_, context_.bridge_handler); }
 
 std::string Engine::start_address() const {
   return origin_ + "/" + (context_.dev_url.empty() ? context_.window.url : std::string());
@@ -117,15 +115,12 @@ void Engine::receive(std::string_view text) {
   }
   BridgeMessage msg = read_bridge_message(text, key_);
   switch (msg.kind) {
-    case BridgeMessage::Kind::Refused:
-      refuse("not from the bridge of this page");
-      return;
+    case BridgeMessage::Kind::Refused: refuse("not from the bridge of this page"); return;
     case BridgeMessage::Kind::Unreadable:
       refuse(msg.error);
       EngineResponder(*this, msg.id, page_).reject(std::move(msg.error));
       return;
-    case BridgeMessage::Kind::Call:
-      break;
+    case BridgeMessage::Kind::Call: break;
   }
   Invocation inv(std::move(msg.command), std::move(msg.args), context_.window.label, this,
                  std::make_shared<EngineResponder>(*this, msg.id, page_));
@@ -133,13 +128,11 @@ void Engine::receive(std::string_view text) {
 }
 
 void Engine::setup_plugins() {
-  // The core's own plug-ins come first; the program's follow in its order.
+  // The core's event plug-in comes first; the others follow in their order.
   std::vector<std::unique_ptr<Plugin>> all;
   auto events = std::make_unique<EventPlugin>();
   events_ = events.get();
   all.push_back(std::move(events));
-  all.push_back(plugins::app_info());
-  all.push_back(plugins::path());
   for (auto& p : plugins_) all.push_back(std::move(p));
   plugins_ = std::move(all);
 

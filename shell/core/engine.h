@@ -30,7 +30,7 @@ class EventPlugin;
 
 class Engine : public AppHandle {
  public:
-  Engine(ApplicationContext context, std::vector<std::unique_ptr<Plugin>> plugins, CommandHandler handler);
+  Engine(ApplicationContext context, std::vector<std::unique_ptr<Plugin>> plugins, CommandTable commands);
   ~Engine() override;
 
   // AppHandle

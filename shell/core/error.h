@@ -9,11 +9,11 @@ namespace shell {
 
 class Error : public std::runtime_error {
  public:
-  explicit Error(std::string message) : std::runtime_error(std::move(message)) {}
-  Error(std::string message, const Error& cause)
-      : std::runtime_error(std::move(message)), cause_(std::make_shared<Error>(cause)) {}
-  Error(std::string message, std::string cause)
-      : std::runtime_error(std::move(message)), cause_(std::make_shared<Error>(std::move(cause))) {}
+  explicit Error(const std::string& message) : std::runtime_error(message) {}
+  Error(const std::string& message, const Error& cause)
+      : std::runtime_error(message), cause_(std::make_shared<Error>(cause)) {}
+  Error(const std::string& message, const std::string& cause)
+      : std::runtime_error(message), cause_(std::make_shared<Error>(cause)) {}
 
   const Error* cause() const { return cause_.get(); }
 

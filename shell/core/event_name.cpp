@@ -16,10 +16,8 @@ bool is_alphanumeric(gunichar c) {
   switch (u_charType(static_cast<UChar32>(c))) {
     case U_DECIMAL_DIGIT_NUMBER:
     case U_LETTER_NUMBER:
-    case U_OTHER_NUMBER:
-      return true;
-    default:
-      return false;
+    case U_OTHER_NUMBER: return true;
+    default: return false;
   }
 }
 

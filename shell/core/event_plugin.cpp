@@ -17,8 +17,9 @@ std::map<std::string, CommandEntry> EventPlugin::commands() {
                      try {
                        std::string event = decode_string("listen", inv.args(), "event");
                        if (!is_valid_event_name(event)) {
-                         inv.reject("invalid args `event` for command `listen`: Event name must include only "
-                                    "alphanumeric characters, `-`, `/`, `:` and `_`.");
+                         inv.reject(
+                             "invalid args `event` for command `listen`: Event name must include only "
+                             "alphanumeric characters, `-`, `/`, `:` and `_`.");
                          return;
                        }
                        std::uint64_t id = next_id_++;

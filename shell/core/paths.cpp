@@ -52,9 +52,7 @@ std::string app_data_dir(const std::string& id) {
   return env_or("XDG_DATA_HOME", home_dir() + "/.local/share") + "/" + id;
 }
 std::string app_local_data_dir(const std::string& id) { return app_data_dir(id); }
-std::string app_cache_dir(const std::string& id) {
-  return env_or("XDG_CACHE_HOME", home_dir() + "/.cache") + "/" + id;
-}
+std::string app_cache_dir(const std::string& id) { return env_or("XDG_CACHE_HOME", home_dir() + "/.cache") + "/" + id; }
 std::string app_log_dir(const std::string& id) { return app_data_dir(id) + "/logs"; }
 
 std::string runtime_dir() {

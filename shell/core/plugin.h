@@ -2,6 +2,7 @@
 // A plug-in of the window shell. Plug-ins are set up in the order they were
 // registered; each gets its entry of the plug-in settings. A plug-in serves the
 // bridge commands "plugin:<name>|<command>".
+#include <exception>
 #include <functional>
 #include <map>
 #include <string>
@@ -22,6 +23,20 @@ struct CommandEntry {
   RunOn run_on = RunOn::Worker;
   std::function<void(Invocation)> fn;
 };
+
+// A command whose body answers the call itself; whatever the body throws
+// rejects the call with the exception's text. The body takes the call by
+// reference and must not throw once it has moved the call away.
+template <typename Body>
+std::function<void(Invocation)> rejecting(Body body) {
+  return [body](Invocation inv) {
+    try {
+      body(inv);
+    } catch (const std::exception& e) {
+      inv.reject(e.what());
+    }
+  };
+}
 
 class Plugin {
  public:

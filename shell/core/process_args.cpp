@@ -9,9 +9,7 @@ std::vector<std::string>& storage() {
 }
 }  // namespace
 
-void set_process_args(int argc, char** argv) {
-  storage().assign(argv, argv + argc);
-}
+void set_process_args(int argc, char** argv) { storage().assign(argv, argv + argc); }
 
 const std::vector<std::string>& process_args() { return storage(); }
 

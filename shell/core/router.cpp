@@ -4,6 +4,8 @@ namespace shell {
 
 Router::Router(const Capability& capability, AppHandle& app) : capability_(capability), app_(app) {}
 
+void Router::add_commands(CommandTable table) { app_commands_.merge(table); }
+
 void Router::add_plugin(Plugin& plugin) {
   for (auto& [name, entry] : plugin.commands()) commands_["plugin:" + plugin.name() + "|" + name] = std::move(entry);
 }
@@ -20,9 +22,17 @@ bool label_matches(std::string_view pattern, std::string_view label) {
   return label_matches(pattern.substr(1), label.substr(1));
 }
 
+void Router::run(const CommandEntry& entry, Invocation inv) {
+  if (entry.run_on == RunOn::Main) {
+    entry.fn(std::move(inv));
+    return;
+  }
+  auto holder = std::make_shared<Invocation>(std::move(inv));
+  app_.spawn([fn = entry.fn, holder]() mutable { fn(std::move(*holder)); });
+}
+
 void Router::route(Invocation inv) {
-  const std::string name_copy = inv.command();
-  const std::string& name = name_copy;
+  const std::string name = inv.command();
   if (name.rfind("plugin:", 0) == 0) {
     std::size_t bar = name.find('|');
     if (bar == std::string::npos) {
@@ -38,19 +48,16 @@ void Router::route(Invocation inv) {
       inv.reject("Command " + name + " not found");
       return;
     }
-    const CommandEntry& entry = it->second;
-    if (entry.run_on == RunOn::Main) {
-      entry.fn(std::move(inv));
-    } else {
-      auto fn = entry.fn;
-      auto holder = std::make_shared<Invocation>(std::move(inv));
-      app_.spawn([fn, holder]() mutable { fn(std::move(*holder)); });
-    }
+    run(it->second, std::move(inv));
     return;
   }
-  // Application commands need no capability entry.
-  auto refuse = inv.rejecter();
-  if (!handler_ || !handler_(std::move(inv))) refuse("Command " + name_copy + " not found");
+  // Application commands need no capability entry; names match byte for byte.
+  auto it = app_commands_.find(name);
+  if (it == app_commands_.end()) {
+    inv.reject("Command " + name + " not found");
+    return;
+  }
+  run(it->second, std::move(inv));
 }
 
 }  // namespace shell

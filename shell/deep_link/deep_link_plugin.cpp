@@ -46,9 +46,9 @@ std::optional<std::string> parse_link(std::string_view text, const std::vector<s
   if (owned.find('\0') != std::string::npos) return std::nullopt;
   // Relaxed, as URL parsers read links: surrounding blanks dropped, a stray
   // "%" kept; percent-escapes are left as they are.
-  GUri* uri = g_uri_parse(
-      owned.c_str(),
-      static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_NON_DNS | G_URI_FLAGS_PARSE_RELAXED), nullptr);
+  GUri* uri = g_uri_parse(owned.c_str(),
+                          static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_NON_DNS | G_URI_FLAGS_PARSE_RELAXED),
+                          nullptr);
   if (!uri) return std::nullopt;
   std::optional<std::string> result;
   // GLib gives the scheme in lower case.
@@ -91,9 +91,7 @@ bool looks_like_link(std::string_view arg, const std::vector<std::string>& schem
   return false;
 }
 
-std::string_view strip_query_and_fragment(std::string_view text) {
-  return text.substr(0, text.find_first_of("?#"));
-}
+std::string_view strip_query_and_fragment(std::string_view text) { return text.substr(0, text.find_first_of("?#")); }
 
 }  // namespace shell::deep_link
 

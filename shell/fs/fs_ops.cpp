@@ -93,7 +93,9 @@ std::string random_suffix() {
 constexpr std::size_t kTempBaseMax = 100;
 constexpr std::size_t kTempSuffix = 1 + 16 + 4;  // ".<hex>.tmp"
 
-std::string temp_name_for(const std::string& base) { return "." + base.substr(0, kTempBaseMax) + "." + random_suffix() + ".tmp"; }
+std::string temp_name_for(const std::string& base) {
+  return "." + base.substr(0, kTempBaseMax) + "." + random_suffix() + ".tmp";
+}
 
 // The temporary files that writes of this process have open right now: a
 // clean-up never takes them (a longer name can share the 100-byte prefix).

@@ -2,10 +2,10 @@
 // The disk operations behind the file-system commands. Paths are absolute and
 // already checked against the scope. Failures throw FsError with the system's
 // reason. None of them follows a symbolic link it finds inside a folder.
-#include <functional>
-#include <stdexcept>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>

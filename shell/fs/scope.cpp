@@ -34,9 +34,7 @@ std::vector<std::string> split_components(std::string_view path) {
   return out;
 }
 
-bool has_glob(std::string_view component) {
-  return component.find_first_of("*?[") != std::string_view::npos;
-}
+bool has_glob(std::string_view component) { return component.find_first_of("*?[") != std::string_view::npos; }
 
 // Pattern components after the literal prefix against path components. As
 // the usual glob rule has it, neither "*" nor "**" matches a component that
@@ -213,11 +211,6 @@ std::string Scope::check(std::string_view path) const {
   std::optional<std::string> entry = allowed_path(path);
   if (!entry) throw ForbiddenPath(path);
   return *entry;
-}
-
-Scope& shared_scope() {
-  static Scope scope;
-  return scope;
 }
 
 }  // namespace shell::fs

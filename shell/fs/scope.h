@@ -79,8 +79,4 @@ class Scope {
   std::vector<Entry> picked_;
 };
 
-// The one scope of the running program, shared by the file-system and dialog
-// plug-ins. The file-system plug-in fills its fixed entries at set-up.
-Scope& shared_scope();
-
 }  // namespace shell::fs

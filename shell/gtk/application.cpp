@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -16,20 +17,19 @@
 #include <vector>
 
 #include "shell/core/assets.h"
+#include "shell/core/bridge_script.h"
 #include "shell/core/builder.h"
 #include "shell/core/engine.h"
 #include "shell/core/error.h"
+#include "shell/core/log.h"
 #include "shell/core/paths.h"
 #include "shell/core/process_args.h"
-#include "shell/log/log.h"
+#include "shell/plugins.h"
 
 namespace shell {
 
 namespace {
 
-constexpr const char* kScheme = "zorvi-app";
-constexpr const char* kAppOrigin = "zorvi-app://localhost";  // the engine's origin of the embedded files
-constexpr const char* kHandlerName = "zorvi";
 constexpr std::string_view kTarget = "zorvi_shell::webview";
 // Before the window closes or the program ends, the page writes what it holds:
 // it answers when the writes are done; this is the longest the host waits.
@@ -95,6 +95,13 @@ class GtkApp final : public Engine {
   }
   void create_main_window();
   WebKitWebView* create_web_view();
+  // The program's name and version, as an automation session shows them.
+  void describe(WebKitApplicationInfo* info) const {
+    webkit_application_info_set_name(info, context().product_name.c_str());
+    unsigned major = 0, minor = 0, micro = 0;
+    std::sscanf(context().version.c_str(), "%u.%u.%u", &major, &minor, &micro);
+    webkit_application_info_set_version(info, major, minor, micro);
+  }
   void on_message(WebKitJavascriptResult* result);
   void serve(WebKitURISchemeRequest* request);
 
@@ -169,9 +176,8 @@ void GtkApp::post_batch(const std::string& batch) {
   GVariantDict args;
   g_variant_dict_init(&args, nullptr);
   g_variant_dict_insert(&args, "b", "s", batch.c_str());
-  webkit_web_view_call_async_javascript_function(view_, "window.__ZORVI_IPC__.receive(b)", -1,
-                                                 g_variant_dict_end(&args), nullptr, nullptr, nullptr, nullptr,
-                                                 nullptr);
+  webkit_web_view_call_async_javascript_function(view_, kReceiveBatchScript, -1, g_variant_dict_end(&args), nullptr,
+                                                 nullptr, nullptr, nullptr, nullptr);
 }
 
 void GtkApp::on_message(WebKitJavascriptResult* result) {
@@ -189,7 +195,7 @@ void GtkApp::on_message(WebKitJavascriptResult* result) {
 
 void GtkApp::serve(WebKitURISchemeRequest* request) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
-  if (std::string(uri).rfind(std::string(kAppOrigin) + "/", 0) != 0) {
+  if (std::string(uri).rfind(context().scheme + "://localhost/", 0) != 0) {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "unknown host");
     webkit_uri_scheme_request_finish_error(request, error);
     g_error_free(error);
@@ -223,34 +229,33 @@ void GtkApp::serve(WebKitURISchemeRequest* request) {
 WebKitWebView* GtkApp::create_web_view() {
   std::string data_dir = paths::app_data_dir(context().identifier) + "/webview";
   std::string cache_dir = paths::app_cache_dir(context().identifier) + "/webview";
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+  WebKitWebsiteDataManager* website_data = webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
-  web_context_ = webkit_web_context_new_with_website_data_manager(data);
-  g_object_unref(data);
+  web_context_ = webkit_web_context_new_with_website_data_manager(website_data);
+  g_object_unref(website_data);
   // Test builds only: web process extensions of the benchmarks (a page clock).
   if (const char* dir = std::getenv("ZORVI_TEST_WEB_EXTENSIONS"); dir && context().build_kind == BuildKind::Test)
     webkit_web_context_set_web_extensions_directory(web_context_, dir);
 
   webkit_web_context_register_uri_scheme(
-      web_context_, kScheme,
+      web_context_, context().scheme.c_str(),
       [](WebKitURISchemeRequest* request, gpointer self) { static_cast<GtkApp*>(self)->serve(request); }, this,
       nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
-  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_secure(security, context().scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, context().scheme.c_str());
 
   if (automation_) {
     webkit_web_context_set_automation_allowed(web_context_, TRUE);
     g_signal_connect(web_context_, "automation-started",
                      G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
                        WebKitApplicationInfo* info = webkit_application_info_new();
-                       webkit_application_info_set_name(info, "zorvi");
-                       webkit_application_info_set_version(info, 0, 7, 1);
+                       static_cast<GtkApp*>(self)->describe(info);
                        webkit_automation_session_set_application_info(session, info);
                        webkit_application_info_unref(info);
                        g_signal_connect(session, "create-web-view",
-                                        G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) -> WebKitWebView* {
-                                          return static_cast<GtkApp*>(self)->view_;
+                                        G_CALLBACK(+[](WebKitAutomationSession*, gpointer app) -> WebKitWebView* {
+                                          return static_cast<GtkApp*>(app)->view_;
                                         }),
                                         self);
                      }),
@@ -265,17 +270,18 @@ WebKitWebView* GtkApp::create_web_view() {
   allowed_pages += "/*";
   const char* allow[] = {allowed_pages.c_str(), nullptr};
   std::string script = bridge_script();
-  WebKitUserScript* user_script =
-      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
   webkit_user_content_manager_add_script(content, user_script);
   webkit_user_script_unref(user_script);
-  g_signal_connect(content, "script-message-received::zorvi", G_CALLBACK(&GtkApp::on_script_message), this);
-  webkit_user_content_manager_register_script_message_handler(content, kHandlerName);
+  const std::string& handler = context().bridge_handler;
+  g_signal_connect(content, ("script-message-received::" + handler).c_str(), G_CALLBACK(&GtkApp::on_script_message),
+                   this);
+  webkit_user_content_manager_register_script_message_handler(content, handler.c_str());
 
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
-                                            "user-content-manager", content, "is-controlled-by-automation",
-                                            automation_ ? TRUE : FALSE, nullptr));
+  auto* view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", content,
+                                   "is-controlled-by-automation", automation_ ? TRUE : FALSE, nullptr));
   g_object_unref(content);
 
   WebKitSettings* settings = webkit_web_view_get_settings(view);
@@ -283,42 +289,42 @@ WebKitWebView* GtkApp::create_web_view() {
   webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
 
   // Our own pages only: navigation elsewhere, new windows and permission requests are denied.
-  g_signal_connect(view, "decide-policy",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                  gpointer data) -> gboolean {
-                     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-                       webkit_policy_decision_ignore(decision);
-                       return TRUE;
-                     }
-                     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-                       auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-                       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
-                       WebKitURIRequest* req = webkit_navigation_action_get_request(action);
-                       std::string uri = webkit_uri_request_get_uri(req);
-                       // The interface has no frames: a frame's first document is
-                       // about:blank or about:srcdoc, which the main frame never shows.
-                       const std::string& origin = static_cast<GtkApp*>(data)->origin();
-                       if (uri.rfind("about:", 0) == 0) {
-                         ZLOG_WARN(kTarget, "frame load refused");
-                         webkit_policy_decision_ignore(decision);
-                         return TRUE;
-                       }
-                       if (uri.rfind(origin + "/", 0) != 0) {
-                         ZLOG_WARN(kTarget, "navigation away from the application refused");
-                         webkit_policy_decision_ignore(decision);
-                         return TRUE;
-                       }
-                     }
-                     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE &&
-                         !webkit_response_policy_decision_is_main_frame_main_resource(
-                             WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
-                       ZLOG_WARN(kTarget, "frame load refused");
-                       webkit_policy_decision_ignore(decision);
-                       return TRUE;
-                     }
-                     return FALSE;
-                   }),
-                   this);
+  g_signal_connect(
+      view, "decide-policy",
+      G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                     gpointer data) -> gboolean {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+          webkit_policy_decision_ignore(decision);
+          return TRUE;
+        }
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+          auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+          WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+          WebKitURIRequest* req = webkit_navigation_action_get_request(action);
+          std::string uri = webkit_uri_request_get_uri(req);
+          // The interface has no frames: a frame's first document is
+          // about:blank or about:srcdoc, which the main frame never shows.
+          const std::string& origin = static_cast<GtkApp*>(data)->origin();
+          if (uri.rfind("about:", 0) == 0) {
+            ZLOG_WARN(kTarget, "frame load refused");
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+          }
+          if (uri.rfind(origin + "/", 0) != 0) {
+            ZLOG_WARN(kTarget, "navigation away from the application refused");
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+          }
+        }
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE &&
+            !webkit_response_policy_decision_is_main_frame_main_resource(WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+          ZLOG_WARN(kTarget, "frame load refused");
+          webkit_policy_decision_ignore(decision);
+          return TRUE;
+        }
+        return FALSE;
+      }),
+      this);
   g_signal_connect(view, "permission-request",
                    G_CALLBACK(+[](WebKitWebView*, WebKitPermissionRequest* request, gpointer) -> gboolean {
                      webkit_permission_request_deny(request);
@@ -386,8 +392,8 @@ void GtkApp::create_main_window() {
 
 int GtkApp::run() {
   const auto& args = process_args();
-  automation_ = context().build_kind == BuildKind::Test &&
-                std::find(args.begin(), args.end(), "--automation") != args.end();
+  automation_ =
+      context().build_kind == BuildKind::Test && std::find(args.begin(), args.end(), "--automation") != args.end();
   setup_plugins();
   if (!gtk_init_check(nullptr, nullptr)) throw Error("failed to initialise GTK: no display");
   show_window();
@@ -400,7 +406,12 @@ int GtkApp::run() {
 
 int Builder::run(ApplicationContext context) {
   // The application lives until the process ends: command tasks may still hold it.
-  auto* app = new GtkApp(std::move(context), std::move(plugins_), std::move(handler_));
+  // The shell's own plug-ins come before the program's.
+  std::vector<std::unique_ptr<Plugin>> all;
+  all.push_back(plugins::app_info());
+  all.push_back(plugins::path());
+  for (auto& p : plugins_) all.push_back(std::move(p));
+  auto* app = new GtkApp(std::move(context), std::move(all), std::move(commands_));
   return app->run();
 }
 

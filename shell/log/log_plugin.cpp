@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "shell/core/args.h"
+#include "shell/core/log_output.h"
 #include "shell/core/paths.h"
-#include "shell/log/log_output.h"
 #include "shell/plugins.h"
 
 namespace shell::plugins {
@@ -32,8 +32,10 @@ zlog::Level decode_level(const Json& args) {
   const Json& v = require_key(kCommand, args, "level");
   if (!v.is_number_integer()) bad_arg("level", "invalid type", v, expected);
   std::int64_t n = 0;  // 0 stands for any value out of range
-  if (!v.is_number_unsigned()) n = v.get<std::int64_t>();
-  else if (v.get<std::uint64_t>() <= 5) n = static_cast<std::int64_t>(v.get<std::uint64_t>());
+  if (!v.is_number_unsigned())
+    n = v.get<std::int64_t>();
+  else if (v.get<std::uint64_t>() <= 5)
+    n = static_cast<std::int64_t>(v.get<std::uint64_t>());
   switch (n) {
     case 1: return zlog::Level::Trace;
     case 2: return zlog::Level::Debug;
@@ -49,8 +51,7 @@ zlog::Level decode_level(const Json& args) {
 void check_unwritten_fields(const Json& args) {
   decode_optional_string(kCommand, args, "file");
   if (auto it = args.find("line"); it != args.end() && !it->is_null()) {
-    const bool ok = it->is_number_unsigned() ||
-                    (it->is_number_integer() && it->get<std::int64_t>() >= 0);
+    const bool ok = it->is_number_unsigned() || (it->is_number_integer() && it->get<std::int64_t>() >= 0);
     if (!ok || it->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max())
       bad_arg("line", ok ? "invalid value" : "invalid type", *it, "a line number");
   }

@@ -17,44 +17,42 @@ namespace shell::plugins {
 
 namespace {
 
-void open_address(Invocation inv) {
-  try {
-    std::string address = decode_string(inv.command(), inv.args(), "path");
-    if (!opener::is_openable_address(address)) {
-      inv.reject("refused to open `" + address + "`: only http, https and mailto addresses are opened");
-      return;
-    }
+void open_address(Invocation& inv) {
+  std::string address = decode_string(inv.command(), inv.args(), "path");
+  if (!opener::is_openable_address(address)) {
+    inv.reject("refused to open `" + address + "`: only http, https and mailto addresses are opened");
+    return;
+  }
 #ifdef ZORVI_BUILD_TEST
-    if (const char* file = std::getenv("ZORVI_TEST_OPENER_FILE"); file && *file) {
-      std::ofstream out(file, std::ios::app);
-      out << address << '\n';
-      out.flush();
-      if (!out) {
-        inv.reject("failed to open address: the opener stand-in could not record it");
-        return;
-      }
-      inv.resolve();
-      return;
-    }
-#endif
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) {
-      std::string message = "failed to open address: ";
-      message += error ? error->message : "unknown error";
-      g_clear_error(&error);
-      inv.reject(message);
+  if (const char* file = std::getenv("ZORVI_TEST_OPENER_FILE"); file && *file) {
+    std::ofstream out(file, std::ios::app);
+    out << address << '\n';
+    out.flush();
+    if (!out) {
+      inv.reject("failed to open address: the opener stand-in could not record it");
       return;
     }
     inv.resolve();
-  } catch (const std::exception& e) {
-    inv.reject(e.what());
+    return;
   }
+#endif
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) {
+    std::string message = "failed to open address: ";
+    message += error ? error->message : "unknown error";
+    g_clear_error(&error);
+    inv.reject(message);
+    return;
+  }
+  inv.resolve();
 }
 
 class ShellOpen final : public Plugin {
  public:
   std::string name() const override { return "shell"; }
-  std::map<std::string, CommandEntry> commands() override { return {{"open", {RunOn::Worker, &open_address}}}; }
+  std::map<std::string, CommandEntry> commands() override {
+    return {{"open", {RunOn::Worker, rejecting(&open_address)}}};
+  }
 };
 
 }  // namespace

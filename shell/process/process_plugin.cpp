@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "shell/core/args.h"
-#include "shell/log/log.h"
+#include "shell/core/log.h"
 #include "shell/plugins.h"
 #include "shell/process/restart.h"
 
@@ -19,14 +19,8 @@ int decode_exit_code(const Invocation& inv) {
   throw ArgsError(args_error_text(inv.command(), "code", "invalid type: " + describe_json_value(v) + ", expected i32"));
 }
 
-void exit_program(Invocation inv) {
-  int code = 0;
-  try {
-    code = decode_exit_code(inv);
-  } catch (const std::exception& e) {
-    inv.reject(e.what());
-    return;
-  }
+void exit_program(Invocation& inv) {
+  int code = decode_exit_code(inv);
   AppHandle& app = inv.app();
   inv.resolve();
   app.exit(code);
@@ -56,7 +50,7 @@ class ProcessPlugin final : public Plugin {
  public:
   std::string name() const override { return "process"; }
   std::map<std::string, CommandEntry> commands() override {
-    return {{"exit", {RunOn::Main, &exit_program}}, {"restart", {RunOn::Main, &restart_program}}};
+    return {{"exit", {RunOn::Main, rejecting(&exit_program)}}, {"restart", {RunOn::Main, &restart_program}}};
   }
 };
 

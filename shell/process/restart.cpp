@@ -36,8 +36,8 @@ bool start_again(std::string& error) {
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   GError* gerror = nullptr;
-  gboolean ok = g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_FILE_AND_ARGV_ZERO, nullptr, nullptr, nullptr,
-                              &gerror);
+  gboolean ok =
+      g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_FILE_AND_ARGV_ZERO, nullptr, nullptr, nullptr, &gerror);
   if (!ok) {
     error = gerror ? gerror->message : "unknown error";
     g_clear_error(&gerror);

@@ -21,7 +21,7 @@ namespace shell::single_instance {
 inline constexpr std::uint32_t kFrameTag = 1542;
 inline constexpr std::size_t kHeaderSize = 8;
 // Largest data a frame may carry (header not counted).
-inline constexpr std::size_t kMaxData = 64 * 1024;
+inline constexpr std::size_t kMaxData = std::size_t{64} * 1024;
 inline constexpr unsigned char kAnswer = 1;
 
 // The whole frame for `cwd` and `args`; nullopt when its data would exceed

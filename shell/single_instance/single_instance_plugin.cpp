@@ -17,8 +17,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "shell/core/log.h"
 #include "shell/core/process_args.h"
-#include "shell/log/log.h"
 #include "shell/plugins.h"
 #include "shell/single_instance/frame.h"
 #include "shell/single_instance/single_instance.h"
@@ -190,16 +190,15 @@ class Listener {
       }
       ucred cred{};
       socklen_t len = sizeof cred;
-      if (getsockopt(c, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred ||
-          cred.uid != geteuid()) {
+      if (getsockopt(c, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred || cred.uid != geteuid()) {
         ZLOG_WARN(kTarget, "hand-over refused: the peer is not this user");
         close(c);
         continue;
       }
       auto* conn = new Connection();
       conn->fd = c;
-      conn->io_source = g_unix_fd_add(c, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
-                                      &Listener::on_readable, conn);
+      conn->io_source =
+          g_unix_fd_add(c, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), &Listener::on_readable, conn);
       conn->timer_source = g_timeout_add(kReadDeadlineMs, &Listener::on_deadline, conn);
     }
     return G_SOURCE_CONTINUE;
@@ -241,9 +240,7 @@ class Listener {
 
     conn->io_source = 0;  // this source ends by returning REMOVE
     switch (frame.kind) {
-      case Decoded::Kind::OtherTag:
-        finish(conn, true);
-        break;
+      case Decoded::Kind::OtherTag: finish(conn, true); break;
       case Decoded::Kind::Handover:
         instance().deliver(std::move(frame));
         finish(conn, true);
@@ -307,8 +304,7 @@ class SingleInstance final : public Plugin {
       case Listener::Outcome::Unavailable:
         std::fprintf(stderr, "single instance: cannot take the instance lock; starting without hand-over\n");
         return;
-      case Listener::Outcome::Taken:
-        break;
+      case Listener::Outcome::Taken: break;
     }
     // Another instance runs: hand it our working directory and arguments.
     std::optional<std::string> frame = encode_frame(current_dir_for_frame(), process_args());

@@ -112,7 +112,7 @@ HttpResponse http_get(const std::string& url, const std::vector<std::string>& he
       throw Error("invalid HTTP header value");
     curl_slist* next = curl_slist_append(list.get(), h.c_str());
     if (!next) throw Error("failed to build the HTTP request");
-    list.release();
+    (void)list.release();  // the list now starts at `next`
     list.reset(next);
   }
 
@@ -138,8 +138,7 @@ HttpResponse http_get(const std::string& url, const std::vector<std::string>& he
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.idle_timeout.count()));
   }
-  if (limits.max_bytes)
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_bytes));
+  if (limits.max_bytes) curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_bytes));
 
   CURLcode rc = curl_easy_perform(c);
   if (!t.callback_error.empty()) throw Error(t.callback_error);
@@ -163,13 +162,22 @@ HttpResponse http_get(const std::string& url, const std::vector<std::string>& he
 }
 
 std::string status_text(long status) {
-  static const std::pair<long, const char*> reasons[] = {
-      {200, "OK"},           {204, "No Content"},          {301, "Moved Permanently"},
-      {302, "Found"},        {304, "Not Modified"},        {400, "Bad Request"},
-      {401, "Unauthorized"}, {403, "Forbidden"},           {404, "Not Found"},
-      {408, "Request Timeout"}, {410, "Gone"},            {429, "Too Many Requests"},
-      {500, "Internal Server Error"}, {502, "Bad Gateway"}, {503, "Service Unavailable"},
-      {504, "Gateway Timeout"}};
+  static const std::pair<long, const char*> reasons[] = {{200, "OK"},
+                                                         {204, "No Content"},
+                                                         {301, "Moved Permanently"},
+                                                         {302, "Found"},
+                                                         {304, "Not Modified"},
+                                                         {400, "Bad Request"},
+                                                         {401, "Unauthorized"},
+                                                         {403, "Forbidden"},
+                                                         {404, "Not Found"},
+                                                         {408, "Request Timeout"},
+                                                         {410, "Gone"},
+                                                         {429, "Too Many Requests"},
+                                                         {500, "Internal Server Error"},
+                                                         {502, "Bad Gateway"},
+                                                         {503, "Service Unavailable"},
+                                                         {504, "Gateway Timeout"}};
   for (const auto& [code, reason] : reasons) {
     if (code == status) return std::to_string(status) + " " + reason;
   }

@@ -21,7 +21,9 @@ constexpr std::uint16_t kMachine = EM_X86_64;
 constexpr std::uint16_t kMachine = EM_AARCH64;
 #endif
 
-Error os_error(const std::string& what) { return Error("failed to install the update: " + what + ": " + std::strerror(errno)); }
+Error os_error(const std::string& what) {
+  return Error("failed to install the update: " + what + ": " + std::strerror(errno));
+}
 
 std::string folder_of(const std::string& path) {
   auto slash = path.rfind('/');

@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 
-
 #include "shell/core/error.h"
 
 namespace shell::updater {
@@ -12,7 +11,8 @@ namespace {
 std::string require_string(const Json& object, const char* key, const char* where) {
   auto it = object.find(key);
   if (it == object.end()) throw Error(std::string("missing field `") + key + "`" + where);
-  if (!it->is_string()) throw Error(std::string("invalid type for field `") + key + "`" + where + ", expected a string");
+  if (!it->is_string())
+    throw Error(std::string("invalid type for field `") + key + "`" + where + ", expected a string");
   return it->get<std::string>();
 }
 

@@ -22,7 +22,8 @@ bool fail(std::string* error, std::string reason) {
 
 bool parse_number(std::string_view s, std::uint64_t& out, std::string_view what, std::string* error) {
   if (!is_digits(s)) return fail(error, "invalid " + std::string(what) + " version number");
-  if (s.size() > 1 && s[0] == '0') return fail(error, "invalid leading zero in " + std::string(what) + " version number");
+  if (s.size() > 1 && s[0] == '0')
+    return fail(error, "invalid leading zero in " + std::string(what) + " version number");
   std::uint64_t value = 0;
   for (char c : s) {
     std::uint64_t digit = static_cast<std::uint64_t>(c - '0');

@@ -6,7 +6,7 @@
 
 #include "shell/core/error.h"
 #include "shell/core/json_limits.h"
-#include "shell/log/log.h"
+#include "shell/core/log.h"
 #include "shell/updater/archive.h"
 #include "shell/updater/install.h"
 #include "shell/updater/minisign.h"
@@ -16,7 +16,7 @@ namespace shell::updater {
 
 namespace {
 
-constexpr std::size_t kMaxManifestBytes = 1u << 20;         // 1 MiB
+constexpr std::size_t kMaxManifestBytes = 1u << 20;          // 1 MiB
 constexpr std::size_t kMaxUpdateBytes = 512u * 1024 * 1024;  // 512 MiB
 // A release manifest is a few flat maps; the notes are text.
 constexpr std::size_t kMaxManifestDepth = 32;
@@ -32,7 +32,8 @@ std::string percent_encode(const std::string& text) {
 }
 
 void replace_all(std::string& s, const std::string& from, const std::string& to) {
-  for (std::size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size()) s.replace(pos, from.size(), to);
+  for (std::size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size())
+    s.replace(pos, from.size(), to);
 }
 
 // "{{name}}" and its percent-encoded forms.
@@ -119,7 +120,8 @@ Json Updater::check() {
       continue;
     }
     std::string json_error;
-    std::optional<Json> parsed = parse_json_limited(response.body, JsonLimits{kMaxManifestBytes, kMaxManifestDepth}, json_error);
+    std::optional<Json> parsed =
+        parse_json_limited(response.body, JsonLimits{kMaxManifestBytes, kMaxManifestDepth}, json_error);
     if (!parsed) throw Error("failed to read the update response as JSON: " + json_error);
     raw = std::move(*parsed);
     try {
@@ -184,9 +186,9 @@ void Updater::download_and_install(std::int64_t rid, const std::function<void(co
   };
   // A signed address may carry a token in its query: the log gets the address without it.
   ZLOG_INFO(kLogTarget, "downloading update " + pending.version + " from " + url.substr(0, url.find_first_of("?#")));
-  HttpResponse response = http_get(
-      url, {"Accept: application/octet-stream", "User-Agent: zorvi-updater/" + options_.current_version},
-      options_.download_limits, progress);
+  HttpResponse response =
+      http_get(url, {"Accept: application/octet-stream", "User-Agent: zorvi-updater/" + options_.current_version},
+               options_.download_limits, progress);
   if (response.status < 200 || response.status >= 300)
     throw Error("Download request failed with status: " + status_text(response.status));
 

@@ -19,9 +19,9 @@ inline constexpr const char* kLogTarget = "zorvi_shell::updater";
 
 struct UpdaterOptions {
   std::vector<std::string> endpoints;
-  std::string pubkey;            // base64 of the minisign public-key file
-  std::string current_version;   // the running version
-  std::string executable;        // the file an installation replaces
+  std::string pubkey;           // base64 of the minisign public-key file
+  std::string current_version;  // the running version
+  std::string executable;       // the file an installation replaces
   std::string platform_key = updater::platform_key();
   bool allow_loopback_http = false;
   HttpLimits check_limits;

@@ -84,14 +84,22 @@ class UpdaterPlugin final : public Plugin {
   std::map<std::string, CommandEntry> commands() override {
     std::shared_ptr<Updater> u = updater_;
     return {
-        {"check", {RunOn::Worker, [u](Invocation inv) {
-                     if (u) check(*u, std::move(inv));
-                     else inv.reject("the updater is not set up");
-                   }}},
-        {"download_and_install", {RunOn::Worker, [u](Invocation inv) {
-                                    if (u) download_and_install(*u, std::move(inv));
-                                    else inv.reject("the updater is not set up");
-                                  }}},
+        {"check",
+         {RunOn::Worker,
+          [u](Invocation inv) {
+            if (u)
+              check(*u, std::move(inv));
+            else
+              inv.reject("the updater is not set up");
+          }}},
+        {"download_and_install",
+         {RunOn::Worker,
+          [u](Invocation inv) {
+            if (u)
+              download_and_install(*u, std::move(inv));
+            else
+              inv.reject("the updater is not set up");
+          }}},
     };
   }
 

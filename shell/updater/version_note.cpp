@@ -27,10 +27,10 @@ std::optional<std::string> find_in_notes(std::span<const std::uint8_t> notes) {
     std::uint64_t name_at = at + sizeof h;
     std::uint64_t desc_at = name_at + align4(h.n_namesz);
     std::uint64_t next = desc_at + align4(h.n_descsz);
-    if (desc_at > notes.size() || next > notes.size() + 3 || desc_at + h.n_descsz > notes.size())
-      return std::nullopt;
+    if (desc_at > notes.size() || next > notes.size() + 3 || desc_at + h.n_descsz > notes.size()) return std::nullopt;
     std::string_view name(reinterpret_cast<const char*>(notes.data() + name_at), h.n_namesz);
-    if (h.n_type == kVersionNoteType && name == std::string_view(kVersionNoteOwner, std::strlen(kVersionNoteOwner) + 1)) {
+    if (h.n_type == kVersionNoteType &&
+        name == std::string_view(kVersionNoteOwner, std::strlen(kVersionNoteOwner) + 1)) {
       std::string_view desc(reinterpret_cast<const char*>(notes.data() + desc_at), h.n_descsz);
       desc = desc.substr(0, desc.find('\0'));
       return std::string(desc);

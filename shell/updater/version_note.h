@@ -12,17 +12,19 @@
 #include <span>
 #include <string>
 
-#define ZORVI_VERSION_NOTE(version)                                     \
-  __asm__(".pushsection .note.zorvi.version,\"a\",@note\n"             \
-          ".balign 4\n"                                                 \
-          ".long 6\n"                                                   \
-          ".long 2f - 1f\n"                                             \
-          ".long 1\n"                                                   \
-          ".asciz \"zorvi\"\n"                                          \
-          ".balign 4\n"                                                 \
-          "1: .asciz \"" version "\"\n"                                 \
-          "2: .balign 4\n"                                              \
-          ".popsection\n");
+#define ZORVI_VERSION_NOTE(version)                    \
+  __asm__(                                             \
+      ".pushsection .note.zorvi.version,\"a\",@note\n" \
+      ".balign 4\n"                                    \
+      ".long 6\n"                                      \
+      ".long 2f - 1f\n"                                \
+      ".long 1\n"                                      \
+      ".asciz \"zorvi\"\n"                             \
+      ".balign 4\n"                                    \
+      "1: .asciz \"" version                           \
+      "\"\n"                                           \
+      "2: .balign 4\n"                                 \
+      ".popsection\n");
 
 namespace shell::updater {
 

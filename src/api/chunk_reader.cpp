@@ -25,7 +25,8 @@ struct TextSink {
 
   explicit TextSink(std::string& t) : text(t), at(t.data()), end(t.data() + t.size()) {}
   [[gnu::always_inline]] void put(char c) {
-    if (at == end) [[unlikely]] grow(1);
+    if (at == end) [[unlikely]]
+      grow(1);
     *at++ = c;
   }
   // `n` bytes of [data, data_end): short runs between escapes are copied
@@ -200,9 +201,12 @@ class ChunkReader {
     for (int k = 0; k < 4; ++k) {
       char c = s_[i_ + static_cast<std::size_t>(k)];
       int d;
-      if (c >= '0' && c <= '9') d = c - '0';
-      else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+      if (c >= '0' && c <= '9')
+        d = c - '0';
+      else if (c >= 'a' && c <= 'f')
+        d = c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F')
+        d = c - 'A' + 10;
       else {
         i_ += 4;
         return error("invalid escape");
@@ -262,15 +266,33 @@ class ChunkReader {
       if (i_ >= s_.size()) return error("EOF while parsing a string");
       char e = s_[i_++];
       switch (e) {
-        case '"': if (out) out->put('"'); break;
-        case '\\': if (out) out->put('\\'); break;
-        case '/': if (out) out->put('/'); break;
-        case 'b': if (out) out->put('\b'); break;
-        case 'f': if (out) out->put('\f'); break;
-        case 'n': if (out) out->put('\n'); break;
-        case 'r': if (out) out->put('\r'); break;
-        case 't': if (out) out->put('\t'); break;
-        case 'u': if (!unicode_escape(out)) return false; break;
+        case '"':
+          if (out) out->put('"');
+          break;
+        case '\\':
+          if (out) out->put('\\');
+          break;
+        case '/':
+          if (out) out->put('/');
+          break;
+        case 'b':
+          if (out) out->put('\b');
+          break;
+        case 'f':
+          if (out) out->put('\f');
+          break;
+        case 'n':
+          if (out) out->put('\n');
+          break;
+        case 'r':
+          if (out) out->put('\r');
+          break;
+        case 't':
+          if (out) out->put('\t');
+          break;
+        case 'u':
+          if (!unicode_escape(out)) return false;
+          break;
         default: return error("invalid escape");
       }
     }
@@ -394,9 +416,12 @@ class ChunkReader {
       if (!positive) ++i_;
       Number n;
       if (!number(positive, n)) return false;
-      if (n.kind == Number::Unsigned) seen = {.kind = Kind::Unsigned, .unsigned_integer = n.u};
-      else if (n.kind == Number::Signed) seen = {.kind = Kind::Integer, .integer = n.i};
-      else seen = {.kind = Kind::Float, .number = n.f};
+      if (n.kind == Number::Unsigned)
+        seen = {.kind = Kind::Unsigned, .unsigned_integer = n.u};
+      else if (n.kind == Number::Signed)
+        seen = {.kind = Kind::Integer, .integer = n.i};
+      else
+        seen = {.kind = Kind::Float, .number = n.f};
     } else if (c == '"') {
       ++i_;
       if (!string_body(&text)) return false;
@@ -630,7 +655,7 @@ class ChunkReader {
   }
 
   bool chunk_map(ServerSentEventChunk& chunk) {
-    static constexpr std::string_view kFields[] = {"type", "delta", "function_name", "function_arguments",
+    static constexpr std::string_view kFields[] = {"type",        "delta",  "function_name", "function_arguments",
                                                    "function_id", "item_id"};
     bool seen[6] = {};
     bool first = true;
@@ -764,8 +789,8 @@ class ChunkReader {
   // full reader.
   bool read_compact(ServerSentEventChunk& chunk) {
     if (!literal("{\"")) return false;
-    std::optional<std::string>* strings[] = {nullptr, nullptr, &chunk.function_name, &chunk.function_arguments,
-                                             &chunk.function_id, &chunk.item_id};
+    std::optional<std::string>* strings[] = {
+        nullptr, nullptr, &chunk.function_name, &chunk.function_arguments, &chunk.function_id, &chunk.item_id};
     bool seen[6] = {};
     do {
       const int field = compact_key();
@@ -803,8 +828,8 @@ class ChunkReader {
   // The six names are told apart by their first letters, then compared whole
   // with their closing quote and colon.
   int compact_key() {
-    static constexpr std::string_view kKeys[] = {"type\":", "delta\":", "function_name\":",
-                                                 "function_arguments\":", "function_id\":", "item_id\":"};
+    static constexpr std::string_view kKeys[] = {
+        "type\":", "delta\":", "function_name\":", "function_arguments\":", "function_id\":", "item_id\":"};
     if (i_ >= s_.size()) return -1;
     int field = -1;
     switch (s_[i_]) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "shell/log/log.h"
+#include "shell/core/log.h"
 #include "src/api/utf8.h"
 
 namespace zorvi::api {
@@ -24,8 +24,7 @@ void ServerSentEventParser::handle_line(std::string_view raw, ServerSentEventBat
     out.commit();
     return;
   }
-  ZLOG_ERROR(kServerSentEventTarget,
-             "server sent event parser error for line '" + std::string(line) + "': " + error_);
+  ZLOG_ERROR(kServerSentEventTarget, "server sent event parser error for line '" + std::string(line) + "': " + error_);
 }
 
 void ServerSentEventParser::skip_overlong() {
@@ -61,8 +60,10 @@ void ServerSentEventParser::parse_server_sent_events(std::string_view piece, Ser
     const void* lf = std::memchr(piece.data() + pos, '\n', piece.size() - pos);
     if (!lf) {
       std::string_view rest = piece.substr(pos);
-      if (pending_.size() + rest.size() > max_line_bytes_) skip_overlong();
-      else pending_.append(rest);
+      if (pending_.size() + rest.size() > max_line_bytes_)
+        skip_overlong();
+      else
+        pending_.append(rest);
       return;
     }
     std::size_t end = static_cast<std::size_t>(static_cast<const char*>(lf) - piece.data());
@@ -93,7 +94,8 @@ void ServerSentEventParser::parse_server_sent_events(std::string_view piece, Ser
   }
   if (pos < piece.size()) {
     std::string_view rest = piece.substr(pos);
-    if (rest.size() > max_line_bytes_) skip_overlong();
+    if (rest.size() > max_line_bytes_)
+      skip_overlong();
     else {
       // A line that goes on in the next piece is held in the largest buffer
       // at hand, the caller's list keeping one from line to line.

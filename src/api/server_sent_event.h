@@ -51,8 +51,7 @@ class ServerSentEventParser {
   // A line longer than this is logged and skipped instead of being held.
   static constexpr std::size_t kDefaultMaxLineBytes = std::size_t{16} << 20;
 
-  explicit ServerSentEventParser(std::size_t max_line_bytes = kDefaultMaxLineBytes)
-      : max_line_bytes_(max_line_bytes) {}
+  explicit ServerSentEventParser(std::size_t max_line_bytes = kDefaultMaxLineBytes) : max_line_bytes_(max_line_bytes) {}
 
   // Takes the next received piece; returns the records of the data lines it
   // completes, in line order.
@@ -69,8 +68,8 @@ class ServerSentEventParser {
   void skip_overlong();
 
   std::string pending_;
-  std::string decoded_;        // a line with invalid UTF-8, once decoded
-  std::string error_;          // the reader's message for a failed line
+  std::string decoded_;  // a line with invalid UTF-8, once decoded
+  std::string error_;    // the reader's message for a failed line
   std::size_t max_line_bytes_;
   bool skipping_ = false;  // inside an over-long line, until its line feed
 };

@@ -12,9 +12,7 @@ namespace {
 // Length of the valid sequence at s[i], or 0 with `bad` set to the number of
 // bytes of the maximal invalid subpart.
 std::size_t utf8_sequence(std::string_view s, std::size_t i, std::size_t& bad) {
-  auto at = [&](std::size_t k) -> int {
-    return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : -1;
-  };
+  auto at = [&](std::size_t k) -> int { return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : -1; };
   int b = at(0);
   if (b < 0x80) return 1;
   int need;
@@ -56,8 +54,7 @@ bool utf8_valid(std::string_view s) {
   while (i < n) {
     // Runs of ASCII, sixteen or eight bytes at a time.
 #if defined(__SSE2__)
-    while (i + 16 <= n &&
-           _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i))) == 0)
+    while (i + 16 <= n && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i))) == 0)
       i += 16;
 #endif
     while (i + 8 <= n) {

@@ -8,8 +8,8 @@
 #include <mutex>
 
 #include "context_settings.h"
-#include "shell/log/log.h"
 #include "shell/core/http_policy.h"
+#include "shell/core/log.h"
 
 namespace zorvi::api {
 
@@ -35,8 +35,7 @@ nlohmann::json sorted(const shell::Json& value) {
       for (const auto& element : value) out.push_back(sorted(element));
       return out;
     }
-    default:
-      return nlohmann::json::parse(value.dump());
+    default: return nlohmann::json::parse(value.dump());
   }
 }
 
@@ -85,24 +84,68 @@ std::optional<std::string> check_base_url(const std::string& url) {
 
 std::string status_text(long code) {
   static const std::map<long, const char*> kPhrases = {
-      {100, "Continue"}, {101, "Switching Protocols"}, {102, "Processing"}, {103, "Early Hints"},
-      {200, "OK"}, {201, "Created"}, {202, "Accepted"}, {203, "Non-Authoritative Information"},
-      {204, "No Content"}, {205, "Reset Content"}, {206, "Partial Content"}, {207, "Multi-Status"},
-      {208, "Already Reported"}, {226, "IM Used"}, {300, "Multiple Choices"}, {301, "Moved Permanently"},
-      {302, "Found"}, {303, "See Other"}, {304, "Not Modified"}, {305, "Use Proxy"},
-      {307, "Temporary Redirect"}, {308, "Permanent Redirect"}, {400, "Bad Request"}, {401, "Unauthorized"},
-      {402, "Payment Required"}, {403, "Forbidden"}, {404, "Not Found"}, {405, "Method Not Allowed"},
-      {406, "Not Acceptable"}, {407, "Proxy Authentication Required"}, {408, "Request Timeout"},
-      {409, "Conflict"}, {410, "Gone"}, {411, "Length Required"}, {412, "Precondition Failed"},
-      {413, "Payload Too Large"}, {414, "URI Too Long"}, {415, "Unsupported Media Type"},
-      {416, "Range Not Satisfiable"}, {417, "Expectation Failed"}, {418, "I'm a teapot"},
-      {421, "Misdirected Request"}, {422, "Unprocessable Entity"}, {423, "Locked"},
-      {424, "Failed Dependency"}, {425, "Too Early"}, {426, "Upgrade Required"},
-      {428, "Precondition Required"}, {429, "Too Many Requests"}, {431, "Request Header Fields Too Large"},
-      {451, "Unavailable For Legal Reasons"}, {500, "Internal Server Error"}, {501, "Not Implemented"},
-      {502, "Bad Gateway"}, {503, "Service Unavailable"}, {504, "Gateway Timeout"},
-      {505, "HTTP Version Not Supported"}, {506, "Variant Also Negotiates"}, {507, "Insufficient Storage"},
-      {508, "Loop Detected"}, {510, "Not Extended"}, {511, "Network Authentication Required"},
+      {100, "Continue"},
+      {101, "Switching Protocols"},
+      {102, "Processing"},
+      {103, "Early Hints"},
+      {200, "OK"},
+      {201, "Created"},
+      {202, "Accepted"},
+      {203, "Non-Authoritative Information"},
+      {204, "No Content"},
+      {205, "Reset Content"},
+      {206, "Partial Content"},
+      {207, "Multi-Status"},
+      {208, "Already Reported"},
+      {226, "IM Used"},
+      {300, "Multiple Choices"},
+      {301, "Moved Permanently"},
+      {302, "Found"},
+      {303, "See Other"},
+      {304, "Not Modified"},
+      {305, "Use Proxy"},
+      {307, "Temporary Redirect"},
+      {308, "Permanent Redirect"},
+      {400, "Bad Request"},
+      {401, "Unauthorized"},
+      {402, "Payment Required"},
+      {403, "Forbidden"},
+      {404, "Not Found"},
+      {405, "Method Not Allowed"},
+      {406, "Not Acceptable"},
+      {407, "Proxy Authentication Required"},
+      {408, "Request Timeout"},
+      {409, "Conflict"},
+      {410, "Gone"},
+      {411, "Length Required"},
+      {412, "Precondition Failed"},
+      {413, "Payload Too Large"},
+      {414, "URI Too Long"},
+      {415, "Unsupported Media Type"},
+      {416, "Range Not Satisfiable"},
+      {417, "Expectation Failed"},
+      {418, "I'm a teapot"},
+      {421, "Misdirected Request"},
+      {422, "Unprocessable Entity"},
+      {423, "Locked"},
+      {424, "Failed Dependency"},
+      {425, "Too Early"},
+      {426, "Upgrade Required"},
+      {428, "Precondition Required"},
+      {429, "Too Many Requests"},
+      {431, "Request Header Fields Too Large"},
+      {451, "Unavailable For Legal Reasons"},
+      {500, "Internal Server Error"},
+      {501, "Not Implemented"},
+      {502, "Bad Gateway"},
+      {503, "Service Unavailable"},
+      {504, "Gateway Timeout"},
+      {505, "HTTP Version Not Supported"},
+      {506, "Variant Also Negotiates"},
+      {507, "Insufficient Storage"},
+      {508, "Loop Detected"},
+      {510, "Not Extended"},
+      {511, "Network Authentication Required"},
   };
   auto it = kPhrases.find(code);
   return std::to_string(code) + " " + (it != kPhrases.end() ? it->second : "<unknown status code>");
@@ -264,11 +307,11 @@ BodyItem ResponseStream::next() {
   if (t.result == CURLE_OK) return {};
   BodyItem item{BodyItem::Kind::Error, {}, {}};
   if (t.failed_idle) {
-    item.error = "ReadError { kind: Timeout, message: \"no data for " +
-                 std::to_string(t.idle_timeout.count() / 1000) + " s\" }";
+    item.error =
+        "ReadError { kind: Timeout, message: \"no data for " + std::to_string(t.idle_timeout.count() / 1000) + " s\" }";
   } else {
-    item.error = "ReadError { code: " + std::to_string(static_cast<int>(t.result)) + ", message: \"" +
-                 t.error_text() + "\" }";
+    item.error =
+        "ReadError { code: " + std::to_string(static_cast<int>(t.result)) + ", message: \"" + t.error_text() + "\" }";
   }
   return item;
 }
@@ -277,13 +320,13 @@ BodyItem ResponseStream::next() {
 
 ZorviClient ZorviClient::create() { return ZorviClient(configured_base_url()); }
 
-ZorviClient::ZorviClient(std::string base_url, ClientLimits limits)
-    : base_url_(std::move(base_url)), limits_(limits) {
+ZorviClient::ZorviClient(std::string base_url, ClientLimits limits) : base_url_(std::move(base_url)), limits_(limits) {
   ZLOG_DEBUG(kZorviClientTarget, "[ZorviClient::new] Base URL: " + base_url_);
   global_init();
 }
 
-ResponseStream ZorviClient::generate_message_stream(ZorviMessageRequest request, std::string access_token) {
+ResponseStream ZorviClient::generate_message_stream(const ZorviMessageRequest& request,
+                                                    const std::string& access_token) {
   ZLOG_DEBUG(kZorviClientTarget, "[generate_message_stream] Request: " + debug_rendering(request));
   const std::string url = base_url_ + std::string(kMessagesPath) + encode_path_segment(request.model);
   ZLOG_DEBUG(kZorviClientTarget, "[generate_message_stream] URL: " + url);

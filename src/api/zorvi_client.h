@@ -79,7 +79,7 @@ class ZorviClient {
   // Completes once the answer's head has arrived. Throws shell::Error:
   // "Failed to send Zorvi stream request" (with the cause) when the request
   // cannot be built or sent, or the status text for a status outside 2xx.
-  ResponseStream generate_message_stream(ZorviMessageRequest request, std::string access_token);
+  ResponseStream generate_message_stream(const ZorviMessageRequest& request, const std::string& access_token);
 
  private:
   std::string base_url_;

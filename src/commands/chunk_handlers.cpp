@@ -46,8 +46,7 @@ services::OnChunk revise_content_handler(HandlerContext c) {
       }
     } else if (type == "function_call") {
       if (chunk.function_id && chunk.function_name && chunk.function_arguments)
-        emit_add(c.window, c.listening_event_name, *chunk.function_id, *chunk.function_name,
-                 *chunk.function_arguments);
+        emit_add(c.window, c.listening_event_name, *chunk.function_id, *chunk.function_name, *chunk.function_arguments);
     } else if (type == "message_stop") {
       emit_end(c.window, c.listening_event_name, std::nullopt);
       emit_loading_indicator_end(c.window);

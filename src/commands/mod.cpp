@@ -4,7 +4,7 @@
 
 #include "shell/core/args.h"
 #include "shell/core/error.h"
-#include "shell/log/log.h"
+#include "shell/core/log.h"
 #include "src/commands/chunk_handlers.h"
 #include "src/commands/commands.h"
 
@@ -25,7 +25,8 @@ struct SuggestionCommandArgs {
 // Keys in the command's order; the first that fails ends the decoding.
 SuggestionCommandArgs decode(std::string_view command, shell::Json& args, bool with_tools) {
   if (args.is_binary()) {
-    std::string reason = "command " + std::string(command) + " expected a value for key messages but the IPC call "
+    std::string reason = "command " + std::string(command) +
+                         " expected a value for key messages but the IPC call "
                          "used a bytes payload";
     throw shell::ArgsError(shell::args_error_text(command, "messages", reason));
   }
@@ -63,7 +64,7 @@ void run_frame(shell::AppHandle& app, Kind kind, SuggestionCommandArgs args) {
     case Kind::Agent: on_chunk = ask_agent_handler(std::move(context)); break;
   }
   services::stream_content_suggestions(std::move(args.messages), std::move(args.tools), std::move(args.model),
-                                       std::move(args.access_token), std::move(on_chunk));
+                                       args.access_token, on_chunk);
 }
 
 void run_command(shell::Invocation inv, std::string_view command, Kind kind) {

@@ -48,8 +48,8 @@ void emit_function_call_start(const EventWindow& w, std::string_view event, std:
                               std::string_view name) {
   emit(w, event, function_call_payload("function_call_start", id, name, ""));
 }
-void emit_function_call_done(const EventWindow& w, std::string_view event, std::string_view id,
-                             std::string_view name, std::string_view arguments) {
+void emit_function_call_done(const EventWindow& w, std::string_view event, std::string_view id, std::string_view name,
+                             std::string_view arguments) {
   emit(w, event, function_call_payload("function_call_done", id, name, arguments));
 }
 void emit_loading_indicator_start(const EventWindow& w) { emit_start(w, kLoadingIndicatorEvents); }

@@ -1,7 +1,7 @@
 #include "src/services/content_suggestions_service.h"
 
 #include "shell/core/error.h"
-#include "shell/log/log.h"
+#include "shell/core/log.h"
 
 namespace zorvi::services {
 
@@ -10,7 +10,8 @@ constexpr std::string_view kMessageStop = "message_stop";
 }
 
 void stream_content_suggestions(shell::Json messages, std::optional<shell::Json> tools, std::string model,
-                                std::string access_token, OnChunk on_chunk, const StreamOptions& options) {
+                                const std::string& access_token, const OnChunk& on_chunk,
+                                const StreamOptions& options) {
   std::optional<api::ZorviClient> client;
   try {
     client.emplace(options.make_client ? options.make_client() : api::ZorviClient::create());
@@ -25,7 +26,7 @@ void stream_content_suggestions(shell::Json messages, std::optional<shell::Json>
 
   std::optional<api::ResponseStream> body;
   try {
-    body.emplace(client->generate_message_stream(std::move(request), std::move(access_token)));
+    body.emplace(client->generate_message_stream(request, access_token));
   } catch (const shell::Error& e) {
     ZLOG_ERROR(kContentSuggestionsTarget, "Error initiating Zorvi message stream: " + e.chain());
     throw;
@@ -34,7 +35,7 @@ void stream_content_suggestions(shell::Json messages, std::optional<shell::Json>
   std::string accumulated_content;
   api::ServerSentEventParser parser;
   api::ServerSentEventBatch batch;  // its slots are reused from piece to piece
-  bool stopped = false;  // a "message_stop" chunk was handled
+  bool stopped = false;             // a "message_stop" chunk was handled
   std::optional<std::string> read_error;
   for (;;) {
     api::BodyItem item = body->next();

@@ -29,6 +29,7 @@ struct StreamOptions {
 //   "Failed to read Zorvi stream"           a read failed before any "message_stop"
 // A read failure after a "message_stop" ends the stream normally.
 void stream_content_suggestions(shell::Json messages, std::optional<shell::Json> tools, std::string model,
-                                std::string access_token, OnChunk on_chunk, const StreamOptions& options = {});
+                                const std::string& access_token, const OnChunk& on_chunk,
+                                const StreamOptions& options = {});
 
 }  // namespace zorvi::services

@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   constexpr std::size_t kDepth = 16, kBytes = 2048;
   shell::BridgeMessage m = shell::read_bridge_message(text, kKey, kBytes, kDepth);
 
-  const bool has_key = text.size() > kKey.size() && text.compare(0, kKey.size(), kKey) == 0 && text[kKey.size()] == '\n';
+  const bool has_key =
+      text.size() > kKey.size() && text.compare(0, kKey.size(), kKey) == 0 && text[kKey.size()] == '\n';
   if (!has_key && m.kind != shell::BridgeMessage::Kind::Refused) __builtin_trap();
   if (m.kind == shell::BridgeMessage::Kind::Unreadable && m.error.empty()) __builtin_trap();
   if (m.kind == shell::BridgeMessage::Kind::Call) {

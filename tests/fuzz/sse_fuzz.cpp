@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/log/log.h"
+#include "shell/core/log.h"
 #include "src/api/server_sent_event.h"
 
 // The harness keeps records out of standard output: a level test that lets

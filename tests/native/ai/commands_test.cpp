@@ -10,11 +10,13 @@
 #include <sstream>
 #include <thread>
 
-#include "shell/log/log_output.h"
+#include "shell/core/log_output.h"
+#include "shell/core/router.h"
 #include "src/command_table.h"
-#include "tests/native/support/fakes.h"
+#include "src/context.h"
 #include "tests/native/ai/log_capture.h"
 #include "tests/native/ai/standin.h"
+#include "tests/native/support/fakes.h"
 
 namespace {
 
@@ -76,9 +78,9 @@ TEST(AiCommandArgs, RejectionTable) {
     std::string found;
   };
   const std::vector<Wrong> wrong = {
-      {nullptr, "null"},           {true, "boolean `true`"},  {false, "boolean `false`"},
-      {5, "integer `5`"},          {-7, "integer `-7`"},      {1.5, "floating point `1.5`"},
-      {"s", "string \"s\""},       {Json::array(), "sequence"}, {Json::object(), "map"},
+      {nullptr, "null"},     {true, "boolean `true`"},    {false, "boolean `false`"},
+      {5, "integer `5`"},    {-7, "integer `-7`"},        {1.5, "floating point `1.5`"},
+      {"s", "string \"s\""}, {Json::array(), "sequence"}, {Json::object(), "map"},
   };
   LogCapture logs;
   for (const Command& c : kCommands) {
@@ -95,8 +97,7 @@ TEST(AiCommandArgs, RejectionTable) {
         args.erase(key);
         Answer a = call(c, args, app);
         EXPECT_FALSE(a.resolved);
-        EXPECT_EQ(a.rejection,
-                  prefix + "command " + c.name + " missing required key " + key);
+        EXPECT_EQ(a.rejection, prefix + "command " + c.name + " missing required key " + key);
         EXPECT_EQ(app.attempts(), 0u);
       }
       // Every wrong kind.
@@ -117,15 +118,15 @@ TEST(AiCommandArgs, RejectionTable) {
     Json args = valid_args(c.tools);
     args.erase("accessToken");
     args.erase("model");
-    EXPECT_EQ(call(c, args, app).rejection, std::string("invalid args `model` for command `") + c.name +
-                                                "`: command " + c.name + " missing required key model");
+    EXPECT_EQ(call(c, args, app).rejection, std::string("invalid args `model` for command `") + c.name + "`: command " +
+                                                c.name + " missing required key model");
     args = valid_args(c.tools);
     args["listeningEventName"] = 1;
     args["messages"] = "x";
     EXPECT_EQ(call(c, args, app).rejection.find("invalid args `messages`"), 0u);
-    EXPECT_EQ(call(c, Json::array({1, 2}), app).rejection,
-              std::string("invalid args `messages` for command `") + c.name + "`: command " + c.name +
-                  " missing required key messages");
+    EXPECT_EQ(call(c, Json::array({1, 2}), app).rejection, std::string("invalid args `messages` for command `") +
+                                                               c.name + "`: command " + c.name +
+                                                               " missing required key messages");
     EXPECT_EQ(call(c, Json::binary({1, 2, 3}), app).rejection,
               std::string("invalid args `messages` for command `") + c.name + "`: command " + c.name +
                   " expected a value for key messages but the IPC call used a bytes payload");
@@ -190,8 +191,7 @@ TEST_F(AiCommandStreams, OneScriptThroughAllSevenCommands) {
             rec(R"({"type":"content_block_delta","item_id":"i1","delta":{"text":"B"}})"),
             rec(R"({"type":"function_call_start","function_id":"f1","function_name":"read_file"})"),
             rec(R"({"type":"function_call","function_id":"f1","function_name":"read_file","function_arguments":"{}"})"),
-            rec(R"({"type":"message_stop"})"),
-            rec(R"({"type":"markdown_delta","delta":{"text":"dropped"}})"),
+            rec(R"({"type":"message_stop"})"), rec(R"({"type":"markdown_delta","delta":{"text":"dropped"}})"),
             rec(R"({"type":"content_block_delta","item_id":"i1","delta":{"text":"dropped"}})")}),
       pause(),
       send({rec(R"({"type":"markdown_delta","delta":{"text":"C"}})"),
@@ -217,7 +217,9 @@ TEST_F(AiCommandStreams, OneScriptThroughAllSevenCommands) {
       {"insert_content", text},
       {"insert_content_bombs", text},
       {"rewrite_node",
-       {{"ch:1", start}, {"ch:1", R"({"event_type":"end","delta":"A"})"}, {"ch:1", R"({"event_type":"end","delta":"AC"})"}}},
+       {{"ch:1", start},
+        {"ch:1", R"({"event_type":"end","delta":"A"})"},
+        {"ch:1", R"({"event_type":"end","delta":"AC"})"}}},
       {"revise_content",
        {{L, start},
         {L, R"({"event_type":"update","delta":"B"})"},
@@ -229,8 +231,10 @@ TEST_F(AiCommandStreams, OneScriptThroughAllSevenCommands) {
         {L, end}}},
       {"ask_agent",
        {{"ch:1", R"({"event_type":"update","delta":"B","item_id":"i1"})"},
-        {"ch:1", R"({"event_type":"function_call_start","function_id":"f1","function_name":"read_file","function_arguments":""})"},
-        {"ch:1", R"({"event_type":"function_call_done","function_id":"f1","function_name":"read_file","function_arguments":"{}"})"},
+        {"ch:1",
+         R"({"event_type":"function_call_start","function_id":"f1","function_name":"read_file","function_arguments":""})"},
+        {"ch:1",
+         R"({"event_type":"function_call_done","function_id":"f1","function_name":"read_file","function_arguments":"{}"})"},
         {"ch:1", R"({"event_type":"stop"})"},
         {"ch:1", R"({"event_type":"stop"})"}}},
   };
@@ -302,49 +306,109 @@ TEST_F(AiCommandStreams, StreamOutcomes) {
   const std::string recv = "Error receiving chunk from Zorvi stream: ";
   const std::string begin = "Starting content suggestion stream...";
   const std::vector<Case> cases = {
-      {"429 for a text command", "replace_content", {{"status", 429}, {"body", "{\"error\":\"rate\"}"}}, {},
-       {"start"}, "429 Too Many Requests", {begin, init + "429 Too Many Requests"}},
-      {"429 for rewrite_node: no record at all", "rewrite_node", {{"status", 429}, {"body", "x"}}, {}, {},
-       "429 Too Many Requests", {begin, init + "429 Too Many Requests"}},
-      {"429 for ask_agent: no record at all", "ask_agent", {{"status", 429}, {"body", "x"}}, {}, {},
-       "429 Too Many Requests", {begin, init + "429 Too Many Requests"}},
-      {"a read error before message_stop fails the call", "insert_content",
-       ok(steps({send({start, delta, block}), pause(), {{"close", true}}})), {"start", "update"},
-       {"start", "update"}, "Failed to read Zorvi stream", {begin, recv, acc + "y"}},
-      {"a read error after message_stop answers null", "insert_content",
-       ok(steps({send({start, delta, stop}), pause(), {{"reset", true}}})), {"start", "update", "end"},
-       {"start", "end"}, nullptr, {begin, recv, acc}},
-      {"message_stop ends its batch, not the stream", "insert_content",
+      {"429 for a text command",
+       "replace_content",
+       {{"status", 429}, {"body", "{\"error\":\"rate\"}"}},
+       {},
+       {"start"},
+       "429 Too Many Requests",
+       {begin, init + "429 Too Many Requests"}},
+      {"429 for rewrite_node: no record at all",
+       "rewrite_node",
+       {{"status", 429}, {"body", "x"}},
+       {},
+       {},
+       "429 Too Many Requests",
+       {begin, init + "429 Too Many Requests"}},
+      {"429 for ask_agent: no record at all",
+       "ask_agent",
+       {{"status", 429}, {"body", "x"}},
+       {},
+       {},
+       "429 Too Many Requests",
+       {begin, init + "429 Too Many Requests"}},
+      {"a read error before message_stop fails the call",
+       "insert_content",
+       ok(steps({send({start, delta, block}), pause(), {{"close", true}}})),
+       {"start", "update"},
+       {"start", "update"},
+       "Failed to read Zorvi stream",
+       {begin, recv, acc + "y"}},
+      {"a read error after message_stop answers null",
+       "insert_content",
+       ok(steps({send({start, delta, stop}), pause(), {{"reset", true}}})),
+       {"start", "update", "end"},
+       {"start", "end"},
+       nullptr,
+       {begin, recv, acc}},
+      {"message_stop ends its batch, not the stream",
+       "insert_content",
        ok(steps({send({start, stop, delta, block}), pause(), send({delta, block})})),
-       {"start", "end", "update"}, {"start", "end", "update"}, nullptr, {begin, acc + "y"}},
-      {"an empty body fails the call", "insert_content", ok(Json::array()), {}, {"start"},
-       "Failed to read Zorvi stream", {begin, acc}},
-      {"a body that ends cleanly before message_stop fails the call", "insert_content",
-       ok(steps({send({start, delta, block})})), {"start", "update"}, {"start", "update"},
-       "Failed to read Zorvi stream", {begin, acc + "y"}},
-      {"a close-delimited body cut before message_stop fails the call", "insert_content",
+       {"start", "end", "update"},
+       {"start", "end", "update"},
+       nullptr,
+       {begin, acc + "y"}},
+      {"an empty body fails the call",
+       "insert_content",
+       ok(Json::array()),
+       {},
+       {"start"},
+       "Failed to read Zorvi stream",
+       {begin, acc}},
+      {"a body that ends cleanly before message_stop fails the call",
+       "insert_content",
+       ok(steps({send({start, delta, block})})),
+       {"start", "update"},
+       {"start", "update"},
+       "Failed to read Zorvi stream",
+       {begin, acc + "y"}},
+      {"a close-delimited body cut before message_stop fails the call",
+       "insert_content",
        [&] {
          Json s = ok(steps({send({start, delta})}));
          s["framing"] = "close";
          return s;
        }(),
-       {"start", "update"}, {"start"}, "Failed to read Zorvi stream", {begin, acc}},
-      {"a close-delimited body with message_stop answers null", "insert_content",
+       {"start", "update"},
+       {"start"},
+       "Failed to read Zorvi stream",
+       {begin, acc}},
+      {"a close-delimited body with message_stop answers null",
+       "insert_content",
        [&] {
          Json s = ok(steps({send({start, delta, stop})}));
          s["framing"] = "close";
          return s;
        }(),
-       {"start", "update", "end"}, {"start", "end"}, nullptr, {begin, acc}},
-      {"a last line without a line feed is never handled", "insert_content",
-       ok(steps({send({start}), {{"send", "data: {\"type\":\"message_stop\"}"}}})), {"start"}, {"start"},
-       "Failed to read Zorvi stream", {begin, acc}},
-      {"a line split over pieces is handled once", "insert_content",
-       ok(steps({{{"send", "data: {\"type\":\"markdown_"}}, pause(), {{"send", "delta\",\"delta\":{\"text\":\"z\"}}\r"}},
-                 pause(), {{"send", "\n\n"}}, send({stop})})),
-       {"update", "end"}, {"start", "end"}, nullptr, {begin, acc}},
-      {"an unreadable line costs only itself", "insert_content",
-       ok(steps({{{"send", "data: nope\n"}}, send({delta, stop})})), {"update", "end"}, {"start", "end"}, nullptr,
+       {"start", "update", "end"},
+       {"start", "end"},
+       nullptr,
+       {begin, acc}},
+      {"a last line without a line feed is never handled",
+       "insert_content",
+       ok(steps({send({start}), {{"send", "data: {\"type\":\"message_stop\"}"}}})),
+       {"start"},
+       {"start"},
+       "Failed to read Zorvi stream",
+       {begin, acc}},
+      {"a line split over pieces is handled once",
+       "insert_content",
+       ok(steps({{{"send", "data: {\"type\":\"markdown_"}},
+                 pause(),
+                 {{"send", "delta\",\"delta\":{\"text\":\"z\"}}\r"}},
+                 pause(),
+                 {{"send", "\n\n"}},
+                 send({stop})})),
+       {"update", "end"},
+       {"start", "end"},
+       nullptr,
+       {begin, acc}},
+      {"an unreadable line costs only itself",
+       "insert_content",
+       ok(steps({{{"send", "data: nope\n"}}, send({delta, stop})})),
+       {"update", "end"},
+       {"start", "end"},
+       nullptr,
        {begin, acc}},
   };
   for (const Case& c : cases) {
@@ -448,7 +512,8 @@ TEST_F(AiCommandStreams, BodyHeldOpenAfterStopAnswersAtTheClose) {
         zorvi::testing::make_call("insert_content", valid_args(false), app, responder));
   });
   // "end" arrives while the call is still pending.
-  for (int i = 0; i < 200 && app.emits_on("ch:1").empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 200 && app.emits_on("ch:1").empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(app.emits_on("ch:1").size(), 1u);
   EXPECT_FALSE(responder->wait(std::chrono::milliseconds(300)));
   standin_->release();
@@ -475,17 +540,19 @@ TEST_F(AiCommandStreams, TwoConcurrentStreams) {
   args_b["model"] = "model-b";
   args_b["listeningEventName"] = "ch:b";
   // Through the command table, as the shell starts them.
-  ASSERT_TRUE(zorvi::dispatch_command(zorvi::testing::make_call("insert_content", args_a, app, ra)));
-  ASSERT_TRUE(zorvi::dispatch_command(zorvi::testing::make_call("rewrite_node", args_b, app, rb)));
+  shell::Capability cap = zorvi::main_capability();
+  shell::Router router(cap, app);
+  router.add_commands(zorvi::command_table());
+  router.route(zorvi::testing::make_call("insert_content", args_a, app, ra));
+  router.route(zorvi::testing::make_call("rewrite_node", args_b, app, rb));
   auto a = ra->wait(), b = rb->wait();
   ASSERT_TRUE(a && b);
   EXPECT_TRUE(a->resolved && b->resolved);
-  EXPECT_EQ(app.emits_on("ch:a"),
-            (std::vector<Emit>{{"ch:a", R"({"event_type":"start","delta":null})"},
-                               {"ch:a", R"({"event_type":"update","delta":"a"})"},
-                               {"ch:a", R"({"event_type":"end","delta":null})"}}));
+  EXPECT_EQ(app.emits_on("ch:a"), (std::vector<Emit>{{"ch:a", R"({"event_type":"start","delta":null})"},
+                                                     {"ch:a", R"({"event_type":"update","delta":"a"})"},
+                                                     {"ch:a", R"({"event_type":"end","delta":null})"}}));
   EXPECT_EQ(app.emits_on("ch:b"), (std::vector<Emit>{{"ch:b", R"({"event_type":"start","delta":null})"},
-                                                      {"ch:b", R"({"event_type":"end","delta":"b"})"}}));
+                                                     {"ch:b", R"({"event_type":"end","delta":"b"})"}}));
   // The two runs overlapped: the second request arrived before the first stream ended.
   Json requests = standin_->requests();
   EXPECT_EQ(requests.size(), 2u);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/log/log.h"
+#include "shell/core/log.h"
 
 namespace zorvi::testing {
 

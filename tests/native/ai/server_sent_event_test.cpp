@@ -23,8 +23,8 @@ const std::string kPrefix = "server sent event parser error for line '";
 struct Case {
   const char* name;
   std::vector<std::string> pieces;
-  std::string records;                 // compact JSON array of all records
-  std::vector<std::string> logs;      // Error records of the parser, in order
+  std::string records;                      // compact JSON array of all records
+  std::vector<std::string> logs;            // Error records of the parser, in order
   std::vector<std::size_t> per_piece = {};  // records returned by each piece, when it matters
 };
 
@@ -37,85 +37,135 @@ std::vector<Case> cases() {
       {"plain data line", {"data: {\"type\":\"message_start\"}\n"}, R"([{"type":"message_start"}])", {}},
       {"no blank, one blank and two blanks after the colon",
        {"data:{\"type\":\"a\"}\ndata: {\"type\":\"a\"}\ndata:  {\"type\":\"a\"}\n"},
-       R"([{"type":"a"},{"type":"a"},{"type":"a"}])", {}},
+       R"([{"type":"a"},{"type":"a"},{"type":"a"}])",
+       {}},
       {"CRLF line ends", {"data: {\"type\":\"a\"}\r\n"}, R"([{"type":"a"}])", {}},
       {"a line split inside its JSON text yields once, with the second piece",
        {"data: {\"type\":\"mark", "down_delta\",\"delta\":{\"text\":\"x\"}}\n"},
-       R"([{"type":"markdown_delta","delta":{"type":"","text":"x"}}])", {}, {0, 1}},
+       R"([{"type":"markdown_delta","delta":{"type":"","text":"x"}}])",
+       {},
+       {0, 1}},
       {"a piece boundary inside a Korean syllable",
        {"data: {\"type\":\"d\",\"delta\":{\"text\":\"" + kKo.substr(0, 2), kKo.substr(2) + "\"}}\n"},
        "[{\"type\":\"d\",\"delta\":{\"type\":\"\",\"text\":\"" + std::string("\xEC\x95\x88\xEB\x85\x95") + "\"}}]",
        {}},
       {"a piece boundary between CR and LF", {"data: {\"type\":\"a\"}\r", "\n"}, R"([{"type":"a"}])", {}, {0, 1}},
-      {"no line feed, no record until it comes", {"data: {\"type\":\"a\"}", "", "\n"}, R"([{"type":"a"}])", {},
+      {"no line feed, no record until it comes",
+       {"data: {\"type\":\"a\"}", "", "\n"},
+       R"([{"type":"a"}])",
+       {},
        {0, 0, 1}},
       {"three lines in one piece, in order",
        {"data: {\"type\":\"1\"}\ndata: {\"type\":\"2\"}\ndata: {\"type\":\"3\"}\n"},
-       R"([{"type":"1"},{"type":"2"},{"type":"3"}])", {}, {3}},
+       R"([{"type":"1"},{"type":"2"},{"type":"3"}])",
+       {},
+       {3}},
       {"other lines are ignored without a record",
        {"\n: comment\nevent: message\nid: 7\nretry: 100\nDATA: {\"type\":\"x\"}\ndata {\"type\":\"x\"}\n\r\n"},
-       "[]", {}},
-      {"an unfinished last line yields nothing", {"data: {\"type\":\"a\"}\ndata: {\"type\":\"b\"}"},
-       R"([{"type":"a"}])", {}},
+       "[]",
+       {}},
+      {"an unfinished last line yields nothing",
+       {"data: {\"type\":\"a\"}\ndata: {\"type\":\"b\"}"},
+       R"([{"type":"a"}])",
+       {}},
       {"empty value", {"data:\n"}, "[]", {bad("data:", "EOF while parsing a value at line 1 column 0")}},
       {"a blank only", {"data: \r\n"}, "[]", {bad("data: \r", "EOF while parsing a value at line 1 column 1")}},
       {"a plain word", {"data: hello\n"}, "[]", {bad("data: hello", "expected value at line 1 column 1")}},
-      {"a number", {"data: 5\n"}, "[]",
+      {"a number",
+       {"data: 5\n"},
+       "[]",
        {bad("data: 5", "invalid type: integer `5`, expected struct ServerSentEventChunk at line 1 column 1")}},
-      {"null", {"data: null\n"}, "[]",
+      {"null",
+       {"data: null\n"},
+       "[]",
        {bad("data: null", "invalid type: null, expected struct ServerSentEventChunk at line 1 column 4")}},
-      {"a string", {"data: \"hi\"\n"}, "[]",
+      {"a string",
+       {"data: \"hi\"\n"},
+       "[]",
        {bad("data: \"hi\"", "invalid type: string \"hi\", expected struct ServerSentEventChunk at line 1 column 4")}},
-      {"type missing", {"data: {\"delta\":{\"text\":\"x\"}}\n"}, "[]",
+      {"type missing",
+       {"data: {\"delta\":{\"text\":\"x\"}}\n"},
+       "[]",
        {bad("data: {\"delta\":{\"text\":\"x\"}}", "missing field `type` at line 1 column 22")}},
-      {"type given twice", {"data: {\"type\":\"a\",\"type\":\"b\"}\n"}, "[]",
+      {"type given twice",
+       {"data: {\"type\":\"a\",\"type\":\"b\"}\n"},
+       "[]",
        {bad("data: {\"type\":\"a\",\"type\":\"b\"}", "duplicate field `type` at line 1 column 18")}},
-      {"item_id a number", {"data: {\"type\":\"a\",\"item_id\":5}\n"}, "[]",
-       {bad("data: {\"type\":\"a\",\"item_id\":5}", "invalid type: integer `5`, expected a string at line 1 column 23")}},
-      {"type null", {"data: {\"type\":null}\n"}, "[]",
+      {"item_id a number",
+       {"data: {\"type\":\"a\",\"item_id\":5}\n"},
+       "[]",
+       {bad("data: {\"type\":\"a\",\"item_id\":5}",
+            "invalid type: integer `5`, expected a string at line 1 column 23")}},
+      {"type null",
+       {"data: {\"type\":null}\n"},
+       "[]",
        {bad("data: {\"type\":null}", "invalid type: null, expected a string at line 1 column 12")}},
-      {"delta a string", {"data: {\"type\":\"a\",\"delta\":\"x\"}\n"}, "[]",
+      {"delta a string",
+       {"data: {\"type\":\"a\",\"delta\":\"x\"}\n"},
+       "[]",
        {bad("data: {\"type\":\"a\",\"delta\":\"x\"}",
             "invalid type: string \"x\", expected struct ContentDelta at line 1 column 23")}},
-      {"delta text null", {"data: {\"type\":\"a\",\"delta\":{\"text\":null}}\n"}, "[]",
+      {"delta text null",
+       {"data: {\"type\":\"a\",\"delta\":{\"text\":null}}\n"},
+       "[]",
        {bad("data: {\"type\":\"a\",\"delta\":{\"text\":null}}",
             "invalid type: null, expected a string at line 1 column 32")}},
-      {"a float and a boolean", {"data: {\"type\":1.5}\ndata: {\"type\":true}\n"}, "[]",
+      {"a float and a boolean",
+       {"data: {\"type\":1.5}\ndata: {\"type\":true}\n"},
+       "[]",
        {bad("data: {\"type\":1.5}", "invalid type: floating point `1.5`, expected a string at line 1 column 11"),
         bad("data: {\"type\":true}", "invalid type: boolean `true`, expected a string at line 1 column 12")}},
-      {"text after the value", {"data: {\"type\":\"a\"} x\n"}, "[]",
+      {"text after the value",
+       {"data: {\"type\":\"a\"} x\n"},
+       "[]",
        {bad("data: {\"type\":\"a\"} x", "trailing characters at line 1 column 14")}},
-      {"a bad line costs only that line", {"data: {\"type\":\"1\"}\ndata: {\ndata: {\"type\":\"2\"}\n"},
-       R"([{"type":"1"},{"type":"2"}])", {bad("data: {", "EOF while parsing an object at line 1 column 1")}},
+      {"a bad line costs only that line",
+       {"data: {\"type\":\"1\"}\ndata: {\ndata: {\"type\":\"2\"}\n"},
+       R"([{"type":"1"},{"type":"2"}])",
+       {bad("data: {", "EOF while parsing an object at line 1 column 1")}},
       {"members of other names are skipped, whatever they hold",
        {"data: {\"x\":{\"n\":[1,-2.5e3,{\"y\":null}],\"t\":true},\"type\":\"a\",\"z\":\"\\u00e9\"}\n"},
-       R"([{"type":"a"}])", {}},
+       R"([{"type":"a"}])",
+       {}},
       {"delta null or absent, and an empty delta",
        {"data: {\"type\":\"a\",\"delta\":null}\ndata: {\"type\":\"b\"}\ndata: {\"type\":\"c\",\"delta\":{}}\n"},
-       R"([{"type":"a"},{"type":"b"},{"type":"c","delta":{"type":"","text":""}}])", {}},
+       R"([{"type":"a"},{"type":"b"},{"type":"c","delta":{"type":"","text":""}}])",
+       {}},
       {"null string fields read as absent, empty ones as present",
        {"data: {\"type\":\"f\",\"function_id\":null,\"function_name\":\"\",\"function_arguments\":\"{}\"}\n"},
-       R"([{"type":"f","function_name":"","function_arguments":"{}"}])", {}},
+       R"([{"type":"f","function_name":"","function_arguments":"{}"}])",
+       {}},
       {"escapes in strings",
        {"data: {\"type\":\"a\",\"delta\":{\"type\":\"t\",\"text\":\"q\\\"\\\\\\n\\u00e9\\ud83d\\ude00/\\/\"}}\n"},
-       "[{\"type\":\"a\",\"delta\":{\"type\":\"t\",\"text\":\"q\\\"\\\\\\n\xC3\xA9\xF0\x9F\x98\x80//\"}}]", {}},
+       "[{\"type\":\"a\",\"delta\":{\"type\":\"t\",\"text\":\"q\\\"\\\\\\n\xC3\xA9\xF0\x9F\x98\x80//\"}}]",
+       {}},
       {"array forms",
        {"data: [\"m\",{\"type\":\"t\",\"text\":\"x\"}]\ndata: [\"f\",null,\"n\",\"a\",\"i\",\"it\"]\ndata: "
         "[\"d\",[\"t\",\"x\"]]\n"},
        R"([{"type":"m","delta":{"type":"t","text":"x"}},{"type":"f","function_name":"n","function_arguments":"a","function_id":"i","item_id":"it"},{"type":"d","delta":{"type":"t","text":"x"}}])",
        {}},
-      {"array forms that fail", {"data: []\ndata: [\"a\",null,null,null,null,null,1]\n"}, "[]",
+      {"array forms that fail",
+       {"data: []\ndata: [\"a\",null,null,null,null,null,1]\n"},
+       "[]",
        {bad("data: []", "invalid length 0, expected struct ServerSentEventChunk with 6 elements at line 1 column 2"),
         bad("data: [\"a\",null,null,null,null,null,1]", "trailing characters at line 1 column 31")}},
-      {"invalid UTF-8 inside a string stays as U+FFFD", {"data: {\"type\":\"a\xFF\"}\n"},
-       "[{\"type\":\"a\xEF\xBF\xBD\"}]", {}},
-      {"invalid UTF-8 outside a string fails the line", {"data: \xFF\n"}, "[]",
+      {"invalid UTF-8 inside a string stays as U+FFFD",
+       {"data: {\"type\":\"a\xFF\"}\n"},
+       "[{\"type\":\"a\xEF\xBF\xBD\"}]",
+       {}},
+      {"invalid UTF-8 outside a string fails the line",
+       {"data: \xFF\n"},
+       "[]",
        {bad("data: \xEF\xBF\xBD", "expected value at line 1 column 1")}},
-      {"a control character in a string", {"data: {\"type\":\"a\tb\"}\n"}, "[]",
+      {"a control character in a string",
+       {"data: {\"type\":\"a\tb\"}\n"},
+       "[]",
        {bad("data: {\"type\":\"a\tb\"}",
             "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 11")}},
       {"a line split over many pieces",
-       {"da", "ta", ": {", "\"ty", "pe\":\"", "a\"}", "\r", "\n"}, R"([{"type":"a"}])", {},
+       {"da", "ta", ": {", "\"ty", "pe\":\"", "a\"}", "\r", "\n"},
+       R"([{"type":"a"}])",
+       {},
        {0, 0, 0, 0, 0, 0, 0, 1}},
   };
 }
@@ -256,8 +306,8 @@ TEST(ServerSentEventParser, OverlongLineIsSkipped) {
     SCOPED_TRACE(piece_size);
     LogCapture logs;
     ServerSentEventParser parser(100);
-    std::string stream = "data: {\"type\":\"1\"}\ndata: {\"type\":\"" + std::string(300, 'x') +
-                         "\"}\ndata: {\"type\":\"2\"}\n";
+    std::string stream =
+        "data: {\"type\":\"1\"}\ndata: {\"type\":\"" + std::string(300, 'x') + "\"}\ndata: {\"type\":\"2\"}\n";
     std::vector<zorvi::api::ServerSentEventChunk> all;
     for (std::size_t i = 0; i < stream.size(); i += piece_size) {
       auto got = parser.parse_server_sent_events(std::string_view(stream).substr(i, piece_size));
@@ -283,13 +333,17 @@ TEST(ChunkReader, InPlaceReaderAgreesWithTheFullReader) {
   const std::vector<Value> values = {
       {R"({"type":"markdown_delta","delta":{"type":"text","text":"word 1 "}})", true},
       {R"({"type":"content_block_delta","item_id":"msg_1","delta":{"type":"text","text":"step"}})", true},
-      {R"({"type":"markdown_delta","delta":{"type":"text","text":""}}  )" "\r", true},
+      {R"({"type":"markdown_delta","delta":{"type":"text","text":""}}  )"
+       "\r",
+       true},
       {R"({"type":"markdown_delta","delta":{"type":"text","text":"q\"\\\n\t\u00e9\ud83d\ude00\/ end"}})", true},
       {"{\"type\":\"markdown_delta\",\"delta\":{\"type\":\"text\",\"text\":\"" + kKo + " " + kKo + kKo + "\"}}", true},
-      {R"({"type":"markdown_delta","delta":{"type":"text","text":"a long text that runs past sixteen bytes \"twice\" and ends"}})", true},
+      {R"({"type":"markdown_delta","delta":{"type":"text","text":"a long text that runs past sixteen bytes \"twice\" and ends"}})",
+       true},
       {R"({"type":"message_start"})", true},
       {R"({"type":"message_stop","delta":null})", true},
-      {R"({"type":"function_call","function_id":"c1","function_name":"read_file","function_arguments":"{\"path\":\"a.md\"}"})", true},
+      {R"({"type":"function_call","function_id":"c1","function_name":"read_file","function_arguments":"{\"path\":\"a.md\"}"})",
+       true},
       {R"({"function_arguments":"","function_name":"ls","type":"function_call_start","function_id":null})", true},
       {R"({"delta":{"text":"x","type":"t"},"item_id":"i","type":"content_block_delta"})", true},
       {R"({"type":"a","delta":{}})", true},
@@ -308,7 +362,10 @@ TEST(ChunkReader, InPlaceReaderAgreesWithTheFullReader) {
       {R"({"delta":{"text":"x"}})", false},
       {R"({"type":"markdown_delta","delta":{"type":"text","text":"x"}} x)", false},
       {R"({"type":"markdown_delta","delta":{"type":"text","text":"x"})", false},
-      {R"({"type":"markdown_delta","delta":{"type":"text","text":"a)" "\x01" R"("}})", false},
+      {R"({"type":"markdown_delta","delta":{"type":"text","text":"a)"
+       "\x01"
+       R"("}})",
+       false},
       {R"({"type":"markdown_delta","delta":{"type":"text","text":"\x"}})", false},
       {R"({"type":"markdown_delta","delta":{"type":"text","text":"\ud83d"}})", false},
       {R"({"type":"markdown_delta","delta":{"type":"text","text":"\u12"}})", false},
@@ -351,7 +408,8 @@ TEST(ChunkReader, InPlaceReaderAgreesWithTheFullReader) {
 
 // Nesting is read up to 128 levels (the record itself is the first, so a
 // skipped member may nest 127 deep); deeper values fail with a message,
-// however deep they go, and the line after them is read as usual. A value beyond the size bound fails without being read.
+// however deep they go, and the line after them is read as usual. A value beyond the size bound fails without being
+// read.
 TEST(ChunkReader, NestingAndSizeAreBounded) {
   auto nested = [](std::size_t depth, char open, char close) {
     return std::string(depth, open) + std::string(depth, close);
@@ -366,11 +424,13 @@ TEST(ChunkReader, NestingAndSizeAreBounded) {
       {"128 levels inside the record", "{\"type\":\"a\",\"x\":" + nested(128, '[', ']') + "}",
        "recursion limit exceeded at line 1 column 144"},
       {"objects count as arrays do",
-       "{\"type\":\"a\",\"x\":" + [] {
-         std::string v;
-         for (int i = 0; i < 200; ++i) v += "{\"k\":";
-         return v + "0" + std::string(200, '}');
-       }() + "}",
+       "{\"type\":\"a\",\"x\":" +
+           [] {
+             std::string v;
+             for (int i = 0; i < 200; ++i) v += "{\"k\":";
+             return v + "0" + std::string(200, '}');
+           }() +
+           "}",
        "recursion limit exceeded at line 1 column 652"},
       {"100,000 levels", "{\"a\":" + nested(100'000, '[', ']') + ",\"type\":\"b\"}",
        "recursion limit exceeded at line 1 column 133"},

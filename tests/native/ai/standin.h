@@ -69,10 +69,11 @@ class SuggestionStandIn {
     }
     curl_easy_setopt(e, CURLOPT_TIMEOUT, 10L);
     curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, +[](char* d, size_t s, size_t n, void* u) {
-      static_cast<std::string*>(u)->append(d, s * n);
-      return s * n;
-    });
+    curl_easy_setopt(
+        e, CURLOPT_WRITEFUNCTION, +[](char* d, size_t s, size_t n, void* u) {
+          static_cast<std::string*>(u)->append(d, s * n);
+          return s * n;
+        });
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &answer);
     CURLcode rc = curl_easy_perform(e);
     curl_easy_cleanup(e);

@@ -100,15 +100,20 @@ TEST_F(ZorviClientTest, RequestBytesAreExact) {
        R"({"model":"o4-mini","messages":[],"tools":[]})"},
       {"nested members in byte order, Korean text raw",
        {"gpt-4.1",
-        Json::parse("[{\"role\":\"user\",\"content\":\"" + ko +
-                    "\"},{\"type\":\"function_call\",\"call_id\":\"c1\",\"name\":\"read\",\"arguments\":\"{\\\"b\\\":1}\"}]"),
-        Json::parse(R"([{"type":"function","name":"read","strict":true,"parameters":{"type":"object","required":["path"],"properties":{"path":{"type":"string"}},"additionalProperties":false},"description":"d"}])")},
+        Json::parse(
+            "[{\"role\":\"user\",\"content\":\"" + ko +
+            "\"},{\"type\":\"function_call\",\"call_id\":\"c1\",\"name\":\"read\",\"arguments\":\"{\\\"b\\\":1}\"}]"),
+        Json::parse(
+            R"([{"type":"function","name":"read","strict":true,"parameters":{"type":"object","required":["path"],"properties":{"path":{"type":"string"}},"additionalProperties":false},"description":"d"}])")},
        "t",
        "/api/v1/suggestions/server_sent_events/messages/gpt-4.1",
        "{\"model\":\"gpt-4.1\",\"messages\":[{\"content\":\"" + ko +
-           "\",\"role\":\"user\"},{\"arguments\":\"{\\\"b\\\":1}\",\"call_id\":\"c1\",\"name\":\"read\",\"type\":\"function_"
-           "call\"}],\"tools\":[{\"description\":\"d\",\"name\":\"read\",\"parameters\":{\"additionalProperties\":false,"
-           "\"properties\":{\"path\":{\"type\":\"string\"}},\"required\":[\"path\"],\"type\":\"object\"},\"strict\":true,"
+           "\",\"role\":\"user\"},{\"arguments\":\"{\\\"b\\\":1}\",\"call_id\":\"c1\",\"name\":\"read\",\"type\":"
+           "\"function_"
+           "call\"}],\"tools\":[{\"description\":\"d\",\"name\":\"read\",\"parameters\":{\"additionalProperties\":"
+           "false,"
+           "\"properties\":{\"path\":{\"type\":\"string\"}},\"required\":[\"path\"],\"type\":\"object\"},\"strict\":"
+           "true,"
            "\"type\":\"function\"}]}"},
       {"an empty token is Bearer and one blank",
        {"gpt-4.1-mini", Json::array(), std::nullopt},
@@ -188,8 +193,8 @@ TEST_F(ZorviClientTest, StatusTable) {
       std::vector<std::string> errors;
       for (auto& r : logs.records())
         if (r.level == zlog::Level::Error) errors.push_back(r.target + " " + r.message);
-      EXPECT_EQ(errors, std::vector<std::string>{std::string(kTarget) + " Zorvi stream request failed with status " +
-                                                 c.error});
+      EXPECT_EQ(errors,
+                std::vector<std::string>{std::string(kTarget) + " Zorvi stream request failed with status " + c.error});
     }
     EXPECT_EQ(standin_->requests().size(), 1u) << "a redirect was followed or a request repeated";
   }
@@ -236,9 +241,8 @@ TEST_F(ZorviClientTest, DebugRecordsOnlyAtDebugAndNeverTheToken) {
     SCOPED_TRACE(static_cast<int>(level));
     LogCapture logs(level);
     ZorviClient client(standin_->url());
-    EXPECT_THROW(client.generate_message_stream({"gpt-4.1-mini", Json::parse(R"([{"role":"user","content":"hi"}])"),
-                                                 std::nullopt},
-                                                token),
+    EXPECT_THROW(client.generate_message_stream(
+                     {"gpt-4.1-mini", Json::parse(R"([{"role":"user","content":"hi"}])"), std::nullopt}, token),
                  shell::Error);
     std::vector<std::string> got;
     for (auto& r : logs.records()) {
@@ -300,14 +304,14 @@ TEST_F(ZorviClientTest, AnIdleBodyIsAReadError) {
 
 TEST(ZorviClientText, StatusTextsAndSegments) {
   const std::pair<long, const char*> statuses[] = {{200, "200 OK"},
-                                                  {403, "403 Forbidden"},
-                                                  {429, "429 Too Many Requests"},
-                                                  {500, "500 Internal Server Error"},
-                                                  {299, "299 <unknown status code>"}};
+                                                   {403, "403 Forbidden"},
+                                                   {429, "429 Too Many Requests"},
+                                                   {500, "500 Internal Server Error"},
+                                                   {299, "299 <unknown status code>"}};
   for (auto& [code, text] : statuses) EXPECT_EQ(zorvi::api::status_text(code), text);
   const std::pair<const char*, const char*> segments[] = {
       {"gpt-4.1-mini", "gpt-4.1-mini"}, {"o4-mini", "o4-mini"}, {".", "%2E"}, {"a.b", "a.b"},
-      {"\xEC\x95\x88", "%EC%95%88"},   {"a:b@c", "a:b@c"},     {"", ""}};
+      {"\xEC\x95\x88", "%EC%95%88"},    {"a:b@c", "a:b@c"},     {"", ""}};
   for (auto& [in, out] : segments) EXPECT_EQ(zorvi::api::encode_path_segment(in), out);
 }
 

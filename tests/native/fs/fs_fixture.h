@@ -88,8 +88,7 @@ class FakeApp : public shell::AppHandle {
 };
 
 // Runs one command of `plugin` inline and returns its answer.
-inline std::shared_ptr<Answer> call(shell::Plugin& plugin, FakeApp& app, const std::string& cmd,
-                                    shell::Json args) {
+inline std::shared_ptr<Answer> call(shell::Plugin& plugin, FakeApp& app, const std::string& cmd, shell::Json args) {
   auto answer = std::make_shared<Answer>();
   auto commands = plugin.commands();
   auto it = commands.find(cmd);

@@ -148,7 +148,7 @@ TEST_F(FsOps, RemoveWithoutRecursionKeepsAFullFolder) {
 TEST_F(FsOps, ListingReportsLinksAsTheyAreAndEndsOnLoops) {
   stdfs::create_directories(p("ws/folder"));
   write(p("ws/doc.json"), "{}");
-  stdfs::create_directory_symlink(p("ws"), p("ws/loop"));       // points at its own folder
+  stdfs::create_directory_symlink(p("ws"), p("ws/loop"));  // points at its own folder
   stdfs::create_directory_symlink(p("ws/folder"), p("ws/folder/up"));
   stdfs::create_symlink(p("nowhere"), p("ws/dangling.md"));
 
@@ -158,8 +158,7 @@ TEST_F(FsOps, ListingReportsLinksAsTheyAreAndEndsOnLoops) {
     ASSERT_LT(depth, 10) << "walked into a link";
     for (const ops::DirEntry& e : ops::list_dir(dir)) {
       std::string rel = (dir + "/" + e.name).substr(p("ws/").size());
-      seen.push_back(rel + (e.is_directory ? "/" : "") +
-                     (e.is_file ? "f" : "") + (e.is_symlink ? "@" : ""));
+      seen.push_back(rel + (e.is_directory ? "/" : "") + (e.is_file ? "f" : "") + (e.is_symlink ? "@" : ""));
       if (e.is_directory) walk(dir + "/" + e.name, depth + 1);
     }
   };
@@ -176,9 +175,9 @@ TEST_F(FsOps, MakeDir) {
     bool recursive;
     bool ok;
   } cases[] = {
-      {"one", false, true},          {"one", false, false},       // exists already
-      {"one", true, true},           {"a/b/c", false, false},     // parent missing
-      {"a/b/c", true, true},         {"file.json/x", true, false},  // a level is a file
+      {"one", false, true},       {"one", false, false},         // exists already
+      {"one", true, true},        {"a/b/c", false, false},       // parent missing
+      {"a/b/c", true, true},      {"file.json/x", true, false},  // a level is a file
       {"file.json", true, false},
   };
   write(p("file.json"), "x");
@@ -264,7 +263,9 @@ TEST_F(FsOps, AFailedWriteLeavesTheOldFileWhole) {
   // The disk fills up part-way: the file-size limit makes write() fail after 4 KiB.
   int status = in_child([&] {
     ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit lim{4096, 4096};
+    struct rlimit lim {
+      4096, 4096
+    };
     ::setrlimit(RLIMIT_FSIZE, &lim);
     try {
       ops::write_file_atomic(p("doc.json"), big);
@@ -305,28 +306,32 @@ TEST_F(FsOps, LeftoverTemporaryFilesAreHiddenAndRemovedByTheNextWriteOfTheirPath
   struct Entry {
     std::string name;
     enum Kind { File, Link, Folder } kind;
-    bool listed;              // shown by a listing
-    bool left_by_doc_write;   // still there after doc.json was written
+    bool listed;             // shown by a listing
+    bool left_by_doc_write;  // still there after doc.json was written
   };
   const std::vector<Entry> entries = {
       {".doc.json." + hex + ".tmp", Entry::File, false, false},
       {".doc.json.fedcba9876543210.tmp", Entry::File, false, false},
-      {".other.json." + hex + ".tmp", Entry::File, false, true},        // another path's: kept
+      {".other.json." + hex + ".tmp", Entry::File, false, true},  // another path's: kept
       {"." + long_name.substr(0, 100) + "." + hex + ".tmp", Entry::File, false, true},
-      {".doc.json.tmp", Entry::File, true, true},                        // not our form
+      {".doc.json.tmp", Entry::File, true, true},  // not our form
       {"doc.json." + hex + ".tmp", Entry::File, true, true},
       {".doc.json.0123456789ABCDEF.tmp", Entry::File, true, true},
       {".doc.json.0123456789abcde.tmp", Entry::File, true, true},
       {".doc.json." + hex + ".tmp.bak", Entry::File, true, true},
-      {".doc.json.1111111111111111.tmp", Entry::Link, true, true},       // a link is never ours
+      {".doc.json.1111111111111111.tmp", Entry::Link, true, true},  // a link is never ours
       {".doc.json.2222222222222222.tmp", Entry::Folder, true, true},
   };
   write(p("doc.json"), "old");
   write(p("target"), "a link's target");
   for (const Entry& e : entries) {
     if (e.kind == Entry::File) write(p(e.name), std::string(4096, 'x'));
-    if (e.kind == Entry::Link) ASSERT_EQ(::symlink(p("target").c_str(), p(e.name).c_str()), 0);
-    if (e.kind == Entry::Folder) ASSERT_EQ(::mkdir(p(e.name).c_str(), 0700), 0);
+    if (e.kind == Entry::Link) {
+      ASSERT_EQ(::symlink(p("target").c_str(), p(e.name).c_str()), 0);
+    }
+    if (e.kind == Entry::Folder) {
+      ASSERT_EQ(::mkdir(p(e.name).c_str(), 0700), 0);
+    }
   }
   std::vector<std::string> listed = {"doc.json", "ho*me[1]", "target"};
   for (const Entry& e : entries)

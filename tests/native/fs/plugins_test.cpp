@@ -21,7 +21,7 @@ class FsPluginTest : public TempRoot {
     TempRoot::SetUp();
     app.ctx.identifier = "io.zorvi.app";
     app.ctx.capability = zorvi::main_capability();
-    plugin = shell::plugins::fs();
+    plugin = shell::plugins::fs(scope);
     plugin->setup(app, nullptr);
     outside = root + "/outside";
     stdfs::create_directories(outside);
@@ -29,6 +29,7 @@ class FsPluginTest : public TempRoot {
   std::shared_ptr<Answer> run(const std::string& cmd, Json args) { return call(*plugin, app, cmd, std::move(args)); }
 
   FakeApp app;
+  std::shared_ptr<shell::fs::Scope> scope = std::make_shared<shell::fs::Scope>();
   std::unique_ptr<shell::Plugin> plugin;
   std::string outside;
 };
@@ -53,9 +54,9 @@ TEST_F(FsPluginTest, WriteReadListRenameInsideTheScope) {
   std::vector<std::string> rows;
   for (const Json& e : list->value) rows.push_back(e.dump());
   std::sort(rows.begin(), rows.end());
-  EXPECT_EQ(rows, (std::vector<std::string>{
-                      R"({"name":"a.json","isDirectory":false,"isFile":true,"isSymlink":false})",
-                      R"({"name":"notes","isDirectory":true,"isFile":false,"isSymlink":false})"}));
+  EXPECT_EQ(rows,
+            (std::vector<std::string>{R"({"name":"a.json","isDirectory":false,"isFile":true,"isSymlink":false})",
+                                      R"({"name":"notes","isDirectory":true,"isFile":false,"isSymlink":false})"}));
 
   EXPECT_TRUE(run("rename", {{"oldPath", ws + "/a.json"}, {"newPath", ws + "/notes/b.json"}})->resolved);
   EXPECT_EQ(run("exists", {{"path", ws + "/notes/b.json"}})->value, true);
@@ -78,7 +79,9 @@ TEST_F(FsPluginTest, RefusesPathsOutsideTheScopeBeforeTouchingAnything) {
   } cases[] = {
       {"write_text_file", {{"path", outside + "/new.json"}, {"contents", "x"}}, outside + "/new.json"},
       {"write_text_file", {{"path", "/etc/zorvi-test.json"}, {"contents", "x"}}, "/etc/zorvi-test.json"},
-      {"write_text_file", {{"path", home + "/../outside/keep.json"}, {"contents", "x"}}, home + "/../outside/keep.json"},
+      {"write_text_file",
+       {{"path", home + "/../outside/keep.json"}, {"contents", "x"}},
+       home + "/../outside/keep.json"},
       {"write_text_file", {{"path", "relative.json"}, {"contents", "x"}}, "relative.json"},
       {"read_text_file", {{"path", "/etc/passwd"}}, "/etc/passwd"},
       {"read_dir", {{"path", "/tmp"}}, "/tmp"},
@@ -109,7 +112,8 @@ TEST_F(FsPluginTest, BadArgumentsAreRejectedWithTheShellsText) {
             "invalid args `contents` for command `plugin:fs|write_text_file`: command plugin:fs|write_text_file "
             "missing required key contents");
   r = run("exists", {{"path", 5}});
-  EXPECT_EQ(r->error, "invalid args `path` for command `plugin:fs|exists`: invalid type: integer `5`, expected a string");
+  EXPECT_EQ(r->error,
+            "invalid args `path` for command `plugin:fs|exists`: invalid type: integer `5`, expected a string");
   EXPECT_FALSE(stdfs::exists(home + "/x.json"));
 }
 
@@ -118,7 +122,7 @@ TEST_F(FsPluginTest, PickedFolderJoinsTheScopeThroughTheChooser) {
   // The test build's chooser stand-in answers with the folder in this file.
   const std::string answer_file = root + "/chooser-answer";
   ::setenv("ZORVI_TEST_CHOOSER_FILE", answer_file.c_str(), 1);
-  auto dialog = shell::plugins::dialog();
+  auto dialog = shell::plugins::dialog(scope);
   const std::string picked = outside + "/work[1]*";
   stdfs::create_directories(picked + "/sub");
 
@@ -159,7 +163,7 @@ TEST(PathJoin, JoinsAsTheInterfaceExpects) {
       {{"a", "b"}, "a/b"},
       {{"..", "a"}, "a"},
       {{}, "."},
-      {{""}, "/"},  // an empty part is a lone separator
+      {{""}, "/"},                        // an empty part is a lone separator
       {{"/ws", "a\\", "b"}, "/ws/a\\b"},  // a part ending in a backslash gets no separator
       {{"/ws", "untitled.json", "..", "untitled", "n.json"}, "/ws/untitled/n.json"},
   };
@@ -175,7 +179,8 @@ TEST(PathPlugin, TakesTheListOfParts) {
   auto plugin = shell::plugins::path();
   EXPECT_EQ(call(*plugin, app, "join", {{"paths", {"/ws", "n.json"}}})->value, "/ws/n.json");
   auto bad = call(*plugin, app, "join", {{"paths", {"/ws", 3}}});
-  EXPECT_EQ(bad->error, "invalid args `paths` for command `plugin:path|join`: invalid type: integer `3`, expected a string");
+  EXPECT_EQ(bad->error,
+            "invalid args `paths` for command `plugin:path|join`: invalid type: integer `3`, expected a string");
   EXPECT_TRUE(call(*plugin, app, "join", {{"paths", "/ws"}})->rejected);
 }
 
@@ -215,7 +220,8 @@ TEST(ProcessPlugin, ExitTakesAnIntegerCode) {
   FakeApp app;
   auto plugin = shell::plugins::process();
   auto bad = call(*plugin, app, "exit", {{"code", "1"}});
-  EXPECT_EQ(bad->error, "invalid args `code` for command `plugin:process|exit`: invalid type: string \"1\", expected i32");
+  EXPECT_EQ(bad->error,
+            "invalid args `code` for command `plugin:process|exit`: invalid type: string \"1\", expected i32");
   EXPECT_EQ(app.exit_code, -1);
   EXPECT_TRUE(call(*plugin, app, "exit", {{"code", 3}})->resolved);
   EXPECT_EQ(app.exit_code, 3);

@@ -185,9 +185,11 @@ TEST(ScopeNormalize, ResolvesDotsAndSeparators) {
     std::string in;
     std::optional<std::string> out;
   } cases[] = {
-      {"/a/b", "/a/b"},          {"/a//b/", "/a/b"},  {"/a/./b/.", "/a/b"}, {"/a/b/../c", "/a/c"},
-      {"/../..", "/"},           {"/", "/"},          {"a/b", std::nullopt}, {"", std::nullopt},
-      {"./a", std::nullopt},     {std::string("/a\0", 3), std::nullopt},
+      {"/a/b", "/a/b"},      {"/a//b/", "/a/b"},
+      {"/a/./b/.", "/a/b"},  {"/a/b/../c", "/a/c"},
+      {"/../..", "/"},       {"/", "/"},
+      {"a/b", std::nullopt}, {"", std::nullopt},
+      {"./a", std::nullopt}, {std::string("/a\0", 3), std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(shell::fs::normalize_absolute(c.in), c.out) << c.in;
 }

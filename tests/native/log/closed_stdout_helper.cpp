@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "shell/log/log.h"
-#include "shell/log/log_output.h"
+#include "shell/core/log.h"
+#include "shell/core/log_output.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) return 1;

@@ -22,12 +22,8 @@ TEST(LogFileRule, AtStartAFileOverTheLimitIsReplacedAndOthersAreAppendedTo) {
     bool kept;
   };
   const Case cases[] = {
-      {"no file yet", std::nullopt, false},
-      {"empty file", 0, true},
-      {"just under the limit", 39999, true},
-      {"exactly the limit", 40000, true},
-      {"one byte over", 40001, false},
-      {"far over", 250000, false},
+      {"no file yet", std::nullopt, false}, {"empty file", 0, true},         {"just under the limit", 39999, true},
+      {"exactly the limit", 40000, true},   {"one byte over", 40001, false}, {"far over", 250000, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -34,8 +34,8 @@ TEST(LogFormat, LongMessagesAndTargetsAreCutAtACharacterBoundary) {
   } cases[] = {
       {"at the limit", std::string(cap, 'a'), std::string(cap, 'a')},
       {"one byte over", std::string(cap + 1, 'a'), std::string(cap, 'a') + " [1 bytes cut]"},
-      {"64 MiB", std::string(64u << 20, 'a'), std::string(cap, 'a') + " [" + std::to_string((64u << 20) - cap) +
-                                                  " bytes cut]"},
+      {"64 MiB", std::string(64u << 20, 'a'),
+       std::string(cap, 'a') + " [" + std::to_string((64u << 20) - cap) + " bytes cut]"},
       // a three-byte character across the limit is dropped whole
       {"character across the limit", std::string(cap - 1, 'a') + "\xea\xb0\x80" + "b",
        std::string(cap - 1, 'a') + " [4 bytes cut]"},

@@ -7,6 +7,7 @@
 #include "shell/core/app_handle.h"
 #include "shell/core/invocation.h"
 #include "shell/plugins.h"
+#include "tests/native/support/fakes.h"
 
 namespace {
 
@@ -20,19 +21,7 @@ class RecordingResponder final : public shell::Responder {
   std::optional<std::string> rejected;
 };
 
-class FakeApp final : public shell::AppHandle {
- public:
-  explicit FakeApp(shell::ApplicationContext context) : context_(std::move(context)) {}
-  bool emit_json(std::string_view, std::string) override { return false; }
-  std::shared_ptr<shell::Window> get_window(std::string_view) override { return nullptr; }
-  void run_on_main(std::function<void()> fn) override { fn(); }
-  void spawn(std::function<void()> task) override { task(); }
-  const shell::ApplicationContext& context() const override { return context_; }
-  void exit(int) override {}
-
- private:
-  shell::ApplicationContext context_;
-};
+using zorvi::testing::FakeApp;
 
 class ScopedEnv {
  public:
@@ -41,8 +30,10 @@ class ScopedEnv {
     setenv(name, value.c_str(), 1);
   }
   ~ScopedEnv() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
   }
 
  private:
@@ -72,40 +63,64 @@ TEST_F(LogCommand, LevelsTargetsAndArgumentErrors) {
     std::optional<std::string> error;        // the rejection; none: answered null
   };
   const std::vector<Case> cases = {
-      {"level 0", {{"level", 0}, {"message", "m"}}, std::nullopt,
+      {"level 0",
+       {{"level", 0}, {"message", "m"}},
+       std::nullopt,
        bad_level + "invalid value: integer `0`, expected a log level from 1 to 5"},
       {"level 1 is Trace: dropped, still answered", {{"level", 1}, {"message", "m"}}, std::nullopt, std::nullopt},
       {"level 2", {{"level", 2}, {"message", "m"}}, "[webview][DEBUG] m", std::nullopt},
-      {"level 3 with location", {{"level", 3}, {"message", "m"}, {"location", "save@zorvi-app://localhost/a.js:3:7"}},
-       "[webview:save@zorvi-app://localhost/a.js:3:7][INFO] m", std::nullopt},
+      {"level 3 with location",
+       {{"level", 3}, {"message", "m"}, {"location", "save@zorvi-app://localhost/a.js:3:7"}},
+       "[webview:save@zorvi-app://localhost/a.js:3:7][INFO] m",
+       std::nullopt},
       {"level 4", {{"level", 4}, {"message", "m"}}, "[webview][WARN] m", std::nullopt},
       {"level 5", {{"level", 5}, {"message", "two\nlines"}}, "[webview][ERROR] two\nlines", std::nullopt},
-      {"level 6", {{"level", 6}, {"message", "m"}}, std::nullopt,
+      {"level 6",
+       {{"level", 6}, {"message", "m"}},
+       std::nullopt,
        bad_level + "invalid value: integer `6`, expected a log level from 1 to 5"},
-      {"level -1", {{"level", -1}, {"message", "m"}}, std::nullopt,
+      {"level -1",
+       {{"level", -1}, {"message", "m"}},
+       std::nullopt,
        bad_level + "invalid value: integer `-1`, expected a log level from 1 to 5"},
-      {"huge level", {{"level", 18446744073709551615ull}, {"message", "m"}}, std::nullopt,
+      {"huge level",
+       {{"level", 18446744073709551615ull}, {"message", "m"}},
+       std::nullopt,
        bad_level + "invalid value: integer `18446744073709551615`, expected a log level from 1 to 5"},
-      {"level \"3\"", {{"level", "3"}, {"message", "m"}}, std::nullopt,
+      {"level \"3\"",
+       {{"level", "3"}, {"message", "m"}},
+       std::nullopt,
        bad_level + "invalid type: string \"3\", expected a log level from 1 to 5"},
-      {"level 3.5", {{"level", 3.5}, {"message", "m"}}, std::nullopt,
+      {"level 3.5",
+       {{"level", 3.5}, {"message", "m"}},
+       std::nullopt,
        bad_level + "invalid type: floating point `3.5`, expected a log level from 1 to 5"},
-      {"missing level", {{"message", "m"}}, std::nullopt,
-       bad_level + "command log missing required key level"},
-      {"missing message", {{"level", 3}}, std::nullopt,
+      {"missing level", {{"message", "m"}}, std::nullopt, bad_level + "command log missing required key level"},
+      {"missing message",
+       {{"level", 3}},
+       std::nullopt,
        "invalid args `message` for command `log`: command log missing required key message"},
-      {"message not a string", {{"level", 3}, {"message", 7}}, std::nullopt,
+      {"message not a string",
+       {{"level", 3}, {"message", 7}},
+       std::nullopt,
        "invalid args `message` for command `log`: invalid type: integer `7`, expected a string"},
       {"empty location", {{"level", 3}, {"message", "m"}, {"location", ""}}, "[webview:][INFO] m", std::nullopt},
       {"null location", {{"level", 3}, {"message", "m"}, {"location", nullptr}}, "[webview][INFO] m", std::nullopt},
-      {"location not a string", {{"level", 3}, {"message", "m"}, {"location", 1}}, std::nullopt,
+      {"location not a string",
+       {{"level", 3}, {"message", "m"}, {"location", 1}},
+       std::nullopt,
        "invalid args `location` for command `log`: invalid type: integer `1`, expected a string"},
       {"file, line and key values are not written",
        {{"level", 3}, {"message", "m"}, {"file", "a.ts"}, {"line", 12}, {"keyValues", {{"k", "v"}}}},
-       "[webview][INFO] m", std::nullopt},
-      {"key value not a string", {{"level", 3}, {"message", "m"}, {"keyValues", {{"k", 1}}}}, std::nullopt,
+       "[webview][INFO] m",
+       std::nullopt},
+      {"key value not a string",
+       {{"level", 3}, {"message", "m"}, {"keyValues", {{"k", 1}}}},
+       std::nullopt,
        "invalid args `keyValues` for command `log`: invalid type: integer `1`, expected a string"},
-      {"negative line", {{"level", 3}, {"message", "m"}, {"line", -2}}, std::nullopt,
+      {"negative line",
+       {{"level", 3}, {"message", "m"}, {"line", -2}},
+       std::nullopt,
        "invalid args `line` for command `log`: invalid type: integer `-2`, expected a line number"},
       {"arguments not an object", Json::array({3, "m"}), std::nullopt,
        bad_level + "invalid type: sequence, expected a map"},

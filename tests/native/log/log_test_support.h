@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/log/log.h"
-#include "shell/log/log_output.h"
+#include "shell/core/log.h"
+#include "shell/core/log_output.h"
 
 namespace logtest {
 

@@ -65,12 +65,12 @@ TEST(Assets, PathResolutionAndFallbacks) {
       {"/assets/app.js#top", "/assets/app.js"},
       {"/assets%2Fapp.js", "/assets/app.js"},
       {"/a%20b.css", "/a b.css"},
-      {"/about", "/about.html"},           // with ".html"
-      {"/docs", "/docs/index.html"},        // as a folder
+      {"/about", "/about.html"},      // with ".html"
+      {"/docs", "/docs/index.html"},  // as a folder
       {"/docs/", "/docs/index.html"},
-      {"/editor", "/index.html"},           // a client-side route
+      {"/editor", "/index.html"},  // a client-side route
       {"/missing.js", "/index.html"},
-      {"/../index.html", "/index.html"},    // never leaves the table
+      {"/../index.html", "/index.html"},  // never leaves the table
       {"/assets/../../etc/passwd", "/index.html"},
       {"/%2e%2e/%2e%2e/etc/passwd", "/index.html"},
       {"/assets/app.js%00.html", "/index.html"},
@@ -85,10 +85,14 @@ TEST(Assets, PathResolutionAndFallbacks) {
 
 TEST(Assets, ContentTypes) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/index.html", "text/html"},       {"/assets/index-abc.js", "text/javascript"},
-      {"/assets/index.css", "text/css"},  {"/zorvi.svg", "image/svg+xml"},
-      {"/x.png", "image/png"},            {"/x.woff2", "font/woff2"},
-      {"/noext", "application/octet-stream"}, {"/dir.v2/file", "application/octet-stream"},
+      {"/index.html", "text/html"},
+      {"/assets/index-abc.js", "text/javascript"},
+      {"/assets/index.css", "text/css"},
+      {"/zorvi.svg", "image/svg+xml"},
+      {"/x.png", "image/png"},
+      {"/x.woff2", "font/woff2"},
+      {"/noext", "application/octet-stream"},
+      {"/dir.v2/file", "application/octet-stream"},
   };
   for (auto [path, type] : cases) EXPECT_EQ(shell::mime_type_for(path), type) << path;
 }

@@ -58,7 +58,8 @@ TEST(BridgeMessage, RefusesWithoutTheKeyAndAnswersWhatItCannotRead) {
       {"command not JSON", frame(kKey, "9", "plugin:fs|exists", "{}"), Kind::Unreadable, 9, "command name"},
       {"arguments not JSON", frame(kKey, "10", "\"x\"", "{"), Kind::Unreadable, 10, "cannot be read"},
       {"lone surrogate", frame(kKey, "11", "\"x\"", "{\"t\":\"a\\ud800b\"}"), Kind::Unreadable, 11, "cannot be read"},
-      {"nested 100000 deep", frame(kKey, "12", "\"x\"", nested(100000)), Kind::Unreadable, 12, "nested deeper than 256"},
+      {"nested 100000 deep", frame(kKey, "12", "\"x\"", nested(100000)), Kind::Unreadable, 12,
+       "nested deeper than 256"},
       {"nested 257 deep", frame(kKey, "13", "\"x\"", nested(256)), Kind::Unreadable, 13, "nested deeper than 256"},
       {"largest id", frame(kKey, "18446744073709551615", "\"x\"", "["), Kind::Unreadable, UINT64_MAX, "cannot be read"},
   };
@@ -97,7 +98,7 @@ TEST(BridgeMessage, KeysCompareByLengthThenContent) {
   struct Case {
     std::string a, b;
     bool equal;
-  } cases[] = {{"", "", true},     {"abc", "abc", true}, {"abc", "abd", false},
+  } cases[] = {{"", "", true},       {"abc", "abc", true}, {"abc", "abd", false},
                {"abc", "ab", false}, {"ab", "abc", false}, {"", "a", false}};
   for (const Case& c : cases) EXPECT_EQ(shell::keys_equal(c.a, c.b), c.equal) << c.a << " / " << c.b;
 }
@@ -112,7 +113,7 @@ TEST(JsonLimits, CountsNestingOutsideStringsOnly) {
       {"[[],[[]]]", 3},
       {"{\"a\":{\"b\":[1]}}", 3},
       {"\"[[[[\"", 0},
-      {"[\"\\\"[[[\"]", 1},   // an escaped quote does not end the string
+      {"[\"\\\"[[[\"]", 1},    // an escaped quote does not end the string
       {"[\"\\\\\",[[]]]", 3},  // an escaped backslash does
       {"]]][", 1},
   };
@@ -163,9 +164,8 @@ TEST(ContentPolicy, OriginsOfTheConfiguredServices) {
   };
   for (const Case& c : cases) EXPECT_EQ(shell::origin_of(c.url), c.origin) << c.url;
 
-  EXPECT_EQ(shell::content_policy({"'sha256-AAA='", "'sha256-BBB='"},
-                                  {"http://127.0.0.1:8788", "http://127.0.0.1:8787", "http://127.0.0.1:8788/analytics",
-                                   "file:///x"}),
+  EXPECT_EQ(shell::content_policy({"'sha256-AAA='", "'sha256-BBB='"}, {"http://127.0.0.1:8788", "http://127.0.0.1:8787",
+                                                                       "http://127.0.0.1:8788/analytics", "file:///x"}),
             "script-src 'self' 'sha256-AAA=' 'sha256-BBB='; "
             "connect-src 'self' http://127.0.0.1:8788 http://127.0.0.1:8787; frame-src 'none'; object-src 'none'");
 }

@@ -2,7 +2,9 @@
 
 #include <regex>
 
+#include "shell/core/router.h"
 #include "src/command_table.h"
+#include "src/context.h"
 #include "tests/native/support/fakes.h"
 
 using zorvi::testing::FakeApp;
@@ -14,6 +16,14 @@ namespace {
 // Each command names itself in its answer to a call without arguments.
 bool names_command(const std::string& text, const std::string& command) {
   return std::regex_search(text, std::regex("(^|[^a-z_])" + command + "([^a-z_]|$)"));
+}
+
+// Routes a call the way the shell does, with the program's table.
+void route(const std::string& name, FakeApp& app, std::shared_ptr<RecordingResponder> answer) {
+  shell::Capability cap = zorvi::main_capability();
+  shell::Router router(cap, app);
+  router.add_commands(zorvi::command_table());
+  router.route(make_call(name, shell::Json::object(), app, std::move(answer)));
 }
 
 }  // namespace
@@ -45,16 +55,19 @@ TEST(CommandTable, MatchesExactNamesOnly) {
   for (const Case& c : cases) {
     FakeApp app;
     auto answer = std::make_shared<RecordingResponder>();
-    bool taken = zorvi::dispatch_command(make_call(c.name, shell::Json::object(), app, answer));
-    EXPECT_EQ(taken, c.taken) << c.name;
-    if (!c.taken) continue;
+    route(c.name, app, answer);
     auto got = answer->wait();
     ASSERT_TRUE(got) << c.name;
     ASSERT_FALSE(got->resolved) << c.name;
     std::string text = got->rejection;
+    EXPECT_EQ(text == "Command " + std::string(c.name) + " not found", !c.taken) << c.name << ": " << text;
+    if (!c.taken) continue;
     EXPECT_TRUE(names_command(text, c.started)) << c.name << ": " << text;
-    for (const char* other : {"insert_content", "replace_content", "insert_content_bombs"})
-      if (std::string(other) != c.started) EXPECT_FALSE(names_command(text, other)) << c.name << ": " << text;
+    for (const char* other : {"insert_content", "replace_content", "insert_content_bombs"}) {
+      if (std::string(other) != c.started) {
+        EXPECT_FALSE(names_command(text, other)) << c.name << ": " << text;
+      }
+    }
   }
 }
 
@@ -62,8 +75,8 @@ TEST(CommandTable, SimultaneousCallsOfOneCommandAreEachAnswered) {
   FakeApp app;
   auto a1 = std::make_shared<RecordingResponder>();
   auto a2 = std::make_shared<RecordingResponder>();
-  ASSERT_TRUE(zorvi::dispatch_command(make_call("rewrite_node", shell::Json::object(), app, a1)));
-  ASSERT_TRUE(zorvi::dispatch_command(make_call("rewrite_node", shell::Json::object(), app, a2)));
+  route("rewrite_node", app, a1);
+  route("rewrite_node", app, a2);
   ASSERT_TRUE(a1->wait());
   ASSERT_TRUE(a2->wait());
   EXPECT_EQ(a1->count(), 1);

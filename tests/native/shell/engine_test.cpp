@@ -17,8 +17,8 @@ using shell::Json;
 // A backend whose main loop is a list the test runs by hand.
 class FakeBackend final : public shell::Engine {
  public:
-  explicit FakeBackend(shell::ApplicationContext context, shell::CommandHandler handler)
-      : Engine(std::move(context), {}, std::move(handler)) {
+  explicit FakeBackend(shell::ApplicationContext context, shell::CommandTable commands)
+      : Engine(std::move(context), {}, std::move(commands)) {
     setup_plugins();
   }
 
@@ -42,8 +42,7 @@ class FakeBackend final : public shell::Engine {
     return out;
   }
   std::string message(std::uint64_t id, const std::string& cmd, const Json& args, std::string key = {}) const {
-    return (key.empty() ? this->key() : key) + "\n" + std::to_string(id) + "\n" + Json(cmd).dump() + "\n" +
-           args.dump();
+    return (key.empty() ? this->key() : key) + "\n" + std::to_string(id) + "\n" + Json(cmd).dump() + "\n" + args.dump();
   }
 
   std::string address = "zorvi-app://localhost/index.html";
@@ -62,6 +61,8 @@ class FakeBackend final : public shell::Engine {
 
 shell::ApplicationContext test_context() {
   shell::ApplicationContext c;
+  c.scheme = "zorvi-app";
+  c.bridge_handler = "zorvi";
   c.window.label = "main";
   c.window.url = "index.html";
   c.capability.window_pattern = "main";
@@ -72,12 +73,8 @@ shell::ApplicationContext test_context() {
 // The calls the program's handler took, unanswered until the test answers them.
 struct Held {
   std::vector<shell::Invocation> calls;
-  shell::CommandHandler handler() {
-    return [this](shell::Invocation inv) {
-      if (inv.command() != "hold") return false;
-      calls.push_back(std::move(inv));
-      return true;
-    };
+  shell::CommandTable handler() {
+    return {{"hold", {shell::RunOn::Main, [this](shell::Invocation inv) { calls.push_back(std::move(inv)); }}}};
   }
 };
 
@@ -109,25 +106,40 @@ TEST(Engine, OnlyKeyedMessagesFromOurPageBecomeCalls) {
     const char* name;
     std::string address;
     std::function<std::string(const FakeBackend&)> text;
-    std::size_t calls;             // calls the handler took
-    std::vector<Json> answers;     // what the page receives
+    std::size_t calls;          // calls the handler took
+    std::vector<Json> answers;  // what the page receives
   } cases[] = {
-      {"a call", "zorvi-app://localhost/index.html",
-       [](const FakeBackend& e) { return e.message(3, "hold", Json::object()); }, 1, {}},
-      {"another page holds no key", "https://example.test/",
-       [](const FakeBackend& e) { return e.message(3, "hold", Json::object()); }, 0, {}},
-      {"a look-alike origin", "zorvi-app://localhost.example/index.html",
-       [](const FakeBackend& e) { return e.message(3, "hold", Json::object()); }, 0, {}},
+      {"a call",
+       "zorvi-app://localhost/index.html",
+       [](const FakeBackend& e) { return e.message(3, "hold", Json::object()); },
+       1,
+       {}},
+      {"another page holds no key",
+       "https://example.test/",
+       [](const FakeBackend& e) { return e.message(3, "hold", Json::object()); },
+       0,
+       {}},
+      {"a look-alike origin",
+       "zorvi-app://localhost.example/index.html",
+       [](const FakeBackend& e) { return e.message(3, "hold", Json::object()); },
+       0,
+       {}},
       {"no page", "", [](const FakeBackend& e) { return e.message(3, "hold", Json::object()); }, 0, {}},
-      {"wrong key", "zorvi-app://localhost/index.html",
+      {"wrong key",
+       "zorvi-app://localhost/index.html",
        [](const FakeBackend& e) { return e.message(3, "hold", Json::object(), std::string(e.key().size(), '0')); },
-       0, {}},
+       0,
+       {}},
       {"not a message", "zorvi-app://localhost/index.html", [](const FakeBackend&) { return std::string(); }, 0, {}},
-      {"unreadable arguments are answered", "zorvi-app://localhost/index.html",
-       [](const FakeBackend& e) { return e.key() + "\n4\n\"hold\"\n{"; }, 0,
+      {"unreadable arguments are answered",
+       "zorvi-app://localhost/index.html",
+       [](const FakeBackend& e) { return e.key() + "\n4\n\"hold\"\n{"; },
+       0,
        {answer(4, false, "invalid bridge message: the arguments cannot be read: ")}},
-      {"an unknown command is answered", "zorvi-app://localhost/index.html",
-       [](const FakeBackend& e) { return e.message(5, "nothing", Json::object()); }, 0,
+      {"an unknown command is answered",
+       "zorvi-app://localhost/index.html",
+       [](const FakeBackend& e) { return e.message(5, "nothing", Json::object()); },
+       0,
        {answer(5, false, "Command nothing not found")}},
   };
   for (const Case& c : cases) {

@@ -32,11 +32,7 @@ TEST(Router, CapabilityAndRouting) {
   shell::Router router(cap, app);
   Probe probe;
   router.add_plugin(probe);
-  router.set_command_handler([](shell::Invocation inv) {
-    if (inv.command() != "ask_agent") return false;
-    inv.resolve("taken");
-    return true;
-  });
+  router.add_commands({{"ask_agent", {shell::RunOn::Main, [](shell::Invocation inv) { inv.resolve("taken"); }}}});
 
   struct Case {
     const char* command;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "shell/core/error.h"
-#include "src/context.h"
 #include "shell/plugins.h"
+#include "src/context.h"
 #include "src/lib.h"
 
 namespace {
@@ -31,8 +31,7 @@ TEST(Startup, FailuresEndWith101AndOneLine) {
     shell::Builder builder;
     testing::internal::CaptureStderr();
     int code = zorvi::run_application(std::move(builder), &throwing_context);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "the generated application context failed during its creation\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "the generated application context failed during its creation\n");
     EXPECT_EQ(code, 101);
   }
 }

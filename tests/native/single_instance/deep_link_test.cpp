@@ -54,13 +54,11 @@ TEST_P(DeepLinkStartup, EmitsOnlyALinkThatIsTheOneArgument) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DeepLinkStartup,
-    ::testing::Values(
-        StartupCase{{"/bin/zorvi", "zorvi://auth/callback?code=abc"},
-                    {"emit deep-link://new-url [\"zorvi://auth/callback?code=abc\"]"}},
-        StartupCase{{"/bin/zorvi"}, {}},
-        StartupCase{{"/bin/zorvi", "--automation"}, {}},
-        StartupCase{{"/bin/zorvi", "--automation", "zorvi://auth/callback"}, {}},
-        StartupCase{{"/bin/zorvi", "mailto:someone@example.com"}, {}}));
+    ::testing::Values(StartupCase{{"/bin/zorvi", "zorvi://auth/callback?code=abc"},
+                                  {"emit deep-link://new-url [\"zorvi://auth/callback?code=abc\"]"}},
+                      StartupCase{{"/bin/zorvi"}, {}}, StartupCase{{"/bin/zorvi", "--automation"}, {}},
+                      StartupCase{{"/bin/zorvi", "--automation", "zorvi://auth/callback"}, {}},
+                      StartupCase{{"/bin/zorvi", "mailto:someone@example.com"}, {}}));
 
 TEST(DeepLinkSetup, RefusedSettingsFailTheSetup) {
   testing_si::FakeApp app("io.zorvi.app", [](std::string) {});

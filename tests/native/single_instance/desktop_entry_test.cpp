@@ -31,8 +31,7 @@ Outcome run(const std::vector<std::string>& argv, const std::vector<std::string>
   gchar* out = nullptr;
   gchar* err = nullptr;
   Outcome r;
-  if (!g_spawn_sync(nullptr, a.data(), e.data(), G_SPAWN_SEARCH_PATH, nullptr, nullptr, &out, &err, &r.status,
-                    nullptr))
+  if (!g_spawn_sync(nullptr, a.data(), e.data(), G_SPAWN_SEARCH_PATH, nullptr, nullptr, &out, &err, &r.status, nullptr))
     return r;
   r.out = std::string(out ? out : "") + (err ? err : "");
   g_free(out);
@@ -53,8 +52,11 @@ class DesktopEntryBase : public ::testing::Test {
     char tmpl[] = "/tmp/zorvi-desktop-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     home_ = tmpl;
-    env_ = {"HOME=" + home_, "XDG_DATA_HOME=" + home_ + "/share", "XDG_CONFIG_HOME=" + home_ + "/config",
-            "XDG_DATA_DIRS=" + home_ + "/none", "PATH=" + std::string(g_getenv("PATH")),
+    env_ = {"HOME=" + home_,
+            "XDG_DATA_HOME=" + home_ + "/share",
+            "XDG_CONFIG_HOME=" + home_ + "/config",
+            "XDG_DATA_DIRS=" + home_ + "/none",
+            "PATH=" + std::string(g_getenv("PATH")),
             "OUT=" + home_ + "/argv"};
   }
   void TearDown() override { run({"rm", "-rf", home_}, env_); }
@@ -124,8 +126,8 @@ TEST_F(DesktopEntryBase, RefusesWhatIsNotAnAbsoluteExecutable) {
   // An executable whose name would add a line of its own to the entry.
   std::string folder = "bin\nExec=/bin/false";
   std::string broken = fake_program(folder);
-  for (std::vector<std::string> args : {std::vector<std::string>{}, {"build/zorvi"}, {home_ + "/missing"},
-                                        {plain}, {broken}}) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{}, {"build/zorvi"}, {home_ + "/missing"}, {plain}, {broken}}) {
     std::vector<std::string> argv = {"bash", kScript};
     argv.insert(argv.end(), args.begin(), args.end());
     Outcome r = run(argv, env_);

@@ -46,31 +46,46 @@ using namespace std::string_literals;
 INSTANTIATE_TEST_SUITE_P(
     Table, FrameDecoding,
     ::testing::Values(
-        DecodeCase{"plain", frame(1542, "/home/u|/usr/bin/zorvi|zorvi://auth/callback?code=abc\0"s), Kind::Handover,
-                   "/home/u", {"/usr/bin/zorvi", "zorvi://auth/callback?code=abc"}},
+        DecodeCase{"plain",
+                   frame(1542, "/home/u|/usr/bin/zorvi|zorvi://auth/callback?code=abc\0"s),
+                   Kind::Handover,
+                   "/home/u",
+                   {"/usr/bin/zorvi", "zorvi://auth/callback?code=abc"}},
         DecodeCase{"wrong_tag", frame(1543, "/home/u|/usr/bin/zorvi\0"s), Kind::OtherTag, "", {}},
         DecodeCase{"wrong_tag_header_only", header(7, 100000), Kind::OtherTag, "", {}},
-        DecodeCase{"invalid_utf8_each_byte_replaced", frame(1542, "/w|/bin/z|a\xFF\xFE" "b\xC3(\0"s), Kind::Handover,
-                   "/w", {"/bin/z", "a" + kFffd + kFffd + "b" + kFffd + "("}},
-        DecodeCase{"korean_text_kept", frame(1542, "/문서|/bin/z|한글\0"s), Kind::Handover, "/문서", {"/bin/z", "한글"}},
-        DecodeCase{"link_with_bar_is_split", frame(1542, "/w|/bin/z|zorvi://auth/callback?code=a|b\0"s),
-                   Kind::Handover, "/w", {"/bin/z", "zorvi://auth/callback?code=a", "b"}},
+        DecodeCase{"invalid_utf8_each_byte_replaced",
+                   frame(1542,
+                         "/w|/bin/z|a\xFF\xFE"
+                         "b\xC3(\0"s),
+                   Kind::Handover,
+                   "/w",
+                   {"/bin/z", "a" + kFffd + kFffd + "b" + kFffd + "("}},
+        DecodeCase{
+            "korean_text_kept", frame(1542, "/문서|/bin/z|한글\0"s), Kind::Handover, "/문서", {"/bin/z", "한글"}},
+        DecodeCase{"link_with_bar_is_split",
+                   frame(1542, "/w|/bin/z|zorvi://auth/callback?code=a|b\0"s),
+                   Kind::Handover,
+                   "/w",
+                   {"/bin/z", "zorvi://auth/callback?code=a", "b"}},
         DecodeCase{"empty_cwd", frame(1542, "|/bin/z|x\0"s), Kind::Handover, "", {"/bin/z", "x"}},
         DecodeCase{"empty_arguments_kept", frame(1542, "/w|/bin/z||\0"s), Kind::Handover, "/w", {"/bin/z", "", ""}},
         DecodeCase{"cwd_only", frame(1542, "/w\0"s), Kind::Handover, "/w", {}},
         DecodeCase{"empty_data", frame(1542, ""), Kind::Handover, "", {}},
         DecodeCase{"missing_nul_reads_all", frame(1542, "/w|/bin/z|last"), Kind::Handover, "/w", {"/bin/z", "last"}},
         DecodeCase{"stops_at_first_nul", frame(1542, "/w|/bin/z\0|hidden\0"s), Kind::Handover, "/w", {"/bin/z"}},
-        DecodeCase{"bytes_after_frame_ignored", frame(1542, "/w|/bin/z\0"s) + "|more", Kind::Handover, "/w",
-                   {"/bin/z"}},
-        DecodeCase{"largest_allowed", frame(1542, "/w|" + std::string(si::kMaxData - 4, 'a') + "\0"s),
-                   Kind::Handover, "/w", {std::string(si::kMaxData - 4, 'a')}},
+        DecodeCase{
+            "bytes_after_frame_ignored", frame(1542, "/w|/bin/z\0"s) + "|more", Kind::Handover, "/w", {"/bin/z"}},
+        DecodeCase{"largest_allowed",
+                   frame(1542, "/w|" + std::string(si::kMaxData - 4, 'a') + "\0"s),
+                   Kind::Handover,
+                   "/w",
+                   {std::string(si::kMaxData - 4, 'a')}},
         DecodeCase{"oversized", header(1542, si::kMaxData + 1), Kind::TooLarge, "", {}},
         DecodeCase{"oversized_huge_length", header(1542, 0xFFFFFFFFu), Kind::TooLarge, "", {}},
         DecodeCase{"short_header", header(1542, 3).substr(0, 7), Kind::NeedMore, "", {}},
         DecodeCase{"nothing", "", Kind::NeedMore, "", {}},
         DecodeCase{"short_data", header(1542, 10) + "/w|/b", Kind::NeedMore, "", {}}),
-    [](const ::testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DecodeCase>& param_info) { return std::string(param_info.param.name); });
 
 TEST(FrameEncoding, RoundTripsAndEndsWithNul) {
   std::vector<std::string> args = {"/usr/bin/zorvi", "zorvi://auth/callback?code=abc", "한글"};

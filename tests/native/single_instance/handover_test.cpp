@@ -130,9 +130,7 @@ class Proc {
   std::optional<int> status_;
 };
 
-bool exited_zero(const std::optional<int>& status) {
-  return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
-}
+bool exited_zero(const std::optional<int>& status) { return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0; }
 
 std::string record_for(const std::string& list) {
   return "record zorvi_lib [single-instance] ### a new app instance was opened with " + list +
@@ -212,7 +210,8 @@ TEST_F(Handover, FailingCallbackIsStillAnswered) {
   }
   // Both callbacks ran (and failed) and the instance still runs.
   EXPECT_TRUE(primary.wait_for_count("throwing\n", 2)) << primary.output();
-  EXPECT_TRUE(primary.wait_for_count("record zorvi_shell::single_instance second-instance callback failed", 2)) << primary.output();
+  EXPECT_TRUE(primary.wait_for_count("record zorvi_shell::single_instance second-instance callback failed", 2))
+      << primary.output();
   EXPECT_FALSE(primary.wait_exit(100)) << primary.output();
 }
 
@@ -304,11 +303,10 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RawFrames,
     ::testing::Values(
         RawCase{"proper", *si::encode_frame("/tmp", {"/case"}), true, true},
-        RawCase{"other_tag_answered_and_ignored",
-                raw_header(1541, 7) + std::string("/t|/case\0", 9), true, false},
+        RawCase{"other_tag_answered_and_ignored", raw_header(1541, 7) + std::string("/t|/case\0", 9), true, false},
         RawCase{"oversized_refused", raw_header(1542, si::kMaxData + 1) + std::string(64, 'x'), false, false},
         RawCase{"incomplete_dropped_at_deadline", raw_header(1542, 100) + "/t|/case", false, false}),
-    [](const ::testing::TestParamInfo<RawCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RawCase>& param_info) { return std::string(param_info.param.name); });
 
 int connect_raw(const std::string& path) {
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -332,8 +330,7 @@ TEST_F(Handover, SilentClientsDoNotStallLaterHandovers) {
 
   Proc second({"zorvi://auth/callback?code=1"}, dir_);
   EXPECT_TRUE(exited_zero(second.wait_exit())) << second.output();
-  EXPECT_TRUE(primary->wait_for("emit deep-link://new-url [\"zorvi://auth/callback?code=1\"]"))
-      << primary->output();
+  EXPECT_TRUE(primary->wait_for("emit deep-link://new-url [\"zorvi://auth/callback?code=1\"]")) << primary->output();
 
   // The hand-over was served while the silent ones were still waiting...
   for (int fd : {silent, partial}) {

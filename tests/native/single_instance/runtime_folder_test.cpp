@@ -37,8 +37,10 @@ class RuntimeFolder : public ::testing::TestWithParam<FolderCase> {
     had_ = old != nullptr;
   }
   void TearDown() override {
-    if (had_) setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
-    else unsetenv("XDG_RUNTIME_DIR");
+    if (had_)
+      setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
+    else
+      unsetenv("XDG_RUNTIME_DIR");
     unlink(fallback_.c_str());
     rmdir(fallback_.c_str());
     std::string cmd = "rm -rf '" + scratch_ + "'";
@@ -51,8 +53,10 @@ class RuntimeFolder : public ::testing::TestWithParam<FolderCase> {
 TEST_P(RuntimeFolder, PicksAPrivateFolder) {
   const FolderCase& c = GetParam();
   std::string xdg = c.prepare(scratch_, fallback_);
-  if (xdg.empty()) unsetenv("XDG_RUNTIME_DIR");
-  else setenv("XDG_RUNTIME_DIR", xdg.c_str(), 1);
+  if (xdg.empty())
+    unsetenv("XDG_RUNTIME_DIR");
+  else
+    setenv("XDG_RUNTIME_DIR", xdg.c_str(), 1);
 
   std::string got = si::runtime_folder(id_);
   switch (c.expected) {
@@ -78,31 +82,32 @@ std::string made(const std::string& path, mode_t mode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RuntimeFolder,
-    ::testing::Values(
-        FolderCase{"private_xdg", [](const std::string& s, const std::string&) { return made(s + "/run", 0700); },
-                   FolderCase::Xdg},
-        FolderCase{"xdg_others_may_enter",
-                   [](const std::string& s, const std::string&) { return made(s + "/run", 0755); },
-                   FolderCase::Fallback},
-        FolderCase{"xdg_missing", [](const std::string& s, const std::string&) { return s + "/none"; },
-                   FolderCase::Fallback},
-        FolderCase{"xdg_unset", [](const std::string&, const std::string&) { return std::string(); },
-                   FolderCase::Fallback},
-        FolderCase{"xdg_relative", [](const std::string&, const std::string&) { return std::string("run"); },
-                   FolderCase::Fallback},
-        FolderCase{"fallback_prepared_open_to_others",
-                   [](const std::string&, const std::string& f) {
-                     made(f, 0777);
-                     return std::string();
-                   },
-                   FolderCase::None},
-        FolderCase{"fallback_is_a_symlink",
-                   [](const std::string& s, const std::string& f) {
-                     made(s + "/elsewhere", 0700);
-                     (void)symlink((s + "/elsewhere").c_str(), f.c_str());
-                     return std::string();
-                   },
-                   FolderCase::None}),
-    [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(FolderCase{"private_xdg",
+                                 [](const std::string& s, const std::string&) { return made(s + "/run", 0700); },
+                                 FolderCase::Xdg},
+                      FolderCase{"xdg_others_may_enter",
+                                 [](const std::string& s, const std::string&) { return made(s + "/run", 0755); },
+                                 FolderCase::Fallback},
+                      FolderCase{"xdg_missing", [](const std::string& s, const std::string&) { return s + "/none"; },
+                                 FolderCase::Fallback},
+                      FolderCase{"xdg_unset", [](const std::string&, const std::string&) { return std::string(); },
+                                 FolderCase::Fallback},
+                      FolderCase{"xdg_relative",
+                                 [](const std::string&, const std::string&) { return std::string("run"); },
+                                 FolderCase::Fallback},
+                      FolderCase{"fallback_prepared_open_to_others",
+                                 [](const std::string&, const std::string& f) {
+                                   made(f, 0777);
+                                   return std::string();
+                                 },
+                                 FolderCase::None},
+                      FolderCase{"fallback_is_a_symlink",
+                                 [](const std::string& s, const std::string& f) {
+                                   made(s + "/elsewhere", 0700);
+                                   (void)symlink((s + "/elsewhere").c_str(), f.c_str());
+                                   return std::string();
+                                 },
+                                 FolderCase::None}),
+    [](const ::testing::TestParamInfo<FolderCase>& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/log/log.h"
+#include "shell/core/log.h"
 #include "tests/native/single_instance/fake_app.h"
 
 namespace {
@@ -33,8 +33,7 @@ class SecondInstanceCallback : public ::testing::TestWithParam<CallbackCase> {
     zlog::set_max_level(zlog::Level::Debug);
     zlog::set_capture_for_testing([this](zlog::Level level, std::string_view target, std::string_view message) {
       static const char* names[] = {"", "ERROR", "WARN", "INFO", "DEBUG", "TRACE"};
-      seen_.push_back("log " + std::string(target) + " " + names[static_cast<int>(level)] + " " +
-                      std::string(message));
+      seen_.push_back("log " + std::string(target) + " " + names[static_cast<int>(level)] + " " + std::string(message));
     });
   }
   void TearDown() override {
@@ -48,8 +47,8 @@ class SecondInstanceCallback : public ::testing::TestWithParam<CallbackCase> {
 
 TEST_P(SecondInstanceCallback, EmitsLogsAndFocuses) {
   const CallbackCase& c = GetParam();
-  testing_si::FakeApp app("io.zorvi.app", [this](std::string line) { seen_.push_back(std::move(line)); },
-                          c.with_window);
+  testing_si::FakeApp app(
+      "io.zorvi.app", [this](std::string line) { seen_.push_back(std::move(line)); }, c.with_window);
   zorvi::on_second_instance(app, c.args, "/home/u");
   EXPECT_EQ(seen_, c.expected);
 }
@@ -94,27 +93,39 @@ INSTANTIATE_TEST_SUITE_P(
                      true,
                      {"emit deep-link://new-url [\"zorvi://auth/callback?code=abc\"]",
                       record("[\"/usr/bin/zorvi\", \"ZORVI://auth/callback\"]"), "focus main"}},
-        CallbackCase{"not_a_url", {kProg, "hello world"}, true,
-                     {record("[\"/usr/bin/zorvi\", \"hello world\"]"), "focus main"}},
-        CallbackCase{"relative_path_is_not_a_url", {kProg, "notes/draft.md"}, true,
+        CallbackCase{
+            "not_a_url", {kProg, "hello world"}, true, {record("[\"/usr/bin/zorvi\", \"hello world\"]"), "focus main"}},
+        CallbackCase{"relative_path_is_not_a_url",
+                     {kProg, "notes/draft.md"},
+                     true,
                      {record("[\"/usr/bin/zorvi\", \"notes/draft.md\"]"), "focus main"}},
         // Links of our scheme that do not parse still lose their query in the log.
-        CallbackCase{"own_scheme_not_parsing", {kProg, "zorvi://[bad?code=abc"}, true,
+        CallbackCase{"own_scheme_not_parsing",
+                     {kProg, "zorvi://[bad?code=abc"},
+                     true,
                      {record("[\"/usr/bin/zorvi\", \"zorvi://[bad\"]"), "focus main"}},
         CallbackCase{"own_scheme_leading_blank",
                      {kProg, " Zorvi://auth/callback#code=abc"},
                      true,
                      {"emit deep-link://new-url [\"zorvi://auth/callback#code=abc\"]",
                       record("[\"/usr/bin/zorvi\", \" Zorvi://auth/callback\"]"), "focus main"}},
-        CallbackCase{"own_scheme_query_kept_as_written",
-                     {kProg, "zorvi://auth/callback?code=a%2Fb+c%zz&navigate_app_path=%2Feditor"},
-                     true,
-                     {"emit deep-link://new-url [\"zorvi://auth/callback?code=a%2Fb+c%zz&navigate_app_path=%2Feditor\"]",
-                      record("[\"/usr/bin/zorvi\", \"zorvi://auth/callback\"]"), "focus main"}},
+        CallbackCase{
+            "own_scheme_query_kept_as_written",
+            {kProg, "zorvi://auth/callback?code=a%2Fb+c%zz&navigate_app_path=%2Feditor"},
+            true,
+            {"emit deep-link://new-url [\"zorvi://auth/callback?code=a%2Fb+c%zz&navigate_app_path=%2Feditor\"]",
+             record("[\"/usr/bin/zorvi\", \"zorvi://auth/callback\"]"), "focus main"}},
         // A URL parser drops tabs, so the log must not keep this query either.
-        CallbackCase{"own_scheme_split_by_tab", {kProg, "zo\trvi://auth?code=abc"}, true,
-                     {"emit deep-link://new-url [\"zorvi://auth?code=abc\"]", record("[\"/usr/bin/zorvi\", \"zo\\trvi://auth\"]"), "focus main"}},
-        CallbackCase{"escaped_characters", {kProg, "a\"b\\c\nd\te\x01" "f\x7f"}, true,
+        CallbackCase{"own_scheme_split_by_tab",
+                     {kProg, "zo\trvi://auth?code=abc"},
+                     true,
+                     {"emit deep-link://new-url [\"zorvi://auth?code=abc\"]",
+                      record("[\"/usr/bin/zorvi\", \"zo\\trvi://auth\"]"), "focus main"}},
+        CallbackCase{"escaped_characters",
+                     {kProg,
+                      "a\"b\\c\nd\te\x01"
+                      "f\x7f"},
+                     true,
                      {record("[\"/usr/bin/zorvi\", \"a\\\"b\\\\c\\nd\\te\\u{1}f\\u{7f}\"]"), "focus main"}},
         CallbackCase{"empty_list", {}, true, {record("[]"), "focus main"}},
         CallbackCase{"no_window_still_emits_and_logs",
@@ -122,6 +133,6 @@ INSTANTIATE_TEST_SUITE_P(
                      false,
                      {"emit deep-link://new-url [\"zorvi://auth/callback?code=abc\"]",
                       record("[\"/usr/bin/zorvi\", \"zorvi://auth/callback\"]")}}),
-    [](const ::testing::TestParamInfo<CallbackCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CallbackCase>& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/core/log.h"
 #include "shell/core/process_args.h"
-#include "shell/log/log.h"
 #include "shell/plugins.h"
 #include "src/second_instance.h"
 #include "tests/native/single_instance/fake_app.h"
@@ -33,8 +33,8 @@ int main(int argc, char** argv) {
 
   zlog::set_max_level(zlog::Level::Debug);
   zlog::set_capture_for_testing([](zlog::Level, std::string_view target, std::string_view message) {
-    std::printf("record %.*s %.*s\n", static_cast<int>(target.size()), target.data(),
-                static_cast<int>(message.size()), message.data());
+    std::printf("record %.*s %.*s\n", static_cast<int>(target.size()), target.data(), static_cast<int>(message.size()),
+                message.data());
   });
 
   shell::plugins::SecondInstanceCallback callback = &zorvi::on_second_instance;
@@ -49,16 +49,22 @@ int main(int argc, char** argv) {
   plugin->setup(app, shell::Json());
 
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  g_unix_signal_add(SIGTERM, [](gpointer l) -> gboolean {
-    g_main_loop_quit(static_cast<GMainLoop*>(l));
-    return G_SOURCE_REMOVE;
-  }, loop);
-  g_unix_signal_add(SIGUSR1, [](gpointer) -> gboolean {
-    shell::plugins::single_instance_release();
-    shell::plugins::single_instance_release();
-    std::printf("released\n");
-    return G_SOURCE_CONTINUE;
-  }, nullptr);
+  g_unix_signal_add(
+      SIGTERM,
+      [](gpointer l) -> gboolean {
+        g_main_loop_quit(static_cast<GMainLoop*>(l));
+        return G_SOURCE_REMOVE;
+      },
+      loop);
+  g_unix_signal_add(
+      SIGUSR1,
+      [](gpointer) -> gboolean {
+        shell::plugins::single_instance_release();
+        shell::plugins::single_instance_release();
+        std::printf("released\n");
+        return G_SOURCE_CONTINUE;
+      },
+      nullptr);
   print("started");  // once the signal handlers are in place
   g_main_loop_run(loop);
   shell::plugins::single_instance_release();

@@ -31,6 +31,9 @@ class FakeWindow : public shell::Window {
 
 class FakeApp : public shell::AppHandle {
  public:
+  FakeApp() = default;
+  explicit FakeApp(shell::ApplicationContext context) : context_(std::move(context)) {}
+
   bool has_main_window = true;
   bool emits_fail = false;  // the event system refuses every record
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "shell/core/error.h"
-#include "shell/log/log.h"
+#include "shell/core/log.h"
 #include "shell/updater/archive.h"
 #include "shell/updater/updater.h"
 #include "tests/native/updater/support.h"
@@ -67,8 +67,8 @@ zip_int64_t generated_source(void* state, void* data, zip_uint64_t len, zip_sour
 
 struct ZipEntry {
   std::string name;
-  std::string data;             // the content, or the prefix of a generated one
-  zip_uint64_t generated = 0;   // >0: the entry is `data` followed by zeros up to this length
+  std::string data;            // the content, or the prefix of a generated one
+  zip_uint64_t generated = 0;  // >0: the entry is `data` followed by zeros up to this length
   bool folder = false;
 };
 
@@ -224,18 +224,22 @@ TEST_F(ArchiveInstall, ArchivesWithoutAUsableProgramInstallNothing) {
     std::string error;
   };
   const Case cases[] = {
-      {"no program", {{"README.txt", "read me\n"}, {"bin/", "", 0, true}, {"bin/run.sh", "#!/bin/sh\n"}},
+      {"no program",
+       {{"README.txt", "read me\n"}, {"bin/", "", 0, true}, {"bin/run.sh", "#!/bin/sh\n"}},
        "binary for the current target not found in the archive"},
       {"empty archive", {}, "binary for the current target not found in the archive"},
-      {"only a program of another architecture", {{"zorvi", foreign_of(program)}},
+      {"only a program of another architecture",
+       {{"zorvi", foreign_of(program)}},
        "binary for the current target not found in the archive"},
       {"programs whose names climb out or are absolute",
        {{"../zorvi", program}, {"bin/../../zorvi", program}, {"/tmp/zorvi", program}, {"..\\zorvi", program}},
        "binary for the current target not found in the archive"},
-      {"a program larger than the cap (a zip bomb)", {{"zorvi", program.substr(0, 4096), kBomb}},
+      {"a program larger than the cap (a zip bomb)",
+       {{"zorvi", program.substr(0, 4096), kBomb}},
        "the update archive entry zorvi is larger than the limit of 536870912 bytes"},
       // The program it holds is checked like a bare download.
-      {"a program of an older release", {{"zorvi", read_file(std::string(ZORVI_VERSION_FIXTURES) + "/version_fixture_0_7_0")}},
+      {"a program of an older release",
+       {{"zorvi", read_file(std::string(ZORVI_VERSION_FIXTURES) + "/version_fixture_0_7_0")}},
        "update version mismatch"},
   };
   for (const Case& c : cases) {

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "shell/core/error.h"
-#include "shell/log/log.h"
+#include "shell/core/log.h"
 #include "shell/updater/updater.h"
 #include "tests/native/updater/support.h"
 
@@ -48,7 +48,8 @@ class CheckTest : public ::testing::Test {
   }
 
   static void serve_manifest(const std::string& body, int status = 200) {
-    server_->set_routes({{kPath, {{"status", status}, {"body", body}, {"headers", {{"content-type", "application/json"}}}}}});
+    server_->set_routes(
+        {{kPath, {{"status", status}, {"body", body}, {"headers", {{"content-type", "application/json"}}}}}});
   }
 
   std::vector<std::string> log() {
@@ -92,25 +93,65 @@ TEST_F(CheckTest, ManifestTable) {
       {"several leading v", "0.7.1", {{"version", "vv0.8.0"}, {"platforms", platforms}}, "0.8.0", ""},
       {"leading v, same version", "0.7.1", {{"version", "v0.7.1"}, {"platforms", platforms}}, "", ""},
       {"name instead of version", "0.7.1", {{"name", "v0.8.0"}, {"platforms", platforms}}, "0.8.0", ""},
-      {"pre-release of a higher version", "0.7.1", {{"version", "0.8.0-beta.1"}, {"platforms", platforms}}, "0.8.0-beta.1", ""},
+      {"pre-release of a higher version",
+       "0.7.1",
+       {{"version", "0.8.0-beta.1"}, {"platforms", platforms}},
+       "0.8.0-beta.1",
+       ""},
       {"pre-release of the running version", "0.7.1", {{"version", "0.7.1-rc.2"}, {"platforms", platforms}}, "", ""},
       {"release of a running pre-release", "0.7.1-rc.1", {{"version", "0.7.1"}, {"platforms", platforms}}, "0.7.1", ""},
-      {"build metadata on the running version", "0.7.1", {{"version", "0.7.1+hotfix"}, {"platforms", platforms}}, "0.7.1+hotfix", ""},
+      {"build metadata on the running version",
+       "0.7.1",
+       {{"version", "0.7.1+hotfix"}, {"platforms", platforms}},
+       "0.7.1+hotfix",
+       ""},
       {"same build metadata", "0.7.1+a", {{"version", "0.7.1+a"}, {"platforms", platforms}}, "", ""},
-      {"platform key missing at the running version", "0.7.1", {{"version", "0.7.1"}, {"platforms", other_only}}, "", ""},
-      {"platform key missing at a higher version", "0.7.1", {{"version", "0.8.0"}, {"platforms", other_only}}, "", missing},
-      {"top-level url and signature", "0.7.1", {{"version", "0.8.0"}, {"url", "https://example.invalid/z"}, {"signature", "c2ln"}}, "0.8.0", ""},
+      {"platform key missing at the running version",
+       "0.7.1",
+       {{"version", "0.7.1"}, {"platforms", other_only}},
+       "",
+       ""},
+      {"platform key missing at a higher version",
+       "0.7.1",
+       {{"version", "0.8.0"}, {"platforms", other_only}},
+       "",
+       missing},
+      {"top-level url and signature",
+       "0.7.1",
+       {{"version", "0.8.0"}, {"url", "https://example.invalid/z"}, {"signature", "c2ln"}},
+       "0.8.0",
+       ""},
       {"neither platforms nor url and signature", "0.7.1", {{"version", "0.8.0"}}, "", "missing field `url`"},
       {"neither, at the running version", "0.7.1", {{"version", "0.7.1"}}, "", "missing field `url`"},
-      {"url without signature", "0.7.1", {{"version", "0.8.0"}, {"url", "https://example.invalid/z"}}, "", "missing field `signature`"},
-      {"platform entry without signature", "0.7.1", {{"version", "0.8.0"}, {"platforms", {{kKey, {{"url", "https://x.invalid/z"}}}}}}, "", "missing field `signature`"},
+      {"url without signature",
+       "0.7.1",
+       {{"version", "0.8.0"}, {"url", "https://example.invalid/z"}},
+       "",
+       "missing field `signature`"},
+      {"platform entry without signature",
+       "0.7.1",
+       {{"version", "0.8.0"}, {"platforms", {{kKey, {{"url", "https://x.invalid/z"}}}}}},
+       "",
+       "missing field `signature`"},
       {"relative url", "0.7.1", {{"version", "0.8.0"}, {"platforms", {{kKey, entry("/zorvi")}}}}, "", "invalid URL"},
       {"version missing", "0.7.1", {{"notes", "x"}, {"platforms", platforms}}, "", "missing field `version`"},
       {"version not semantic", "0.7.1", {{"version", "0.8"}, {"platforms", platforms}}, "", "invalid version `0.8`"},
       {"version a number", "0.7.1", {{"version", 8}, {"platforms", platforms}}, "", "invalid type for field `version`"},
-      {"pub_date not RFC 3339", "0.7.1", {{"version", "0.8.0"}, {"pub_date", "yesterday"}, {"platforms", platforms}}, "", "invalid `pub_date`"},
-      {"pub_date with an impossible day", "0.7.1", {{"version", "0.8.0"}, {"pub_date", "2026-02-30T10:00:00Z"}, {"platforms", platforms}}, "", "invalid `pub_date`"},
-      {"platforms not a map", "0.7.1", {{"version", "0.8.0"}, {"platforms", Json::array()}}, "", "invalid type for field `platforms`"},
+      {"pub_date not RFC 3339",
+       "0.7.1",
+       {{"version", "0.8.0"}, {"pub_date", "yesterday"}, {"platforms", platforms}},
+       "",
+       "invalid `pub_date`"},
+      {"pub_date with an impossible day",
+       "0.7.1",
+       {{"version", "0.8.0"}, {"pub_date", "2026-02-30T10:00:00Z"}, {"platforms", platforms}},
+       "",
+       "invalid `pub_date`"},
+      {"platforms not a map",
+       "0.7.1",
+       {{"version", "0.8.0"}, {"platforms", Json::array()}},
+       "",
+       "invalid type for field `platforms`"},
       {"manifest is a list", "0.7.1", Json::array({1, 2}), "", "invalid type"},
   };
   for (const auto& c : cases) {
@@ -167,8 +208,10 @@ TEST_F(CheckTest, UpdateRecordCarriesNotesDateAndAFreshHandle) {
 TEST_F(CheckTest, RequestKeepsThePathAndAsksForJson) {
   const std::string expected_path =
       "/storage/v1/object/public/releases//latest.json?v=0.7.1%2Bb&t=linux-" + shell::updater::target_arch();
-  server_->set_routes({{expected_path, {{"body", Json({{"version", "0.7.1"}, {"platforms", Json::object()}}).dump()}}}});
-  std::string endpoint = server_->url("/storage/v1/object/public/releases//latest.json?v={{current_version}}&t={{target}}-%7B%7Barch%7D%7D");
+  server_->set_routes(
+      {{expected_path, {{"body", Json({{"version", "0.7.1"}, {"platforms", Json::object()}}).dump()}}}});
+  std::string endpoint = server_->url(
+      "/storage/v1/object/public/releases//latest.json?v={{current_version}}&t={{target}}-%7B%7Barch%7D%7D");
   Updater u(options({endpoint}, "0.7.1+b"));
   EXPECT_TRUE(u.check().is_null());
   Json requests = server_->requests();
@@ -186,35 +229,59 @@ TEST_F(CheckTest, HostAnswersAndFailures) {
   const std::string kNoRelease = "Could not fetch a valid release JSON from the remote";
   struct Case {
     const char* name;
-    Json route;  // the route at kPath
+    Json route;         // the route at kPath
     std::string error;  // "" for a null answer
     std::string log;    // a record the check must write
   } cases[] = {
       {"204 No Content", {{"status", 204}}, "", "update endpoint returned 204 No Content"},
-      {"404", {{"status", 404}, {"body", "nope"}}, kNoRelease, "update endpoint did not respond with a successful status code"},
-      {"500", {{"status", 500}, {"body", "{}"}}, kNoRelease, "update endpoint did not respond with a successful status code"},
-      {"redirect is not followed", {{"status", 302}, {"headers", {{"location", "/elsewhere"}}}}, kNoRelease,
+      {"404",
+       {{"status", 404}, {"body", "nope"}},
+       kNoRelease,
        "update endpoint did not respond with a successful status code"},
-      {"not JSON", {{"status", 200}, {"body", "<html>maintenance</html>"}}, "failed to read the update response as JSON", ""},
+      {"500",
+       {{"status", 500}, {"body", "{}"}},
+       kNoRelease,
+       "update endpoint did not respond with a successful status code"},
+      {"redirect is not followed",
+       {{"status", 302}, {"headers", {{"location", "/elsewhere"}}}},
+       kNoRelease,
+       "update endpoint did not respond with a successful status code"},
+      {"not JSON",
+       {{"status", 200}, {"body", "<html>maintenance</html>"}},
+       "failed to read the update response as JSON",
+       ""},
       {"empty 200", {{"status", 200}, {"body", ""}}, "failed to read the update response as JSON", ""},
       {"never answers", {{"hang", true}}, "error sending request for url", "failed to check for updates: "},
-      {"manifest too large", {{"status", 200}, {"body", std::string(2 << 20, ' ')}}, "the response is larger than the limit", ""},
+      {"manifest too large",
+       {{"status", 200}, {"body", std::string(2 << 20, ' ')}},
+       "the response is larger than the limit",
+       ""},
       // A hostile release host: nesting that would recurse in the parse or the
       // copy into the update record, a date that would recurse in a pattern.
-      {"200 KB nested 100,000 deep", {{"status", 200}, {"body", "{\"version\":\"0.8.0\",\"notes\":" +
-                                                                    std::string(100000, '[') + std::string(100000, ']') + "}"}},
-       "failed to read the update response as JSON: nested deeper than 32 levels", ""},
-      {"nested 33 deep in the platforms", {{"status", 200}, {"body", "{\"version\":\"0.8.0\",\"platforms\":{\"x\":" +
-                                                                         std::string(31, '[') + std::string(31, ']') + "}}"}},
-       "failed to read the update response as JSON: nested deeper than 32 levels", ""},
-      {"pub_date of 200,000 digits", {{"status", 200}, {"body", Json({{"version", "0.8.0"},
-                                                                      {"pub_date", "2026-12-16T09:00:00." + std::string(200000, '1') + "Z"},
-                                                                      {"platforms", Json::object()}}).dump()}},
-       "the platform `", ""},
-      {"pub_date of 200,000 digits and no zone", {{"status", 200}, {"body", Json({{"version", "0.8.0"},
-                                                                      {"pub_date", std::string(200000, '1')},
-                                                                      {"platforms", Json::object()}}).dump()}},
-       "invalid `pub_date`", ""},
+      {"200 KB nested 100,000 deep",
+       {{"status", 200},
+        {"body", "{\"version\":\"0.8.0\",\"notes\":" + std::string(100000, '[') + std::string(100000, ']') + "}"}},
+       "failed to read the update response as JSON: nested deeper than 32 levels",
+       ""},
+      {"nested 33 deep in the platforms",
+       {{"status", 200},
+        {"body", "{\"version\":\"0.8.0\",\"platforms\":{\"x\":" + std::string(31, '[') + std::string(31, ']') + "}}"}},
+       "failed to read the update response as JSON: nested deeper than 32 levels",
+       ""},
+      {"pub_date of 200,000 digits",
+       {{"status", 200},
+        {"body", Json({{"version", "0.8.0"},
+                       {"pub_date", "2026-12-16T09:00:00." + std::string(200000, '1') + "Z"},
+                       {"platforms", Json::object()}})
+                     .dump()}},
+       "the platform `",
+       ""},
+      {"pub_date of 200,000 digits and no zone",
+       {{"status", 200},
+        {"body",
+         Json({{"version", "0.8.0"}, {"pub_date", std::string(200000, '1')}, {"platforms", Json::object()}}).dump()}},
+       "invalid `pub_date`",
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -268,11 +335,15 @@ TEST_F(CheckTest, EndpointsAreTriedInOrder) {
       {"500 then a manifest", {server_->url("/error"), server_->url("/good")}, "update"},
       {"refused then a manifest clears the error", {dead, server_->url("/good")}, "update"},
       {"bad manifest then a manifest", {server_->url("/bad"), server_->url("/good")}, "update"},
-      {"bad manifest then 500 keeps its error", {server_->url("/bad"), server_->url("/error")}, "invalid version `eight`"},
+      {"bad manifest then 500 keeps its error",
+       {server_->url("/bad"), server_->url("/error")},
+       "invalid version `eight`"},
       {"204 ends the loop", {server_->url("/empty"), server_->url("/good")}, "null"},
       {"a manifest ends the loop", {server_->url("/good"), server_->url("/bad")}, "update"},
       {"500 then refused keeps the transport error", {server_->url("/error"), dead}, "error sending request"},
-      {"only failures", {server_->url("/error"), server_->url("/missing")}, "Could not fetch a valid release JSON from the remote"},
+      {"only failures",
+       {server_->url("/error"), server_->url("/missing")},
+       "Could not fetch a valid release JSON from the remote"},
       {"no endpoints", {}, "Updater does not have any endpoints set."},
   };
   for (const auto& c : cases) {
@@ -292,30 +363,18 @@ TEST(ReleaseDate, ReadsRfc3339DatesWithoutPatterns) {
     std::string text;
     bool valid;
   } cases[] = {
-      {"2026-12-16T09:00:00Z", true},
-      {"2026-12-16t09:00:00z", true},
-      {"2026-12-16 09:00:00+09:00", true},
-      {"2026-12-01T09:30:00.5-03:30", true},
-      {"2024-02-29T23:59:60Z", true},
-      {"2026-12-16T09:00:00." + std::string(200000, '9') + "Z", true},
-      {"2025-02-29T00:00:00Z", false},
-      {"2026-13-01T00:00:00Z", false},
-      {"2026-00-01T00:00:00Z", false},
-      {"2026-04-31T00:00:00Z", false},
-      {"2026-12-16T24:00:00Z", false},
-      {"2026-12-16T09:60:00Z", false},
-      {"2026-12-16T09:00:61Z", false},
-      {"2026-12-16T09:00:00+24:00", false},
-      {"2026-12-16T09:00:00+09:60", false},
-      {"2026-12-16T09:00:00", false},
-      {"2026-12-16T09:00:00.Z", false},
-      {"2026-12-16T09:00:00ZZ", false},
-      {"2026-12-16T09:00:00+0900", false},
-      {"2026-12-16X09:00:00Z", false},
-      {"26-12-16T09:00:00Z", false},
-      {"2026-12-16T9:00:00Z", false},
-      {"２026-12-16T09:00:00Z", false},
-      {"", false},
+      {"2026-12-16T09:00:00Z", true},       {"2026-12-16t09:00:00z", true},
+      {"2026-12-16 09:00:00+09:00", true},  {"2026-12-01T09:30:00.5-03:30", true},
+      {"2024-02-29T23:59:60Z", true},       {"2026-12-16T09:00:00." + std::string(200000, '9') + "Z", true},
+      {"2025-02-29T00:00:00Z", false},      {"2026-13-01T00:00:00Z", false},
+      {"2026-00-01T00:00:00Z", false},      {"2026-04-31T00:00:00Z", false},
+      {"2026-12-16T24:00:00Z", false},      {"2026-12-16T09:60:00Z", false},
+      {"2026-12-16T09:00:61Z", false},      {"2026-12-16T09:00:00+24:00", false},
+      {"2026-12-16T09:00:00+09:60", false}, {"2026-12-16T09:00:00", false},
+      {"2026-12-16T09:00:00.Z", false},     {"2026-12-16T09:00:00ZZ", false},
+      {"2026-12-16T09:00:00+0900", false},  {"2026-12-16X09:00:00Z", false},
+      {"26-12-16T09:00:00Z", false},        {"2026-12-16T9:00:00Z", false},
+      {"２026-12-16T09:00:00Z", false},     {"", false},
       {std::string(200000, '1'), false},
   };
   for (const Case& c : cases) EXPECT_EQ(shell::updater::is_rfc3339(c.text), c.valid) << c.text.substr(0, 40);

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "shell/core/error.h"
-#include "shell/log/log.h"
+#include "shell/core/log.h"
 #include "shell/updater/install.h"
 #include "shell/updater/updater.h"
 #include "shell/updater/version_note.h"
@@ -75,8 +75,8 @@ class InstallTest : public ::testing::Test {
 
   // Serves `served` as the update file with `signature` (the signature file's
   // text) in the manifest, at `url` (the stand-in's own file path by default).
-  void publish(const std::string& served, const std::string& signature, Json file_route = nullptr,
-               std::string url = "", const std::string& version = "0.8.0") {
+  void publish(const std::string& served, const std::string& signature, Json file_route = nullptr, std::string url = "",
+               const std::string& version = "0.8.0") {
     write_file(files_ / "zorvi-0.8.0", served);
     if (file_route.is_null()) file_route = {{"file", (files_ / "zorvi-0.8.0").string()}};
     if (url.empty()) url = server_->url("/files/zorvi-0.8.0");
@@ -174,16 +174,18 @@ TEST_F(InstallTest, NothingIsWrittenUnlessEveryCheckPasses) {
       {"signed 32-bit executable", elf32, sign(elf32, *release_), "invalid updater binary format"},
       {"signed empty file", "", sign("", *release_), "invalid updater binary format"},
       {"download 404", payload_, good_sig, "Download request failed with status: 404 Not Found", {{"status", 404}}},
-      {"download 500", payload_, good_sig, "Download request failed with status: 500 Internal Server Error",
+      {"download 500",
+       payload_,
+       good_sig,
+       "Download request failed with status: 500 Internal Server Error",
        {{"status", 500}, {"body", "boom"}}},
-      {"download stalls", payload_, good_sig, "error sending request for url",
-       Json{{"file", ""}, {"stallAfter", 0}}},
+      {"download stalls", payload_, good_sig, "error sending request for url", Json{{"file", ""}, {"stallAfter", 0}}},
       {"download larger than the cap", payload_, good_sig, "the response is larger than the limit", nullptr, "",
        100000},
       {"plain http to another host", payload_, good_sig,
        "The update download URL must use a secure protocol like `https`.", nullptr, "http://localhost:9/zorvi"},
-      {"file address", payload_, good_sig, "The update download URL must use a secure protocol like `https`.",
-       nullptr, "file:///usr/bin/true"},
+      {"file address", payload_, good_sig, "The update download URL must use a secure protocol like `https`.", nullptr,
+       "file:///usr/bin/true"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -37,7 +37,11 @@ class MinisignTest : public ::testing::Test {
   void SetUp() override {
     key_ = std::make_unique<MinisignKey>(dir_.path(), "release");
     other_ = std::make_unique<MinisignKey>(dir_.path(), "other");
-    content_ = std::string("\x7f" "ELF update bytes\n", 18) + std::string(3000, 'x');
+    content_ = std::string(
+                   "\x7f"
+                   "ELF update bytes\n",
+                   18) +
+               std::string(3000, 'x');
     write_file(dir_ / "update.bin", content_);
     prehashed_ = key_->sign_file(dir_ / "update.bin", false, "timestamp:1700000000\tfile:zorvi");
     legacy_ = key_->sign_file(dir_ / "update.bin", true, "timestamp:1700000000\tfile:zorvi");
@@ -126,7 +130,7 @@ TEST_F(MinisignTest, PublicKeyMustBeBase64OfAMinisignKeyFile) {
   EXPECT_NO_THROW(decode_public_key(base64(key_line + "\n")));
   const std::string bad[] = {
       "",
-      pub_file,                                            // not base64 of the file
+      pub_file,  // not base64 of the file
       base64("untrusted comment: no key here\n"),
       base64("untrusted comment: x\n" + key_line.substr(0, key_line.size() - 4) + "\n"),
       base64("untrusted comment: x\n" + base64(std::string("Ex") + std::string(40, 'k')) + "\n"),

@@ -59,21 +59,23 @@ TEST(UpdaterPlugin, SettingsThatStopStartUp) {
     Json settings;
     std::string error;  // "" when set-up succeeds
   } cases[] = {
-      {"https endpoint", {{"endpoints", {"https://releases.example.com/latest.json"}}, {"pubkey", "a2V5"}}, ""},
+    {"https endpoint", {{"endpoints", {"https://releases.example.com/latest.json"}}, {"pubkey", "a2V5"}}, ""},
 #if defined(ZORVI_BUILD_RELEASE)
-      {"loopback http in a release build", {{"endpoints", {"http://127.0.0.1:8788/latest.json"}}}, kInsecure},
+    {"loopback http in a release build", {{"endpoints", {"http://127.0.0.1:8788/latest.json"}}}, kInsecure},
 #else
-      {"loopback http in a local or test build", {{"endpoints", {"http://127.0.0.1:8788/latest.json"}}}, ""},
+    {"loopback http in a local or test build", {{"endpoints", {"http://127.0.0.1:8788/latest.json"}}}, ""},
 #endif
-      {"no settings", nullptr, ""},
-      {"plain http", {{"endpoints", {"http://releases.example.com/latest.json"}}}, kInsecure},
-      {"second endpoint insecure",
-       {{"endpoints", {"https://releases.example.com/latest.json", "http://mirror.example.com/latest.json"}}},
-       kInsecure},
-      {"endpoints not a list", {{"endpoints", "https://releases.example.com/latest.json"}},
-       "invalid updater settings: `endpoints` must be a list of addresses"},
-      {"pubkey not a string", {{"endpoints", Json::array()}, {"pubkey", 5}},
-       "invalid updater settings: `pubkey` must be a string"},
+    {"no settings", nullptr, ""},
+    {"plain http", {{"endpoints", {"http://releases.example.com/latest.json"}}}, kInsecure},
+    {"second endpoint insecure",
+     {{"endpoints", {"https://releases.example.com/latest.json", "http://mirror.example.com/latest.json"}}},
+     kInsecure},
+    {"endpoints not a list",
+     {{"endpoints", "https://releases.example.com/latest.json"}},
+     "invalid updater settings: `endpoints` must be a list of addresses"},
+    {"pubkey not a string",
+     {{"endpoints", Json::array()}, {"pubkey", 5}},
+     "invalid updater settings: `pubkey` must be a string"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -103,11 +105,12 @@ TEST(UpdaterPlugin, CommandsOverTheBridge) {
   write_file(dir / "update", payload);
   std::string signature = base64(key.sign_file(dir / "update"));
   write_file(dir / "update", tampered);
-  Json manifest = {{"version", "0.8.0"},
-                   {"notes", "notes"},
-                   {"platforms",
-                    {{shell::updater::platform_key(), {{"url", server.url("/update")}, {"signature", signature}}}}}};
-  server.set_routes({{"/latest.json", {{"body", manifest.dump()}}}, {"/update", {{"file", (dir / "update").string()}}}});
+  Json manifest = {
+      {"version", "0.8.0"},
+      {"notes", "notes"},
+      {"platforms", {{shell::updater::platform_key(), {{"url", server.url("/update")}, {"signature", signature}}}}}};
+  server.set_routes(
+      {{"/latest.json", {{"body", manifest.dump()}}}, {"/update", {{"file", (dir / "update").string()}}}});
 
   FakeApp app;
   auto plugin = shell::plugins::updater();
@@ -126,17 +129,22 @@ TEST(UpdaterPlugin, CommandsOverTheBridge) {
     Json args;
     std::string error;
   } cases[] = {
-      {"rid missing", {{"onEvent", "progress"}},
+      {"rid missing",
+       {{"onEvent", "progress"}},
        "invalid args `rid` for command `download_and_install`: command download_and_install missing required key rid"},
-      {"rid not a number", {{"rid", "1"}, {"onEvent", "progress"}},
+      {"rid not a number",
+       {{"rid", "1"}, {"onEvent", "progress"}},
        "invalid args `rid` for command `download_and_install`: invalid type: string \"1\", expected i64"},
-      {"onEvent missing", {{"rid", rid}},
+      {"onEvent missing",
+       {{"rid", rid}},
        "invalid args `onEvent` for command `download_and_install`: command download_and_install missing required key "
        "onEvent"},
-      {"onEvent not an event name", {{"rid", rid}, {"onEvent", "a b"}},
+      {"onEvent not an event name",
+       {{"rid", rid}, {"onEvent", "a b"}},
        "invalid args `onEvent` for command `download_and_install`: invalid event name"},
       {"unknown rid", {{"rid", 4242}, {"onEvent", "progress"}}, "resource id 4242 is invalid"},
-      {"tampered file", {{"rid", rid}, {"onEvent", "update-progress:1"}},
+      {"tampered file",
+       {{"rid", rid}, {"onEvent", "update-progress:1"}},
        "signature verification failed: the file does not match its signature"},
   };
   std::string exe_before = read_file("/proc/self/exe");

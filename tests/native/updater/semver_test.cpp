@@ -21,20 +21,20 @@ const OrderCase kOrdered[] = {
     {"1.0.0-beta", "1.0.0-beta.2"},
     {"1.0.0-beta.2", "1.0.0-beta.11"},  // numeric identifiers compare as numbers
     {"1.0.0-beta.11", "1.0.0-rc.1"},
-    {"1.0.0-rc.1", "1.0.0"},            // a pre-release ranks below its release
+    {"1.0.0-rc.1", "1.0.0"},  // a pre-release ranks below its release
     {"0.7.1", "0.8.0"},
     {"0.7.1", "0.7.2"},
     {"0.7.1", "1.0.0"},
-    {"0.7.9", "0.10.0"},                // components compare as numbers, not text
+    {"0.7.9", "0.10.0"},  // components compare as numbers, not text
     {"0.7.1-rc.1", "0.7.1"},
     {"0.7.1", "0.8.0-alpha"},
-    {"1.0.0-1", "1.0.0-a"},             // numeric below alphanumeric
-    {"1.0.0-A", "1.0.0-a"},             // ASCII order
-    {"0.7.1", "0.7.1+build"},           // build metadata breaks a tie
+    {"1.0.0-1", "1.0.0-a"},    // numeric below alphanumeric
+    {"1.0.0-A", "1.0.0-a"},    // ASCII order
+    {"0.7.1", "0.7.1+build"},  // build metadata breaks a tie
     {"0.7.1+build.1", "0.7.1+build.2"},
     {"0.7.1+2", "0.7.1+10"},
-    {"0.7.1+1", "0.7.1+01"},            // equal value, more digits later
-    {"0.7.1-rc.1+z", "0.7.1"},          // build metadata never lifts a pre-release
+    {"0.7.1+1", "0.7.1+01"},    // equal value, more digits later
+    {"0.7.1-rc.1+z", "0.7.1"},  // build metadata never lifts a pre-release
     {"18446744073709551614.0.0", "18446744073709551615.0.0"},
 };
 
@@ -51,10 +51,11 @@ TEST(Semver, OrdersAsSemanticVersioningDefines) {
 }
 
 TEST(Semver, RejectsWhatIsNotASemanticVersion) {
-  const char* bad[] = {"",       "1",          "1.2",         "1.2.3.4",   "01.2.3",      "1.02.3",
-                       "1.2.03", "1.2.3-",     "1.2.3-01",    "1.2.3-a..b", "1.2.3+",     "1.2.3+a..b",
-                       "v1.2.3", " 1.2.3",     "1.2.3 ",      "1.2.3-a_b", "a.b.c",       "-1.2.3",
-                       "1.2.x",  "18446744073709551616.0.0",  "1.2.3-é",   "1..3"};
+  const char* bad[] = {"",          "1",          "1.2",    "1.2.3.4",  "01.2.3",
+                       "1.02.3",    "1.2.03",     "1.2.3-", "1.2.3-01", "1.2.3-a..b",
+                       "1.2.3+",    "1.2.3+a..b", "v1.2.3", " 1.2.3",   "1.2.3 ",
+                       "1.2.3-a_b", "a.b.c",      "-1.2.3", "1.2.x",    "18446744073709551616.0.0",
+                       "1.2.3-é",   "1..3"};
   for (const char* text : bad) {
     SCOPED_TRACE(std::string("\"") + text + "\"");
     std::string reason;

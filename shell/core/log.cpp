@@ -1,6 +1,6 @@
 // The log: one line per record to standard output and to the log file, each
 // output behind its own lock for a whole line.
-#include "shell/log/log.h"
+#include "shell/core/log.h"
 
 #include <fcntl.h>
 #include <glib.h>
@@ -17,7 +17,7 @@
 #include <mutex>
 
 #include "shell/core/error.h"
-#include "shell/log/log_output.h"
+#include "shell/core/log_output.h"
 
 namespace zlog {
 
@@ -207,7 +207,7 @@ void write(Level level, std::string_view target, std::string_view message) noexc
 void write_stdout(std::string_view text) noexcept { (void)write_line(g_stdout, text); }
 
 int open_log_file(const std::string& folder, const std::string& file_name, std::uintmax_t size_limit) {
-  auto fail = [](std::string what, const std::string& path, int err) -> shell::Error {
+  auto fail = [](const std::string& what, const std::string& path, int err) -> shell::Error {
     return shell::Error(what + " " + path + ": " + std::strerror(err));
   };
   // 1. The folder, with any missing parents.

@@ -34,9 +34,9 @@ void write_stdout(std::string_view text) noexcept;
 
 }  // namespace zlog
 
-#define ZLOG_AT(level, target, message)                                         \
-  do {                                                                          \
-    if (::zlog::enabled(level)) ::zlog::write(level, (target), (message));      \
+#define ZLOG_AT(level, target, message)                                    \
+  do {                                                                     \
+    if (::zlog::enabled(level)) ::zlog::write(level, (target), (message)); \
   } while (0)
 #define ZLOG_ERROR(target, message) ZLOG_AT(::zlog::Level::Error, target, message)
 #define ZLOG_WARN(target, message) ZLOG_AT(::zlog::Level::Warn, target, message)

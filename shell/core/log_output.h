@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/log/log.h"
+#include "shell/core/log.h"
 
 namespace zlog {
 
