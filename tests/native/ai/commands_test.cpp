@@ -17,6 +17,7 @@
 #include "tests/native/ai/log_capture.h"
 #include "tests/native/ai/standin.h"
 #include "tests/native/support/fakes.h"
+#include "tests/native/support/files.h"
 
 namespace {
 
@@ -475,13 +476,7 @@ TEST_F(AiCommandStreams, TheAgentsMessagesLineSharesTheLogsOutputAndLock) {
   for (auto& t : loggers) t.join();
   zlog::set_stdout_output(STDOUT_FILENO);
 
-  std::string out;
-  {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    out = text.str();
-  }
+  const std::string out = zorvi::testing::read_file(path);
   ::close(fd);
   ::unlink(path);
   const std::string messages_line = "messages: " + shell::to_json_text(args["messages"]);

@@ -8,35 +8,27 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
 
 #include "shell/core/invocation.h"
 #include "shell/core/plugin.h"
+#include "tests/native/support/fakes.h"
+#include "tests/native/support/files.h"
+#include "tests/native/support/temp_dir.h"
 
 namespace fstest {
 
 namespace stdfs = std::filesystem;
 
-inline void write(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-inline std::string read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using zorvi::testing::read_file;
+using zorvi::testing::write_file;
 
 class TempRoot : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zorvi-fs-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root = tmpl;
+    dir_.emplace("zorvi-fs");
+    root = dir_->text();
     home = root + "/ho*me[1]";  // glob characters must be plain text in the scope
     stdfs::create_directories(home + "/Documents");
     saved_home_ = std::getenv("HOME") ? std::getenv("HOME") : "";
@@ -46,9 +38,7 @@ class TempRoot : public ::testing::Test {
     ::setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
   }
   void TearDown() override {
-    std::error_code ec;
-    // Links inside are removed as links; nothing outside the root is touched.
-    stdfs::remove_all(root, ec);
+    dir_.reset();
     if (!saved_home_.empty()) ::setenv("HOME", saved_home_.c_str(), 1);
   }
 
@@ -56,6 +46,7 @@ class TempRoot : public ::testing::Test {
   std::string home;
 
  private:
+  std::optional<zorvi::testing::TempDir> dir_;
   std::string saved_home_;
 };
 
@@ -75,17 +66,13 @@ struct Answer : shell::Responder {
   }
 };
 
-class FakeApp : public shell::AppHandle {
- public:
-  shell::ApplicationContext ctx;
-  int exit_code = -1;
-  bool emit_json(std::string_view, std::string) override { return true; }
-  std::shared_ptr<shell::Window> get_window(std::string_view) override { return nullptr; }
-  void run_on_main(std::function<void()> fn) override { fn(); }
-  void spawn(std::function<void()> task) override { task(); }
-  const shell::ApplicationContext& context() const override { return ctx; }
-  void exit(int code) override { exit_code = code; }
-};
+using zorvi::testing::FakeApp;
+
+// The application of the plug-in tests: tasks run inline, and there is no window.
+inline void plugin_test_app(FakeApp& app) {
+  app.spawn_inline = true;
+  app.has_main_window = false;
+}
 
 // Runs one command of `plugin` inline and returns its answer.
 inline std::shared_ptr<Answer> call(shell::Plugin& plugin, FakeApp& app, const std::string& cmd, shell::Json args) {

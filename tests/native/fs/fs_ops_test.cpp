@@ -23,7 +23,7 @@ class FsOps : public TempRoot {
     std::vector<std::string> items;
     for (auto& e : stdfs::recursive_directory_iterator(dir)) {
       std::string rel = stdfs::relative(e.path(), dir).string();
-      items.push_back(e.is_directory() ? rel + "/" : rel + "=" + read(e.path()));
+      items.push_back(e.is_directory() ? rel + "/" : rel + "=" + read_file(e.path()));
     }
     std::sort(items.begin(), items.end());
     std::string out;
@@ -52,30 +52,30 @@ TEST_F(FsOps, RenameNeverReplacesAnEntry) {
   } cases[] = {
       {"file onto file",
        [](FsOps& t) {
-         write(t.p("a"), "old a");
-         write(t.p("b"), "old b");
+         write_file(t.p("a"), "old a");
+         write_file(t.p("b"), "old b");
        }},
       {"folder onto empty folder",
        [](FsOps& t) {
          stdfs::create_directory(t.p("a"));
-         write(t.p("a/inner.json"), "A");
+         write_file(t.p("a/inner.json"), "A");
          stdfs::create_directory(t.p("b"));
        }},
       {"folder onto full folder",
        [](FsOps& t) {
          stdfs::create_directory(t.p("a"));
-         write(t.p("a/inner.json"), "A");
+         write_file(t.p("a/inner.json"), "A");
          stdfs::create_directory(t.p("b"));
-         write(t.p("b/other.json"), "B");
+         write_file(t.p("b/other.json"), "B");
        }},
       {"file onto folder",
        [](FsOps& t) {
-         write(t.p("a"), "old a");
+         write_file(t.p("a"), "old a");
          stdfs::create_directory(t.p("b"));
        }},
       {"file onto a link",
        [](FsOps& t) {
-         write(t.p("a"), "old a");
+         write_file(t.p("a"), "old a");
          stdfs::create_symlink("/nonexistent", t.p("b"));
        }},
   };
@@ -92,18 +92,18 @@ TEST_F(FsOps, RenameNeverReplacesAnEntry) {
 }
 
 TEST_F(FsOps, RenameOntoItselfOrAFreeName) {
-  write(p("Notes.json"), "text");
+  write_file(p("Notes.json"), "text");
   EXPECT_NO_THROW(ops::rename_no_replace(p("Notes.json"), p("Notes.json")));
-  EXPECT_EQ(read(p("Notes.json")), "text");
+  EXPECT_EQ(read_file(p("Notes.json")), "text");
 
   ops::rename_no_replace(p("Notes.json"), p("notes.json"));  // only the letter case differs
   EXPECT_FALSE(stdfs::exists(p("Notes.json")));
-  EXPECT_EQ(read(p("notes.json")), "text");
+  EXPECT_EQ(read_file(p("notes.json")), "text");
 
   stdfs::create_directory(p("dir"));
-  write(p("dir/x.md"), "x");
+  write_file(p("dir/x.md"), "x");
   ops::rename_no_replace(p("dir"), p("moved"));
-  EXPECT_EQ(read(p("moved/x.md")), "x");
+  EXPECT_EQ(read_file(p("moved/x.md")), "x");
   EXPECT_FALSE(stdfs::exists(p("dir")));
 
   EXPECT_THROW(ops::rename_no_replace(p("missing"), p("missing")), ops::FsError);
@@ -113,32 +113,32 @@ TEST_F(FsOps, RenameOntoItselfOrAFreeName) {
 TEST_F(FsOps, RemoveUnlinksLinksAndNeverFollowsThem) {
   const std::string outside = p("outside");
   stdfs::create_directories(outside + "/keep");
-  write(outside + "/keep/precious.json", "precious");
+  write_file(outside + "/keep/precious.json", "precious");
   stdfs::create_directories(p("ws/sub"));
-  write(p("ws/sub/doc.json"), "doc");
+  write_file(p("ws/sub/doc.json"), "doc");
   stdfs::create_directory_symlink(outside, p("ws/link-to-outside"));
   stdfs::create_directory_symlink(outside, p("ws/sub/deeper-link"));
-  write(outside + "/file.json", "f");
+  write_file(outside + "/file.json", "f");
   stdfs::create_symlink(outside + "/file.json", p("ws/file-link.json"));
 
   ops::remove_path(p("ws"), true);
 
   EXPECT_FALSE(stdfs::exists(p("ws")));
-  EXPECT_EQ(read(outside + "/keep/precious.json"), "precious");
-  EXPECT_EQ(read(outside + "/file.json"), "f");
+  EXPECT_EQ(read_file(outside + "/keep/precious.json"), "precious");
+  EXPECT_EQ(read_file(outside + "/file.json"), "f");
 
   // A link given as the path itself is removed as a link, also recursively.
   stdfs::create_directory_symlink(outside, p("top-link"));
   ops::remove_path(p("top-link"), true);
   EXPECT_FALSE(stdfs::is_symlink(p("top-link")));
-  EXPECT_EQ(read(outside + "/keep/precious.json"), "precious");
+  EXPECT_EQ(read_file(outside + "/keep/precious.json"), "precious");
 }
 
 TEST_F(FsOps, RemoveWithoutRecursionKeepsAFullFolder) {
   stdfs::create_directories(p("full"));
-  write(p("full/a.json"), "a");
+  write_file(p("full/a.json"), "a");
   EXPECT_THROW(ops::remove_path(p("full"), false), ops::FsError);
-  EXPECT_EQ(read(p("full/a.json")), "a");
+  EXPECT_EQ(read_file(p("full/a.json")), "a");
   stdfs::create_directories(p("empty"));
   ops::remove_path(p("empty"), false);
   EXPECT_FALSE(stdfs::exists(p("empty")));
@@ -147,7 +147,7 @@ TEST_F(FsOps, RemoveWithoutRecursionKeepsAFullFolder) {
 
 TEST_F(FsOps, ListingReportsLinksAsTheyAreAndEndsOnLoops) {
   stdfs::create_directories(p("ws/folder"));
-  write(p("ws/doc.json"), "{}");
+  write_file(p("ws/doc.json"), "{}");
   stdfs::create_directory_symlink(p("ws"), p("ws/loop"));  // points at its own folder
   stdfs::create_directory_symlink(p("ws/folder"), p("ws/folder/up"));
   stdfs::create_symlink(p("nowhere"), p("ws/dangling.md"));
@@ -180,7 +180,7 @@ TEST_F(FsOps, MakeDir) {
       {"a/b/c", true, true},      {"file.json/x", true, false},  // a level is a file
       {"file.json", true, false},
   };
-  write(p("file.json"), "x");
+  write_file(p("file.json"), "x");
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.path) + (c.recursive ? " recursive" : ""));
     if (c.ok) {
@@ -190,12 +190,12 @@ TEST_F(FsOps, MakeDir) {
       EXPECT_THROW(ops::make_dir(p(c.path), c.recursive), ops::FsError);
     }
   }
-  EXPECT_EQ(read(p("file.json")), "x");
+  EXPECT_EQ(read_file(p("file.json")), "x");
 }
 
 TEST_F(FsOps, ExistsSeesDanglingLinksAndNotMissingEntries) {
   stdfs::create_symlink(p("nowhere"), p("dangling.json"));
-  write(p("f.json"), "");
+  write_file(p("f.json"), "");
   EXPECT_TRUE(ops::path_exists(p("dangling.json")));
   EXPECT_TRUE(ops::path_exists(p("f.json")));
   EXPECT_TRUE(ops::path_exists(root));
@@ -205,7 +205,7 @@ TEST_F(FsOps, ExistsSeesDanglingLinksAndNotMissingEntries) {
 
 TEST_F(FsOps, ReadGivesTheRawBytes) {
   const std::string bytes("\xEF\xBB\xBF{\"a\":\"\xED\x95\x9C\"}\0\xFF tail", 20);
-  write(p("raw.json"), bytes);
+  write_file(p("raw.json"), bytes);
   EXPECT_EQ(ops::read_file(p("raw.json")), bytes);
   ::mkfifo(p("pipe.json").c_str(), 0600);
   EXPECT_THROW(ops::read_file(p("pipe.json")), ops::FsError);  // refused, not blocked on
@@ -213,10 +213,10 @@ TEST_F(FsOps, ReadGivesTheRawBytes) {
 }
 
 TEST_F(FsOps, WriteReplacesContentKeepsModeAndLeavesNoTemporaryFile) {
-  write(p("doc.json"), "a much longer old content than the new one");
+  write_file(p("doc.json"), "a much longer old content than the new one");
   ::chmod(p("doc.json").c_str(), 0640);
   ops::write_file_atomic(p("doc.json"), "new");
-  EXPECT_EQ(read(p("doc.json")), "new");
+  EXPECT_EQ(read_file(p("doc.json")), "new");
   struct stat st;
   ASSERT_EQ(::stat(p("doc.json").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -235,12 +235,12 @@ TEST_F(FsOps, WriteReplacesContentKeepsModeAndLeavesNoTemporaryFile) {
 }
 
 TEST_F(FsOps, WriteNeverWritesThroughALink) {
-  write(p("target.json"), "target");
+  write_file(p("target.json"), "target");
   stdfs::create_symlink(p("target.json"), p("link.json"));
   ops::write_file_atomic(p("link.json"), "new");
-  EXPECT_EQ(read(p("target.json")), "target");
+  EXPECT_EQ(read_file(p("target.json")), "target");
   EXPECT_FALSE(stdfs::is_symlink(p("link.json")));
-  EXPECT_EQ(read(p("link.json")), "new");
+  EXPECT_EQ(read_file(p("link.json")), "new");
 }
 
 // Runs `body` in a child process and returns how it ended.
@@ -257,7 +257,7 @@ int in_child(const std::function<void()>& body) {
 
 TEST_F(FsOps, AFailedWriteLeavesTheOldFileWhole) {
   const std::string old = "the writer's old document";
-  write(p("doc.json"), old);
+  write_file(p("doc.json"), old);
   const std::string big(1 << 20, 'x');
 
   // The disk fills up part-way: the file-size limit makes write() fail after 4 KiB.
@@ -276,14 +276,14 @@ TEST_F(FsOps, AFailedWriteLeavesTheOldFileWhole) {
   });
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 3) << "the failure was not reported";
-  EXPECT_EQ(read(p("doc.json")), old);
+  EXPECT_EQ(read_file(p("doc.json")), old);
   EXPECT_EQ(names_in(root), (std::vector<std::string>{"doc.json", "ho*me[1]"})) << "temporary file left";
 
   // The process is killed after the data is written, before the rename.
   ops::WriteHooks kill_before_rename{[] { ::raise(SIGKILL); }};
   status = in_child([&] { ops::write_file_atomic(p("doc.json"), big, &kill_before_rename); });
   ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(read(p("doc.json")), old);
+  EXPECT_EQ(read_file(p("doc.json")), old);
 
   // It leaves its full-size temporary file: listings never show it, and the
   // next write of that path removes it.
@@ -293,10 +293,10 @@ TEST_F(FsOps, AFailedWriteLeavesTheOldFileWhole) {
   for (const auto& n : left)
     if (n != "doc.json" && n != "ho*me[1]") temp = n;
   EXPECT_TRUE(ops::is_write_temp_name(temp)) << temp;
-  EXPECT_EQ(read(p(temp)).size(), big.size());
+  EXPECT_EQ(read_file(p(temp)).size(), big.size());
   EXPECT_EQ(listed_names(root), (std::vector<std::string>{"doc.json", "ho*me[1]"}));
   ops::write_file_atomic(p("doc.json"), "new");
-  EXPECT_EQ(read(p("doc.json")), "new");
+  EXPECT_EQ(read_file(p("doc.json")), "new");
   EXPECT_EQ(names_in(root), (std::vector<std::string>{"doc.json", "ho*me[1]"}));
 }
 
@@ -322,10 +322,10 @@ TEST_F(FsOps, LeftoverTemporaryFilesAreHiddenAndRemovedByTheNextWriteOfTheirPath
       {".doc.json.1111111111111111.tmp", Entry::Link, true, true},  // a link is never ours
       {".doc.json.2222222222222222.tmp", Entry::Folder, true, true},
   };
-  write(p("doc.json"), "old");
-  write(p("target"), "a link's target");
+  write_file(p("doc.json"), "old");
+  write_file(p("target"), "a link's target");
   for (const Entry& e : entries) {
-    if (e.kind == Entry::File) write(p(e.name), std::string(4096, 'x'));
+    if (e.kind == Entry::File) write_file(p(e.name), std::string(4096, 'x'));
     if (e.kind == Entry::Link) {
       ASSERT_EQ(::symlink(p("target").c_str(), p(e.name).c_str()), 0);
     }
@@ -340,12 +340,12 @@ TEST_F(FsOps, LeftoverTemporaryFilesAreHiddenAndRemovedByTheNextWriteOfTheirPath
   EXPECT_EQ(listed_names(root), listed);
 
   ops::write_file_atomic(p("doc.json"), "new");
-  EXPECT_EQ(read(p("doc.json")), "new");
+  EXPECT_EQ(read_file(p("doc.json")), "new");
   for (const Entry& e : entries) {
     struct stat st;
     EXPECT_EQ(::lstat(p(e.name).c_str(), &st) == 0, e.left_by_doc_write) << e.name;
   }
-  EXPECT_EQ(read(p("target")), "a link's target");
+  EXPECT_EQ(read_file(p("target")), "a link's target");
 
   // The long name's own write removes its leftover, whose name is cut to 100 bytes.
   ops::write_file_atomic(p(long_name), "x");

@@ -19,6 +19,7 @@ class FsPluginTest : public TempRoot {
  protected:
   void SetUp() override {
     TempRoot::SetUp();
+    plugin_test_app(app);
     app.ctx.identifier = "io.zorvi.app";
     app.ctx.capability = zorvi::main_capability();
     plugin = shell::plugins::fs(scope);
@@ -39,7 +40,7 @@ TEST_F(FsPluginTest, WriteReadListRenameInsideTheScope) {
   EXPECT_TRUE(run("mkdir", {{"path", ws + "/notes/2024"}, {"recursive", true}})->resolved);
   const std::string text = "{\"t\":\"한글 \xF0\x9F\x98\x80\"}";
   EXPECT_TRUE(run("write_text_file", {{"path", ws + "/a.json"}, {"contents", text}})->resolved);
-  EXPECT_EQ(read(ws + "/a.json"), text);
+  EXPECT_EQ(read_file(ws + "/a.json"), text);
 
   auto r = run("read_text_file", {{"path", ws + "/a.json"}});
   ASSERT_TRUE(r->resolved) << r->error;
@@ -69,9 +70,9 @@ TEST_F(FsPluginTest, WriteReadListRenameInsideTheScope) {
 }
 
 TEST_F(FsPluginTest, RefusesPathsOutsideTheScopeBeforeTouchingAnything) {
-  write(outside + "/keep.json", "keep");
+  write_file(outside + "/keep.json", "keep");
   const std::string in_home = home + "/in.json";
-  write(in_home, "in");
+  write_file(in_home, "in");
   struct Case {
     const char* cmd;
     Json args;
@@ -98,8 +99,8 @@ TEST_F(FsPluginTest, RefusesPathsOutsideTheScopeBeforeTouchingAnything) {
     ASSERT_TRUE(r->rejected);
     EXPECT_EQ(r->error, "forbidden path: " + c.refused);
   }
-  EXPECT_EQ(read(outside + "/keep.json"), "keep");
-  EXPECT_EQ(read(in_home), "in");
+  EXPECT_EQ(read_file(outside + "/keep.json"), "keep");
+  EXPECT_EQ(read_file(in_home), "in");
   EXPECT_FALSE(stdfs::exists(outside + "/new.json"));
   EXPECT_FALSE(stdfs::exists(outside + "/made"));
   EXPECT_FALSE(stdfs::exists(home + "/stolen.json"));
@@ -126,20 +127,20 @@ TEST_F(FsPluginTest, PickedFolderJoinsTheScopeThroughTheChooser) {
   const std::string picked = outside + "/work[1]*";
   stdfs::create_directories(picked + "/sub");
 
-  write(answer_file, "");  // closed without a choice
+  write_file(answer_file, "");  // closed without a choice
   auto closed = call(*dialog, app, "open", {{"directory", true}, {"multiple", false}});
   EXPECT_TRUE(closed->resolved);
   EXPECT_TRUE(closed->value.is_null());
   EXPECT_TRUE(run("write_text_file", {{"path", picked + "/doc.json"}, {"contents", "x"}})->rejected);
 
-  write(answer_file, picked + "\n");
+  write_file(answer_file, picked + "\n");
   auto chosen = call(*dialog, app, "open", {{"directory", true}, {"multiple", false}});
   ::unsetenv("ZORVI_TEST_CHOOSER_FILE");
   ASSERT_TRUE(chosen->resolved);
   EXPECT_EQ(chosen->value, picked);
 
   EXPECT_TRUE(run("write_text_file", {{"path", picked + "/doc.json"}, {"contents", "x"}})->resolved);
-  EXPECT_EQ(read(picked + "/doc.json"), "x");
+  EXPECT_EQ(read_file(picked + "/doc.json"), "x");
   EXPECT_TRUE(run("read_dir", {{"path", picked}})->resolved);
   auto deeper = run("write_text_file", {{"path", picked + "/sub/doc.json"}, {"contents", "x"}});
   EXPECT_EQ(deeper->error, "forbidden path: " + picked + "/sub/doc.json");
@@ -176,6 +177,7 @@ TEST(PathJoin, JoinsAsTheInterfaceExpects) {
 
 TEST(PathPlugin, TakesTheListOfParts) {
   FakeApp app;
+  plugin_test_app(app);
   auto plugin = shell::plugins::path();
   EXPECT_EQ(call(*plugin, app, "join", {{"paths", {"/ws", "n.json"}}})->value, "/ws/n.json");
   auto bad = call(*plugin, app, "join", {{"paths", {"/ws", 3}}});
@@ -210,6 +212,7 @@ TEST(ShellOpen, OpensOnlyWebAndMailAddresses) {
   for (const Case& c : cases) EXPECT_EQ(shell::opener::is_openable_address(c.address), c.ok) << c.address;
 
   FakeApp app;
+  plugin_test_app(app);
   auto plugin = shell::plugins::shell_open();
   auto r = call(*plugin, app, "open", {{"path", "file:///etc/passwd"}});
   EXPECT_TRUE(r->rejected);
@@ -218,6 +221,7 @@ TEST(ShellOpen, OpensOnlyWebAndMailAddresses) {
 
 TEST(ProcessPlugin, ExitTakesAnIntegerCode) {
   FakeApp app;
+  plugin_test_app(app);
   auto plugin = shell::plugins::process();
   auto bad = call(*plugin, app, "exit", {{"code", "1"}});
   EXPECT_EQ(bad->error,

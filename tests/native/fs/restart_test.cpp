@@ -37,11 +37,11 @@ TEST_F(Restart, StartsTheInstalledExecutableWithTheSameArguments) {
   std::vector<std::string> lines;
   for (int i = 0; i < 100 && lines.size() < 2; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::istringstream in(read(out));
+    std::istringstream in(read_file(out));
     lines.clear();
     for (std::string l; std::getline(in, l);) lines.push_back(l);
   }
-  ASSERT_EQ(lines.size(), 2u) << read(out);
+  ASSERT_EQ(lines.size(), 2u) << read_file(out);
   struct stat now;
   ASSERT_EQ(::stat(probe.c_str(), &now), 0);
   const std::string rest = " " + probe + " zorvi://auth?code=1 --flag";

@@ -107,7 +107,7 @@ TEST_F(ScopeTest, LinksAreResolvedBeforeMatching) {
   namespace stdfs = std::filesystem;
   const std::string outside = root + "/outside";
   stdfs::create_directories(outside + "/sub");
-  fstest::write(outside + "/secret", "s");
+  fstest::write_file(outside + "/secret", "s");
   stdfs::create_directories(home + "/Documents/real");
   stdfs::create_directory_symlink(outside, home + "/Documents/escape");
   stdfs::create_directory_symlink("/etc", home + "/etc");

@@ -28,7 +28,7 @@ TEST(LogFileRule, AtStartAFileOverTheLimitIsReplacedAndOthersAreAppendedTo) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     logtest::TempDir dir;
-    const std::string folder = dir / "data/io.example.app/logs";  // parents are missing too
+    const std::string folder = dir.text("data/io.example.app/logs");  // parents are missing too
     const std::string path = folder + "/zorvi.log";
     std::string old;
     if (c.existing_size) {
@@ -53,7 +53,7 @@ TEST(LogFileRule, AtStartAFileOverTheLimitIsReplacedAndOthersAreAppendedTo) {
 class LogFileGrowth : public logtest::LogOutputsTest {};
 
 TEST_F(LogFileGrowth, AFileThatGrowsPastTheLimitIsUntouchedUntilTheNextStart) {
-  const std::string folder = dir_ / "logs";
+  const std::string folder = dir_.text("logs");
   int fd = zlog::open_log_file(folder, "zorvi.log");
   ASSERT_GE(fd, 0);
   zlog::set_file_output(fd);
@@ -77,17 +77,18 @@ TEST_F(LogFileGrowth, AFileThatGrowsPastTheLimitIsUntouchedUntilTheNextStart) {
 
 TEST(LogFileRule, AFolderOrFileThatCannotBeSetUpFailsWithTheStepAndThePath) {
   logtest::TempDir dir;
-  logtest::write_file(dir / "plain-file", "not a folder");
-  fs::create_directories(dir / "logs/zorvi.log");  // a folder where the file should be
+  logtest::write_file(dir.text("plain-file"), "not a folder");
+  fs::create_directories(dir.text("logs/zorvi.log"));  // a folder where the file should be
   struct Case {
     const char* name;
     std::string folder;
     std::string expected;
   };
   const Case cases[] = {
-      {"folder below a regular file", dir / "plain-file/io.example.app/logs",
-       "failed to create the log folder " + (dir / "plain-file/io.example.app/logs") + ": Not a directory"},
-      {"the log file is a folder", dir / "logs", "failed to open the log file " + (dir / "logs/zorvi.log") + ": "},
+      {"folder below a regular file", dir.text("plain-file/io.example.app/logs"),
+       "failed to create the log folder " + dir.text("plain-file/io.example.app/logs") + ": Not a directory"},
+      {"the log file is a folder", dir.text("logs"),
+       "failed to open the log file " + dir.text("logs/zorvi.log") + ": "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -62,7 +62,7 @@ TEST_F(LogOutputs, AFailedWriteIsReportedAndTheOtherOutputStillGetsTheLine) {
     SCOPED_TRACE(c.failing_name);
     int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(full, 0);
-    const std::string good_path = dir_ / (std::string(c.fail_file ? "out" : "file") + "-good.txt");
+    const std::string good_path = dir_.text(std::string(c.fail_file ? "out" : "file") + "-good.txt");
     int good = ::open(good_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     ASSERT_GE(good, 0);
     zlog::set_file_output(c.fail_file ? full : good);

@@ -148,7 +148,7 @@ TEST_F(LogCommand, LevelsTargetsAndArgumentErrors) {
 }
 
 TEST_F(LogCommand, SetUpOpensTheProductsFileInTheIdentifiersLogFolder) {
-  ScopedEnv data_home("XDG_DATA_HOME", dir_ / "data");
+  ScopedEnv data_home("XDG_DATA_HOME", dir_.text("data"));
   shell::ApplicationContext context;
   context.product_name = "zorvi";
   context.identifier = "io.example.app";
@@ -160,7 +160,7 @@ TEST_F(LogCommand, SetUpOpensTheProductsFileInTheIdentifiersLogFolder) {
     EXPECT_EQ(zlog::max_level(), zlog::Level::Debug);
     ZLOG_DEBUG("zorvi_lib", "into the file");
   }
-  const std::string log = logtest::read_file(dir_ / "data/io.example.app/logs/zorvi.log");
+  const std::string log = logtest::read_file(dir_.text("data/io.example.app/logs/zorvi.log"));
   EXPECT_THAT(log, ::testing::EndsWith("[zorvi_lib][DEBUG] into the file\n"));
   EXPECT_EQ(stdout_text(), log);
 }

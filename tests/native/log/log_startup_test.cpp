@@ -23,14 +23,14 @@ struct RunResult {
 
 // Runs the built program with a fresh home, runtime folder and no display.
 RunResult run_program(const logtest::TempDir& dir, const std::string& data_home) {
-  fs::create_directories(dir / "home");
-  fs::create_directories(dir / "run");
-  ::chmod((dir / "run").c_str(), 0700);
+  fs::create_directories(dir.text("home"));
+  fs::create_directories(dir.text("run"));
+  ::chmod(dir.text("run").c_str(), 0700);
   const std::string program = std::string(ZORVI_BINARY_DIR) + "/zorvi";
   std::vector<std::string> env = {
-      "HOME=" + (dir / "home"),           "XDG_DATA_HOME=" + data_home,
-      "XDG_CONFIG_HOME=" + (dir / "cfg"), "XDG_CACHE_HOME=" + (dir / "cache"),
-      "XDG_RUNTIME_DIR=" + (dir / "run"), "PATH=/usr/bin:/bin",
+      "HOME=" + dir.text("home"),           "XDG_DATA_HOME=" + data_home,
+      "XDG_CONFIG_HOME=" + dir.text("cfg"), "XDG_CACHE_HOME=" + dir.text("cache"),
+      "XDG_RUNTIME_DIR=" + dir.text("run"), "PATH=/usr/bin:/bin",
   };
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
@@ -61,8 +61,8 @@ std::string log_path(const std::string& data_home) {
 
 TEST(LogStartup, AnUnwritableLogFolderEndsStartUpWith101BeforeAnyWindow) {
   logtest::TempDir dir;
-  logtest::write_file(dir / "regular-file", "x");
-  const RunResult r = run_program(dir, dir / "regular-file/data");  // ENOTDIR: root cannot write there either
+  logtest::write_file(dir.text("regular-file"), "x");
+  const RunResult r = run_program(dir, dir.text("regular-file/data"));  // ENOTDIR: root cannot write there either
   EXPECT_EQ(r.exit_code, 101) << r.output;
   EXPECT_THAT(r.output, HasSubstr("error while running application: failed to create the log folder "));
   EXPECT_THAT(r.output, HasSubstr("Not a directory"));
@@ -78,7 +78,7 @@ TEST(LogStartup, TheProgramAppliesTheFileRuleToItsLogFile) {
   for (const Case c : {Case{"exactly the limit", 40000, true}, Case{"one byte over", 40001, false}}) {
     SCOPED_TRACE(c.name);
     logtest::TempDir dir;
-    const std::string data_home = dir / "data";
+    const std::string data_home = dir.text("data");
     const std::string path = log_path(data_home);
     fs::create_directories(fs::path(path).parent_path());
     const std::string old = std::string(c.size - 1, 'o') + "\n";

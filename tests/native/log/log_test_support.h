@@ -1,72 +1,32 @@
 #pragma once
-// Shared pieces of the log tests: a temporary folder, file helpers, and a
-// fixture that points both outputs at files of its own and restores the log
+// Shared pieces of the log tests: a fixture that points both outputs at files of its own and restores the log
 // afterwards.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "shell/core/log.h"
 #include "shell/core/log_output.h"
+#include "tests/native/support/files.h"
+#include "tests/native/support/temp_dir.h"
 
 namespace logtest {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zorvi-log-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-inline void write_file(const std::string& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << content;
-}
-
-inline std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
+using zorvi::testing::read_file;
+using zorvi::testing::split_lines;
+using zorvi::testing::TempDir;
+using zorvi::testing::write_file;
 
 // Both outputs go to files in a temporary folder; the level is Debug.
 class LogOutputsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_level_ = zlog::max_level();
-    stdout_path_ = dir_ / "stdout.txt";
-    file_path_ = dir_ / "file.log";
+    stdout_path_ = dir_.text("stdout.txt");
+    file_path_ = dir_.text("file.log");
     stdout_fd_ = ::open(stdout_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     file_fd_ = ::open(file_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     ASSERT_GE(stdout_fd_, 0);

@@ -9,7 +9,8 @@
 #include "shell/core/error.h"
 #include "shell/core/process_args.h"
 #include "shell/plugins.h"
-#include "tests/native/single_instance/fake_app.h"
+#include "tests/native/single_instance/program_context.h"
+#include "tests/native/support/fakes.h"
 
 namespace dl = shell::deep_link;
 using shell::Json;
@@ -45,7 +46,9 @@ TEST_P(DeepLinkStartup, EmitsOnlyALinkThatIsTheOneArgument) {
   for (const std::string& a : GetParam().argv) argv.push_back(const_cast<char*>(a.c_str()));
   shell::set_process_args(static_cast<int>(argv.size()), argv.data());
   std::vector<std::string> seen;
-  testing_si::FakeApp app("io.zorvi.app", [&](std::string line) { seen.push_back(std::move(line)); });
+  zorvi::testing::FakeApp app(testing_si::program_context("io.zorvi.app"));
+  app.spawn_inline = true;
+  app.note = [&](std::string line) { seen.push_back(std::move(line)); };
   auto plugin = shell::plugins::deep_link();
   EXPECT_EQ(plugin->name(), "deep-link");
   plugin->setup(app, app.context().plugin_settings["deep-link"]);
@@ -61,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StartupCase{{"/bin/zorvi", "mailto:someone@example.com"}, {}}));
 
 TEST(DeepLinkSetup, RefusedSettingsFailTheSetup) {
-  testing_si::FakeApp app("io.zorvi.app", [](std::string) {});
+  zorvi::testing::FakeApp app(testing_si::program_context("io.zorvi.app"));
+  app.spawn_inline = true;
   auto plugin = shell::plugins::deep_link();
   EXPECT_THROW(plugin->setup(app, Json::parse(R"({"desktop":{"schemes":[true]}})")), shell::Error);
 }

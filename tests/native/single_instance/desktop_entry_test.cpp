@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/native/support/files.h"
+#include "tests/native/support/temp_dir.h"
 
 namespace {
 
@@ -39,19 +42,13 @@ Outcome run(const std::vector<std::string>& argv, const std::vector<std::string>
   return r;
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using zorvi::testing::read_file;
 
 class DesktopEntryBase : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zorvi-desktop-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    home_ = tmpl;
+    temp_.emplace("zorvi-desktop");
+    home_ = temp_->text();
     env_ = {"HOME=" + home_,
             "XDG_DATA_HOME=" + home_ + "/share",
             "XDG_CONFIG_HOME=" + home_ + "/config",
@@ -59,7 +56,7 @@ class DesktopEntryBase : public ::testing::Test {
             "PATH=" + std::string(g_getenv("PATH")),
             "OUT=" + home_ + "/argv"};
   }
-  void TearDown() override { run({"rm", "-rf", home_}, env_); }
+  void TearDown() override { temp_.reset(); }
 
   // A stand-in for the program that writes its arguments, one per line.
   std::string fake_program(const std::string& folder) {
@@ -92,6 +89,7 @@ class DesktopEntryBase : public ::testing::Test {
     }
   }
 
+  std::optional<zorvi::testing::TempDir> temp_;
   std::string home_;
   std::vector<std::string> env_;
 };

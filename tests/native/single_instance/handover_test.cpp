@@ -25,6 +25,7 @@
 
 #include "shell/single_instance/frame.h"
 #include "shell/single_instance/single_instance.h"
+#include "tests/native/support/temp_dir.h"
 
 namespace si = shell::single_instance;
 
@@ -140,16 +141,12 @@ std::string record_for(const std::string& list) {
 class Handover : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zorvi-si-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    temp_.emplace("zorvi-si");
+    dir_ = temp_->text();
     ASSERT_EQ(chmod(dir_.c_str(), 0700), 0);
     socket_ = si::socket_path(dir_, kId);
   }
-  void TearDown() override {
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    (void)std::system(cmd.c_str());
-  }
+  void TearDown() override { temp_.reset(); }
 
   // A running instance, ready for hand-overs.
   std::unique_ptr<Proc> start_primary() {
@@ -160,6 +157,7 @@ class Handover : public ::testing::Test {
 
   std::string frame(const std::vector<std::string>& args) { return *si::encode_frame("/tmp", args); }
 
+  std::optional<zorvi::testing::TempDir> temp_;
   std::string dir_;
   std::string socket_;
 };

@@ -8,9 +8,11 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "shell/single_instance/single_instance.h"
+#include "tests/native/support/temp_dir.h"
 
 namespace si = shell::single_instance;
 
@@ -26,9 +28,8 @@ struct FolderCase {
 class RuntimeFolder : public ::testing::TestWithParam<FolderCase> {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zorvi-rt-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    scratch_ = tmpl;
+    temp_.emplace("zorvi-rt");
+    scratch_ = temp_->text();
     // An identifier of this test alone, so that the fallback folder is ours.
     id_ = "io.zorvi.test" + scratch_.substr(scratch_.rfind('-'));
     fallback_ = std::string(g_get_tmp_dir()) + "/" + id_ + "-" + std::to_string(geteuid());
@@ -43,9 +44,9 @@ class RuntimeFolder : public ::testing::TestWithParam<FolderCase> {
       unsetenv("XDG_RUNTIME_DIR");
     unlink(fallback_.c_str());
     rmdir(fallback_.c_str());
-    std::string cmd = "rm -rf '" + scratch_ + "'";
-    (void)std::system(cmd.c_str());
+    temp_.reset();
   }
+  std::optional<zorvi::testing::TempDir> temp_;
   std::string scratch_, id_, fallback_, saved_;
   bool had_ = false;
 };

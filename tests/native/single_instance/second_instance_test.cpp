@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "shell/core/log.h"
-#include "tests/native/single_instance/fake_app.h"
+#include "tests/native/single_instance/program_context.h"
+#include "tests/native/support/fakes.h"
 
 namespace {
 
@@ -47,8 +48,10 @@ class SecondInstanceCallback : public ::testing::TestWithParam<CallbackCase> {
 
 TEST_P(SecondInstanceCallback, EmitsLogsAndFocuses) {
   const CallbackCase& c = GetParam();
-  testing_si::FakeApp app(
-      "io.zorvi.app", [this](std::string line) { seen_.push_back(std::move(line)); }, c.with_window);
+  zorvi::testing::FakeApp app(testing_si::program_context("io.zorvi.app"));
+  app.spawn_inline = true;
+  app.has_main_window = c.with_window;
+  app.note = [this](std::string line) { seen_.push_back(std::move(line)); };
   zorvi::on_second_instance(app, c.args, "/home/u");
   EXPECT_EQ(seen_, c.expected);
 }

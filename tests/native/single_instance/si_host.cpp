@@ -22,14 +22,17 @@
 #include "shell/core/process_args.h"
 #include "shell/plugins.h"
 #include "src/second_instance.h"
-#include "tests/native/single_instance/fake_app.h"
+#include "tests/native/single_instance/program_context.h"
+#include "tests/native/support/fakes.h"
 
 int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IOLBF, 0);
   shell::set_process_args(argc, argv);
   const char* id = std::getenv("SI_IDENTIFIER");
   auto print = [](std::string line) { std::printf("%s\n", line.c_str()); };
-  testing_si::FakeApp app(id && *id ? id : "io.zorvi.app", print);
+  zorvi::testing::FakeApp app(testing_si::program_context(id && *id ? id : "io.zorvi.app"));
+  app.spawn_inline = true;
+  app.note = print;
 
   zlog::set_max_level(zlog::Level::Debug);
   zlog::set_capture_for_testing([](zlog::Level, std::string_view target, std::string_view message) {

@@ -3,6 +3,8 @@
 // records the answer of a call.
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -22,22 +24,37 @@ struct Emit {
 
 class FakeWindow : public shell::Window {
  public:
+  explicit FakeWindow(std::function<void()> on_focus = {}) : on_focus_(std::move(on_focus)) {}
   const std::string& label() const override { return label_; }
-  bool set_focus() override { return true; }
+  bool set_focus() override {
+    if (on_focus_) on_focus_();
+    return true;
+  }
 
  private:
   std::string label_ = "main";
+  std::function<void()> on_focus_;
 };
 
+// The application as the plug-ins and commands see it. Each test sets what it
+// needs: a context, no main window, failing emits, tasks run at once, or a
+// `note` that hears what happens, in order.
 class FakeApp : public shell::AppHandle {
  public:
   FakeApp() = default;
-  explicit FakeApp(shell::ApplicationContext context) : context_(std::move(context)) {}
+  explicit FakeApp(shell::ApplicationContext context) : ctx(std::move(context)) {}
 
+  shell::ApplicationContext ctx;
   bool has_main_window = true;
-  bool emits_fail = false;  // the event system refuses every record
+  bool emits_fail = false;    // the event system refuses every record
+  bool spawn_inline = false;  // spawned tasks run at once on the caller's thread
+  int exit_code = -1;         // the code of the last exit(); -1 before any
+  // Receives "emit <event> <payload>" for every emit and "focus main" for
+  // every focus request of the main window.
+  std::function<void(std::string)> note;
 
   bool emit_json(std::string_view event, std::string payload_json) override {
+    if (note) note("emit " + std::string(event) + " " + payload_json);
     std::lock_guard lock(mutex_);
     attempts_.push_back({std::string(event), payload_json});
     if (emits_fail) return false;
@@ -45,13 +62,20 @@ class FakeApp : public shell::AppHandle {
     return true;
   }
   std::shared_ptr<shell::Window> get_window(std::string_view label) override {
-    if (label == "main" && has_main_window) return std::make_shared<FakeWindow>();
-    return nullptr;
+    if (label != "main" || !has_main_window) return nullptr;
+    return std::make_shared<FakeWindow>([this] {
+      if (note) note("focus main");
+    });
   }
   void run_on_main(std::function<void()> fn) override { fn(); }
-  void spawn(std::function<void()> task) override { std::thread(std::move(task)).detach(); }
-  const shell::ApplicationContext& context() const override { return context_; }
-  void exit(int) override {}
+  void spawn(std::function<void()> task) override {
+    if (spawn_inline)
+      task();
+    else
+      std::thread(std::move(task)).detach();
+  }
+  const shell::ApplicationContext& context() const override { return ctx; }
+  void exit(int code) override { exit_code = code; }
 
   std::vector<Emit> emits() const {
     std::lock_guard lock(mutex_);
@@ -72,7 +96,6 @@ class FakeApp : public shell::AppHandle {
   mutable std::mutex mutex_;
   std::vector<Emit> emits_;
   std::vector<Emit> attempts_;
-  shell::ApplicationContext context_;
 };
 
 // The answer of one call: resolved with a JSON value or rejected with a text.

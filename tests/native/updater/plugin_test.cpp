@@ -5,6 +5,7 @@
 #include "shell/core/error.h"
 #include "shell/plugins.h"
 #include "shell/updater/manifest.h"
+#include "tests/native/support/fakes.h"
 #include "tests/native/updater/support.h"
 
 using namespace updater_test;
@@ -12,26 +13,21 @@ using shell::Json;
 
 namespace {
 
-class FakeApp final : public shell::AppHandle {
- public:
-  FakeApp() { context_.version = "0.7.1"; }
-  bool emit_json(std::string_view event, std::string payload) override {
-    std::lock_guard lock(mutex_);
-    events.emplace_back(std::string(event), Json::parse(payload));
-    return true;
-  }
-  std::shared_ptr<shell::Window> get_window(std::string_view) override { return nullptr; }
-  void run_on_main(std::function<void()> fn) override { fn(); }
-  void spawn(std::function<void()> task) override { task(); }
-  const shell::ApplicationContext& context() const override { return context_; }
-  void exit(int) override {}
+using zorvi::testing::FakeApp;
 
-  std::mutex mutex_;
-  std::vector<std::pair<std::string, Json>> events;
+// The application as the updater sees it: at 0.7.1, tasks run inline, no window.
+void updater_test_app(FakeApp& app) {
+  app.ctx.version = "0.7.1";
+  app.spawn_inline = true;
+  app.has_main_window = false;
+}
 
- private:
-  shell::ApplicationContext context_;
-};
+// The emitted events with their payloads read as JSON.
+std::vector<std::pair<std::string, Json>> events(const FakeApp& app) {
+  std::vector<std::pair<std::string, Json>> out;
+  for (const auto& e : app.emits()) out.emplace_back(e.event, Json::parse(e.payload));
+  return out;
+}
 
 struct Answer final : shell::Responder {
   void resolve(Json v) override {
@@ -80,6 +76,7 @@ TEST(UpdaterPlugin, SettingsThatStopStartUp) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FakeApp app;
+    updater_test_app(app);
     auto plugin = shell::plugins::updater();
     EXPECT_EQ(plugin->name(), "updater");
     if (c.error.empty()) {
@@ -113,6 +110,7 @@ TEST(UpdaterPlugin, CommandsOverTheBridge) {
       {{"/latest.json", {{"body", manifest.dump()}}}, {"/update", {{"file", (dir / "update").string()}}}});
 
   FakeApp app;
+  updater_test_app(app);
   auto plugin = shell::plugins::updater();
   plugin->setup(app, {{"endpoints", {server.url("/latest.json")}}, {"pubkey", key.pubkey_setting()}});
 
@@ -157,11 +155,12 @@ TEST(UpdaterPlugin, CommandsOverTheBridge) {
   EXPECT_TRUE(read_file("/proc/self/exe") == exe_before) << "the running executable changed";
 
   // The progress records reached the channel the caller named, and only it.
-  ASSERT_GE(app.events.size(), 2u);
-  for (const auto& [name, record] : app.events) EXPECT_EQ(name, "update-progress:1");
-  EXPECT_EQ(app.events.front().second, Json({{"event", "started"}, {"content_length", payload.size()}}));
+  const auto emitted = events(app);
+  ASSERT_GE(emitted.size(), 2u);
+  for (const auto& [name, record] : emitted) EXPECT_EQ(name, "update-progress:1");
+  EXPECT_EQ(emitted.front().second, Json({{"event", "started"}, {"content_length", payload.size()}}));
   std::size_t total = 0;
-  for (std::size_t i = 1; i < app.events.size(); ++i) total += app.events[i].second["chunk_length"].get<std::size_t>();
+  for (std::size_t i = 1; i < emitted.size(); ++i) total += emitted[i].second["chunk_length"].get<std::size_t>();
   EXPECT_EQ(total, payload.size());
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Helpers of the updater tests: temporary folders, real minisign keys and
+// Helpers of the updater tests: real minisign keys and
 // signatures made with the minisign program, and the release-host stand-in
 // (standins/manifest-server.mjs) on 127.0.0.1.
 #include <arpa/inet.h>
@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "shell/core/json.h"
+#include "tests/native/support/files.h"
+#include "tests/native/support/temp_dir.h"
 
 extern char** environ;
 
@@ -31,18 +33,9 @@ namespace updater_test {
 
 namespace fs = std::filesystem;
 
-inline std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void write_file(const fs::path& p, const std::string& data) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << data;
-  if (!out) throw std::runtime_error("cannot write " + p.string());
-}
+using zorvi::testing::read_file;
+using zorvi::testing::TempDir;
+using zorvi::testing::write_file;
 
 inline std::string base64(const std::string& data) {
   static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -69,34 +62,6 @@ inline std::string base64(const std::string& data) {
   }
   return out;
 }
-
-class TempDir {
- public:
-  TempDir() {
-    std::string t = (fs::temp_directory_path() / "zorvi-updater-test-XXXXXX").string();
-    std::vector<char> buf(t.begin(), t.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = buf.data();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-
-  // The names in the folder, sorted.
-  std::vector<std::string> entries() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  fs::path path_;
-};
 
 // Runs a program to its end with stdin from /dev/null and output discarded;
 // returns its exit status.
