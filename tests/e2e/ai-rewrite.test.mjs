@@ -140,7 +140,7 @@ test("copy as Markdown shows its toast once the clipboard has the text", LIMIT, 
   await app.click('[data-testid="copy-markdown-button"]');
   await toastShown("Copied to clipboard.");
   // Read back from the desktop clipboard by a separate program.
-  const probe = join(dirname(app.bin), "tests", "native", "fs", "clipboard_probe");
+  const probe = join(dirname(app.bin), "tests", "native", "shell", "clipboard", "clipboard_probe");
   const got = execFileSync(probe, { encoding: "utf8", env: { ...process.env, NO_AT_BRIDGE: "1" } });
   assert.equal(got.trim(), "# Title\n\nBody");
 });

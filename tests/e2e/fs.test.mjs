@@ -151,7 +151,7 @@ test("clipboard write_text puts the text on the desktop clipboard", async () => 
   const text = "# Title\n\n한글 **bold**";
   const r = await platform(app, `p.clipboard.writeText(args[0])`, text);
   assert.ok(r.ok, r.value);
-  const probe = join(dirname(app.bin), "tests", "native", "fs", "clipboard_probe");
+  const probe = join(dirname(app.bin), "tests", "native", "shell", "clipboard", "clipboard_probe");
   const got = execFileSync(probe, { encoding: "utf8", env: { ...process.env, NO_AT_BRIDGE: "1" } });
   assert.equal(got, text);
 });

@@ -1,0 +1,234 @@
+// The plug-in commands as the page calls them: argument shapes, answers, and
+// refusals before anything on disk is touched.
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include "shell/fs/scope.h"
+#include "shell/opener/address.h"
+#include "shell/path/join.h"
+#include "shell/plugins.h"
+#include "src/context.h"
+#include "tests/native/shell/fs/fs_fixture.h"
+
+namespace {
+
+using namespace fstest;
+using shell::Json;
+
+class FsPluginTest : public TempRoot {
+ protected:
+  void SetUp() override {
+    TempRoot::SetUp();
+    plugin_test_app(app);
+    app.ctx.identifier = "io.zorvi.app";
+    app.ctx.capability = zorvi::main_capability();
+    plugin = shell::plugins::fs(scope);
+    plugin->setup(app, nullptr);
+    outside = root + "/outside";
+    stdfs::create_directories(outside);
+  }
+  std::shared_ptr<Answer> run(const std::string& cmd, Json args) { return call(*plugin, app, cmd, std::move(args)); }
+
+  FakeApp app;
+  std::shared_ptr<shell::fs::Scope> scope = std::make_shared<shell::fs::Scope>();
+  std::unique_ptr<shell::Plugin> plugin;
+  std::string outside;
+};
+
+TEST_F(FsPluginTest, WriteReadListRenameInsideTheScope) {
+  const std::string ws = home + "/Documents/ws";
+  EXPECT_TRUE(run("mkdir", {{"path", ws + "/notes/2024"}, {"recursive", true}})->resolved);
+  const std::string text = "{\"t\":\"한글 \xF0\x9F\x98\x80\"}";
+  EXPECT_TRUE(run("write_text_file", {{"path", ws + "/a.json"}, {"contents", text}})->resolved);
+  EXPECT_EQ(read_file(ws + "/a.json"), text);
+
+  auto r = run("read_text_file", {{"path", ws + "/a.json"}});
+  ASSERT_TRUE(r->resolved) << r->error;
+  // The answer is the base64 of the raw bytes.
+  gsize len = 0;
+  guchar* raw = g_base64_decode(r->value.get<std::string>().c_str(), &len);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(raw), len), text);
+  g_free(raw);
+
+  auto list = run("read_dir", {{"path", ws}});
+  ASSERT_TRUE(list->resolved) << list->error;
+  std::vector<std::string> rows;
+  for (const Json& e : list->value) rows.push_back(e.dump());
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows,
+            (std::vector<std::string>{R"({"name":"a.json","isDirectory":false,"isFile":true,"isSymlink":false})",
+                                      R"({"name":"notes","isDirectory":true,"isFile":false,"isSymlink":false})"}));
+
+  EXPECT_TRUE(run("rename", {{"oldPath", ws + "/a.json"}, {"newPath", ws + "/notes/b.json"}})->resolved);
+  EXPECT_EQ(run("exists", {{"path", ws + "/notes/b.json"}})->value, true);
+  EXPECT_EQ(run("exists", {{"path", ws + "/a.json"}})->value, false);
+
+  auto taken = run("rename", {{"oldPath", ws + "/notes"}, {"newPath", ws + "/notes/2024"}});
+  EXPECT_TRUE(taken->rejected);
+  EXPECT_TRUE(run("remove", {{"path", ws}, {"recursive", true}})->resolved);
+  EXPECT_FALSE(stdfs::exists(ws));
+}
+
+TEST_F(FsPluginTest, RefusesPathsOutsideTheScopeBeforeTouchingAnything) {
+  write_file(outside + "/keep.json", "keep");
+  const std::string in_home = home + "/in.json";
+  write_file(in_home, "in");
+  struct Case {
+    const char* cmd;
+    Json args;
+    std::string refused;  // the path named in the refusal
+  } cases[] = {
+      {"write_text_file", {{"path", outside + "/new.json"}, {"contents", "x"}}, outside + "/new.json"},
+      {"write_text_file", {{"path", "/etc/zorvi-test.json"}, {"contents", "x"}}, "/etc/zorvi-test.json"},
+      {"write_text_file",
+       {{"path", home + "/../outside/keep.json"}, {"contents", "x"}},
+       home + "/../outside/keep.json"},
+      {"write_text_file", {{"path", "relative.json"}, {"contents", "x"}}, "relative.json"},
+      {"read_text_file", {{"path", "/etc/passwd"}}, "/etc/passwd"},
+      {"read_dir", {{"path", "/tmp"}}, "/tmp"},
+      {"exists", {{"path", outside + "/keep.json"}}, outside + "/keep.json"},
+      {"mkdir", {{"path", outside + "/made"}, {"recursive", true}}, outside + "/made"},
+      {"remove", {{"path", outside}, {"recursive", true}}, outside},
+      {"rename", {{"oldPath", in_home}, {"newPath", outside + "/moved.json"}}, outside + "/moved.json"},
+      {"rename", {{"oldPath", outside + "/keep.json"}, {"newPath", home + "/stolen.json"}}, outside + "/keep.json"},
+      {"write_text_file", {{"path", home + std::string("/a\0.json", 8)}, {"contents", "x"}}, home + "/a\\0.json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.cmd) + " " + c.args.dump());
+    auto r = run(c.cmd, c.args);
+    ASSERT_TRUE(r->rejected);
+    EXPECT_EQ(r->error, "forbidden path: " + c.refused);
+  }
+  EXPECT_EQ(read_file(outside + "/keep.json"), "keep");
+  EXPECT_EQ(read_file(in_home), "in");
+  EXPECT_FALSE(stdfs::exists(outside + "/new.json"));
+  EXPECT_FALSE(stdfs::exists(outside + "/made"));
+  EXPECT_FALSE(stdfs::exists(home + "/stolen.json"));
+  EXPECT_FALSE(stdfs::exists(home + "/a"));
+}
+
+TEST_F(FsPluginTest, BadArgumentsAreRejectedWithTheShellsText) {
+  auto r = run("write_text_file", {{"path", home + "/x.json"}});
+  EXPECT_EQ(r->error,
+            "invalid args `contents` for command `plugin:fs|write_text_file`: command plugin:fs|write_text_file "
+            "missing required key contents");
+  r = run("exists", {{"path", 5}});
+  EXPECT_EQ(r->error,
+            "invalid args `path` for command `plugin:fs|exists`: invalid type: integer `5`, expected a string");
+  EXPECT_FALSE(stdfs::exists(home + "/x.json"));
+}
+
+#ifdef ZORVI_BUILD_TEST  // the chooser stand-in exists only in the test build
+TEST_F(FsPluginTest, PickedFolderJoinsTheScopeThroughTheChooser) {
+  // The test build's chooser stand-in answers with the folder in this file.
+  const std::string answer_file = root + "/chooser-answer";
+  ::setenv("ZORVI_TEST_CHOOSER_FILE", answer_file.c_str(), 1);
+  auto dialog = shell::plugins::dialog(scope);
+  const std::string picked = outside + "/work[1]*";
+  stdfs::create_directories(picked + "/sub");
+
+  write_file(answer_file, "");  // closed without a choice
+  auto closed = call(*dialog, app, "open", {{"directory", true}, {"multiple", false}});
+  EXPECT_TRUE(closed->resolved);
+  EXPECT_TRUE(closed->value.is_null());
+  EXPECT_TRUE(run("write_text_file", {{"path", picked + "/doc.json"}, {"contents", "x"}})->rejected);
+
+  write_file(answer_file, picked + "\n");
+  auto chosen = call(*dialog, app, "open", {{"directory", true}, {"multiple", false}});
+  ::unsetenv("ZORVI_TEST_CHOOSER_FILE");
+  ASSERT_TRUE(chosen->resolved);
+  EXPECT_EQ(chosen->value, picked);
+
+  EXPECT_TRUE(run("write_text_file", {{"path", picked + "/doc.json"}, {"contents", "x"}})->resolved);
+  EXPECT_EQ(read_file(picked + "/doc.json"), "x");
+  EXPECT_TRUE(run("read_dir", {{"path", picked}})->resolved);
+  auto deeper = run("write_text_file", {{"path", picked + "/sub/doc.json"}, {"contents", "x"}});
+  EXPECT_EQ(deeper->error, "forbidden path: " + picked + "/sub/doc.json");
+  EXPECT_TRUE(run("exists", {{"path", outside + "/work[1]x/doc.json"}})->rejected);
+}
+#endif
+
+TEST(PathJoin, JoinsAsTheInterfaceExpects) {
+  struct Case {
+    std::vector<std::string> parts;
+    std::string out;
+  } cases[] = {
+      {{"/ws", "a.json"}, "/ws/a.json"},
+      {{"/ws", ""}, "/ws"},
+      {{"/ws/", "notes/", "a.json"}, "/ws/notes/a.json"},
+      {{"/ws", "..", "x.json"}, "/x.json"},
+      {{"/ws", "./a", ".", "b"}, "/ws/a/b"},
+      {{"/ws", "/abs", "//c"}, "/ws/abs/c"},  // a later absolute part does not restart
+      {{"/", ".."}, "/"},
+      {{"/"}, "/"},
+      {{"a", "b"}, "a/b"},
+      {{"..", "a"}, "a"},
+      {{}, "."},
+      {{""}, "/"},                        // an empty part is a lone separator
+      {{"/ws", "a\\", "b"}, "/ws/a\\b"},  // a part ending in a backslash gets no separator
+      {{"/ws", "untitled.json", "..", "untitled", "n.json"}, "/ws/untitled/n.json"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (auto& p : c.parts) shown += "[" + p + "]";
+    EXPECT_EQ(shell::path::join(c.parts), c.out) << shown;
+  }
+}
+
+TEST(PathPlugin, TakesTheListOfParts) {
+  FakeApp app;
+  plugin_test_app(app);
+  auto plugin = shell::plugins::path();
+  EXPECT_EQ(call(*plugin, app, "join", {{"paths", {"/ws", "n.json"}}})->value, "/ws/n.json");
+  auto bad = call(*plugin, app, "join", {{"paths", {"/ws", 3}}});
+  EXPECT_EQ(bad->error,
+            "invalid args `paths` for command `plugin:path|join`: invalid type: integer `3`, expected a string");
+  EXPECT_TRUE(call(*plugin, app, "join", {{"paths", "/ws"}})->rejected);
+}
+
+TEST(ShellOpen, OpensOnlyWebAndMailAddresses) {
+  struct Case {
+    const char* address;
+    bool ok;
+  } cases[] = {
+      {"https://example.com/guides?x=1#y", true},
+      {"http://127.0.0.1:8080/", true},
+      {"HTTPS://Example.com", true},
+      {"mailto:help@example.com", true},
+      {"file:///etc/passwd", false},
+      {"FILE:///etc/passwd", false},
+      {"/etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"zorvi://auth/callback?code=1", false},
+      {"ftp://example.com/x", false},
+      {"https://", false},
+      {"https:///path-only", false},
+      {"mailto:", false},
+      {"https://example.com/a b", false},
+      {"https://example.com/\nx", false},
+      {"--help", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shell::opener::is_openable_address(c.address), c.ok) << c.address;
+
+  FakeApp app;
+  plugin_test_app(app);
+  auto plugin = shell::plugins::shell_open();
+  auto r = call(*plugin, app, "open", {{"path", "file:///etc/passwd"}});
+  EXPECT_TRUE(r->rejected);
+  EXPECT_NE(r->error.find("only http, https and mailto"), std::string::npos) << r->error;
+}
+
+TEST(ProcessPlugin, ExitTakesAnIntegerCode) {
+  FakeApp app;
+  plugin_test_app(app);
+  auto plugin = shell::plugins::process();
+  auto bad = call(*plugin, app, "exit", {{"code", "1"}});
+  EXPECT_EQ(bad->error,
+            "invalid args `code` for command `plugin:process|exit`: invalid type: string \"1\", expected i32");
+  EXPECT_EQ(app.exit_code, -1);
+  EXPECT_TRUE(call(*plugin, app, "exit", {{"code", 3}})->resolved);
+  EXPECT_EQ(app.exit_code, 3);
+}
+
+}  // namespace

@@ -1,0 +1,399 @@
+// Two (and more) real processes: si_host runs only the single-instance plug-in
+// with the program's callback, under a runtime folder of the test's own.
+#include <errno.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/capability.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/single_instance/frame.h"
+#include "shell/single_instance/single_instance.h"
+#include "tests/native/support/temp_dir.h"
+
+namespace si = shell::single_instance;
+
+namespace {
+
+const std::string kHost = std::string(ZORVI_BINARY_DIR) + "/tests/native/shell/single_instance/si_host";
+constexpr const char* kId = "io.zorvi.app";
+
+long long now_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// A child process with its standard output (and error) read through a pipe.
+class Proc {
+ public:
+  Proc(const std::vector<std::string>& args, const std::string& runtime_dir, const char* callback = "") {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(fds[1], 1);
+      dup2(fds[1], 2);
+      setenv("XDG_RUNTIME_DIR", runtime_dir.c_str(), 1);
+      setenv("SI_CALLBACK", callback, 1);
+      std::vector<char*> argv;
+      argv.push_back(const_cast<char*>(kHost.c_str()));
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(kHost.c_str(), argv.data());
+      _exit(127);
+    }
+    close(fds[1]);
+    out_fd_ = fds[0];
+  }
+  ~Proc() {
+    if (pid_ > 0 && !status_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_fd_ >= 0) close(out_fd_);
+  }
+
+  // Reads output until a line holding `text` appears; false after `ms`.
+  bool wait_for(const std::string& text, int ms = 10000) {
+    long long end = now_ms() + ms;
+    while (output_.find(text) == std::string::npos) {
+      long long left = end - now_ms();
+      if (left <= 0 || !read_some(static_cast<int>(left))) return output_.find(text) != std::string::npos;
+    }
+    return true;
+  }
+
+  // Reads output until `text` has appeared `n` times; false after `ms`.
+  bool wait_for_count(const std::string& text, std::size_t n, int ms = 10000) {
+    long long end = now_ms() + ms;
+    for (;;) {
+      std::size_t seen = 0;
+      for (std::size_t at = output_.find(text); at != std::string::npos; at = output_.find(text, at + text.size()))
+        ++seen;
+      if (seen >= n) return true;
+      long long left = end - now_ms();
+      if (left <= 0 || !read_some(static_cast<int>(left))) return false;
+    }
+  }
+
+  // The exit status (as waitpid gives it); nullopt while still running after `ms`.
+  std::optional<int> wait_exit(int ms = 10000) {
+    long long end = now_ms() + ms;
+    while (!status_) {
+      int st = 0;
+      pid_t r = waitpid(pid_, &st, WNOHANG);
+      if (r == pid_) {
+        status_ = st;
+        break;
+      }
+      if (now_ms() >= end) return std::nullopt;
+      usleep(10000);
+    }
+    while (read_some(0)) {
+    }
+    return status_;
+  }
+
+  void signal(int sig) { kill(pid_, sig); }
+  const std::string& output() const { return output_; }
+
+ private:
+  bool read_some(int ms) {
+    pollfd p{out_fd_, POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0) return false;
+    char buf[4096];
+    ssize_t n = read(out_fd_, buf, sizeof buf);
+    if (n <= 0) return false;
+    output_.append(buf, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int out_fd_ = -1;
+  std::string output_;
+  std::optional<int> status_;
+};
+
+bool exited_zero(const std::optional<int>& status) { return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0; }
+
+std::string record_for(const std::string& list) {
+  return "record zorvi_lib [single-instance] ### a new app instance was opened with " + list +
+         " and the deep link event was already triggered";
+}
+
+class Handover : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    temp_.emplace("zorvi-si");
+    dir_ = temp_->text();
+    ASSERT_EQ(chmod(dir_.c_str(), 0700), 0);
+    socket_ = si::socket_path(dir_, kId);
+  }
+  void TearDown() override { temp_.reset(); }
+
+  // A running instance, ready for hand-overs.
+  std::unique_ptr<Proc> start_primary() {
+    auto p = std::make_unique<Proc>(std::vector<std::string>{}, dir_);
+    EXPECT_TRUE(p->wait_for("started")) << p->output();
+    return p;
+  }
+
+  std::string frame(const std::vector<std::string>& args) { return *si::encode_frame("/tmp", args); }
+
+  std::optional<zorvi::testing::TempDir> temp_;
+  std::string dir_;
+  std::string socket_;
+};
+
+TEST_F(Handover, SecondLaunchHandsOverAndEndsWithZero) {
+  auto primary = start_primary();
+  Proc second({"zorvi://auth/callback?code=abc"}, dir_);
+  auto status = second.wait_exit();
+  EXPECT_TRUE(exited_zero(status)) << second.output();
+  // It never got past the plug-in: it did not run as an instance, logged nothing.
+  EXPECT_EQ(second.output().find("started"), std::string::npos) << second.output();
+  EXPECT_EQ(second.output().find("record"), std::string::npos) << second.output();
+
+  std::string record = record_for("[\"" + kHost + "\", \"zorvi://auth/callback\"]");
+  ASSERT_TRUE(primary->wait_for("focus main")) << primary->output();
+  const std::string& out = primary->output();
+  std::size_t emit = out.find("emit deep-link://new-url [\"zorvi://auth/callback?code=abc\"]");
+  std::size_t rec = out.find(record);
+  std::size_t focus = out.find("focus main");
+  ASSERT_NE(emit, std::string::npos) << out;
+  ASSERT_NE(rec, std::string::npos) << out;
+  EXPECT_LT(emit, rec);
+  EXPECT_LT(rec, focus);
+  // The sign-in code went to the event only, never into a record.
+  EXPECT_EQ(out.find("code=abc", out.find('\n', emit)), std::string::npos) << out;
+}
+
+TEST_F(Handover, AfterTheRunningInstanceIsKilledANewLaunchTakesOver) {
+  auto first = start_primary();
+  first->signal(SIGKILL);
+  ASSERT_TRUE(first->wait_exit());
+  struct stat st {};
+  ASSERT_EQ(stat(socket_.c_str(), &st), 0) << "the killed instance leaves its socket behind";
+
+  auto next = start_primary();
+  Proc third({}, dir_);
+  EXPECT_TRUE(exited_zero(third.wait_exit())) << third.output();
+  EXPECT_EQ(third.output().find("started"), std::string::npos) << third.output();
+  EXPECT_TRUE(next->wait_for(record_for("[\"" + kHost + "\"]"))) << next->output();
+}
+
+// The answer comes whatever the callback did, and the instance goes on serving.
+TEST_F(Handover, FailingCallbackIsStillAnswered) {
+  Proc primary({}, dir_, "throw");
+  ASSERT_TRUE(primary.wait_for("started")) << primary.output();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(si::hand_over(socket_, frame({"/again"}))) << i;
+  }
+  // Both callbacks ran (and failed) and the instance still runs.
+  EXPECT_TRUE(primary.wait_for_count("throwing\n", 2)) << primary.output();
+  EXPECT_TRUE(primary.wait_for_count("record zorvi_shell::single_instance second-instance callback failed", 2))
+      << primary.output();
+  EXPECT_FALSE(primary.wait_exit(100)) << primary.output();
+}
+
+// Before a restart the running instance gives up lock and socket, so that the
+// new process becomes the running instance while the old one still lives.
+TEST_F(Handover, ReleasedInstanceHandsTheRoleOn) {
+  auto old = start_primary();
+  old->signal(SIGUSR1);
+  ASSERT_TRUE(old->wait_for("released")) << old->output();
+  struct stat st {};
+  EXPECT_NE(stat(socket_.c_str(), &st), 0) << "the socket is removed";
+
+  auto next = start_primary();
+  Proc launch({"zorvi://auth/callback?code=r"}, dir_);
+  EXPECT_TRUE(exited_zero(launch.wait_exit())) << launch.output();
+  EXPECT_TRUE(next->wait_for("emit deep-link://new-url [\"zorvi://auth/callback?code=r\"]")) << next->output();
+  EXPECT_EQ(old->output().find("emit"), std::string::npos) << old->output();
+}
+
+TEST_F(Handover, LockHeldWithoutASocketStartsAnOrdinaryInstance) {
+  int fd = open(si::lock_path(dir_, kId).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  Proc launch({"zorvi://auth/callback"}, dir_);
+  EXPECT_TRUE(launch.wait_for("started")) << launch.output();
+  EXPECT_FALSE(launch.wait_exit(200));
+  close(fd);
+}
+
+// A hand-over that is not acknowledged is not reported as done: the launch
+// goes on as an ordinary instance instead of ending as if it had handed over.
+TEST_F(Handover, UnansweredHandoverStartsAnOrdinaryInstance) {
+  int lock = open(si::lock_path(dir_, kId).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+  int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, socket_.data(), socket_.size());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+
+  Proc launch({"zorvi://auth/callback"}, dir_);
+  // Take the connection and the whole frame, then hang up without the answer.
+  int c = accept(listener, nullptr, nullptr);
+  ASSERT_GE(c, 0);
+  pollfd p{c, POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 10000), 1);
+  char buf[256];
+  EXPECT_GT(recv(c, buf, sizeof buf, 0), 0);
+  close(c);
+  EXPECT_TRUE(launch.wait_for("started")) << launch.output();
+  EXPECT_FALSE(launch.wait_exit(200));
+  close(listener);
+  close(lock);
+}
+
+// Frames sent by hand to a running instance: what is answered, what reaches
+// the callback.
+struct RawCase {
+  const char* name;
+  std::string bytes;
+  bool answered;
+  bool handled;
+};
+
+std::string raw_header(std::uint32_t tag, std::uint32_t length) {
+  std::string out;
+  for (std::uint32_t v : {tag, length})
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff);
+  return out;
+}
+
+class RawFrames : public Handover, public ::testing::WithParamInterface<RawCase> {};
+
+TEST_P(RawFrames, AnswerAndCallback) {
+  auto primary = start_primary();
+  const RawCase& c = GetParam();
+  EXPECT_EQ(si::hand_over(socket_, c.bytes), c.answered);
+  // A proper hand-over afterwards is always served, and its record comes after
+  // any record of the case above.
+  ASSERT_TRUE(si::hand_over(socket_, frame({"/marker"})));
+  ASSERT_TRUE(primary->wait_for(record_for("[\"/marker\"]"))) << primary->output();
+  bool handled = primary->output().find(record_for("[\"/case\"]")) != std::string::npos;
+  EXPECT_EQ(handled, c.handled) << primary->output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RawFrames,
+    ::testing::Values(
+        RawCase{"proper", *si::encode_frame("/tmp", {"/case"}), true, true},
+        RawCase{"other_tag_answered_and_ignored", raw_header(1541, 7) + std::string("/t|/case\0", 9), true, false},
+        RawCase{"oversized_refused", raw_header(1542, si::kMaxData + 1) + std::string(64, 'x'), false, false},
+        RawCase{"incomplete_dropped_at_deadline", raw_header(1542, 100) + "/t|/case", false, false}),
+    [](const ::testing::TestParamInfo<RawCase>& param_info) { return std::string(param_info.param.name); });
+
+int connect_raw(const std::string& path) {
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.data(), path.size());
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+TEST_F(Handover, SilentClientsDoNotStallLaterHandovers) {
+  auto primary = start_primary();
+  int silent = connect_raw(socket_);
+  ASSERT_GE(silent, 0);
+  int partial = connect_raw(socket_);
+  ASSERT_GE(partial, 0);
+  ASSERT_EQ(send(partial, "\x06\x06", 2, MSG_NOSIGNAL), 2);
+
+  Proc second({"zorvi://auth/callback?code=1"}, dir_);
+  EXPECT_TRUE(exited_zero(second.wait_exit())) << second.output();
+  EXPECT_TRUE(primary->wait_for("emit deep-link://new-url [\"zorvi://auth/callback?code=1\"]")) << primary->output();
+
+  // The hand-over was served while the silent ones were still waiting...
+  for (int fd : {silent, partial}) {
+    pollfd p{fd, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 0) << "a silent client was dropped before the later hand-over was served";
+  }
+  // ...and the running instance drops them after its read deadline, without an answer.
+  for (int fd : {silent, partial}) {
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, si::kReadDeadlineMs * 5), 1);
+    char c = 0;
+    EXPECT_EQ(recv(fd, &c, 1, 0), 0);
+    close(fd);
+  }
+}
+
+// Another user connects: a child drops to uid 65534 (nobody), optionally
+// keeping the right to pass file permissions, so that the connection reaches
+// the socket and only the peer check stands in its way.
+enum ChildResult { kRefused = 10, kAnswered = 11, kSetupFailed = 12, kNoConnect = 13 };
+
+int as_other_user(const std::string& path, const std::string& frame, bool pass_file_permissions) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (pass_file_permissions && prctl(PR_SET_KEEPCAPS, 1, 0, 0, 0) != 0) _exit(kSetupFailed);
+    if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+      _exit(kSetupFailed);
+    if (geteuid() != 65534) _exit(kSetupFailed);
+    if (pass_file_permissions) {
+      __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+      __user_cap_data_struct data[2]{};
+      data[0].effective = data[0].permitted = 1u << CAP_DAC_OVERRIDE;
+      if (syscall(SYS_capset, &header, data) != 0) _exit(kSetupFailed);
+    }
+    int fd = connect_raw(path);
+    if (fd < 0) _exit(kNoConnect);
+    send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 10000) != 1) _exit(kSetupFailed);
+    char c = 0;
+    _exit(recv(fd, &c, 1, 0) == 1 ? kAnswered : kRefused);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(Handover, AnotherUserIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  auto primary = start_primary();
+  // Let uid 65534 walk to the socket, so that the connection itself is tried
+  // (after the start: the plug-in takes no runtime folder that others may enter).
+  ASSERT_EQ(chmod(dir_.c_str(), 0711), 0);
+  std::string f = frame({"/other-user", "zorvi://auth/callback?code=x"});
+
+  // With file permissions passed, the peer check refuses: the connection is
+  // closed without an answer.
+  EXPECT_EQ(as_other_user(socket_, f, true), kRefused);
+  // Without, the socket file itself keeps the other user out.
+  EXPECT_EQ(as_other_user(socket_, f, false), kNoConnect);
+
+  ASSERT_TRUE(si::hand_over(socket_, frame({"/same-user"})));
+  ASSERT_TRUE(primary->wait_for(record_for("[\"/same-user\"]"))) << primary->output();
+  EXPECT_EQ(primary->output().find("/other-user"), std::string::npos) << primary->output();
+  EXPECT_EQ(primary->output().find("deep-link://new-url"), std::string::npos) << primary->output();
+}
+
+}  // namespace
