@@ -23,13 +23,13 @@ cmake --build build-test-next -j "$jobs" --target zorvi
 status=0
 # The checks that read the sources: the native tree's layout (.clang-format),
 # clang-tidy's bugprone and performance checks (.clang-tidy, over the test
-# build's compile commands) and the front end's lint rules (web/eslint.config.js).
+# build's compile commands) and the front end's lint rules and layout (web/eslint.config.js, web/.prettierrc.json).
 echo "== format, static analysis and lint"
 git ls-files 'shell/*.cpp' 'shell/*.h' 'src/*.cpp' 'src/*.h' 'tests/native/*.cpp' 'tests/native/*.h' \
   'tests/fuzz/*.cpp' 'bench/*.cpp' | xargs clang-format --dry-run --Werror || status=1
 run-clang-tidy -p build-test -j "$jobs" -quiet $(git ls-files 'shell/*.cpp' 'src/*.cpp') >/dev/null 2>build-test/clang-tidy.log ||
   { grep -E "error:" build-test/clang-tidy.log | head -40; status=1; }
-(cd web && npx eslint .) || status=1
+(cd web && npx eslint . && npx prettier --check . --log-level warn) || status=1
 
 echo "== native tests"
 (cd build-test && ctest --output-on-failure -j "$jobs") || status=1

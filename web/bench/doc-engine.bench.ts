@@ -84,9 +84,13 @@ describe(`document of ${PARAGRAPHS} paragraphs (${(jsonText.length / 1e6).toFixe
 });
 
 describe(`Markdown of ${(markdown.length / 1e6).toFixed(2)} MB`, () => {
-  bench("parse", () => {
-    parseMarkdown(markdown);
-  }, { iterations: 3, time: 0, warmupIterations: 0, warmupTime: 0 });
+  bench(
+    "parse",
+    () => {
+      parseMarkdown(markdown);
+    },
+    { iterations: 3, time: 0, warmupIterations: 0, warmupTime: 0 },
+  );
   bench("serialise for prompts (unescaped)", () => {
     serializeToMarkdown(markdownDocument);
   });

@@ -20,9 +20,13 @@ const texts: Array<[string, string]> = [
 
 describe("parse 1 MB of Markdown", () => {
   for (const [name, text] of texts) {
-    bench(`${name} (${(text.length / 1e6).toFixed(2)} M characters)`, () => {
-      parseMarkdown(text);
-    }, ONCE);
+    bench(
+      `${name} (${(text.length / 1e6).toFixed(2)} M characters)`,
+      () => {
+        parseMarkdown(text);
+      },
+      ONCE,
+    );
   }
 });
 
@@ -45,7 +49,11 @@ describe("the page's share of a worker conversion", () => {
   bench("save: the 10,000-paragraph document as JSON text for the message", () => {
     JSON.stringify(document);
   });
-  bench("load: the document of 1 MB of Markdown from the answer's JSON text", () => {
-    JSON.parse(parsedJson);
-  }, ONCE);
+  bench(
+    "load: the document of 1 MB of Markdown from the answer's JSON text",
+    () => {
+      JSON.parse(parsedJson);
+    },
+    ONCE,
+  );
 });

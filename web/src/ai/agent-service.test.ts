@@ -18,7 +18,12 @@ const fake = useFakeNative();
 const history = () => useMessageHistoryStore.getState().messages;
 const agentCalls = () => fake.native.commands().filter((call) => call.cmd === "ask_agent");
 const update = (item_id: string, delta: string) => ({ event_type: "update", item_id, delta });
-const start = (function_id: string, function_name: string) => ({ event_type: "function_call_start", function_id, function_name, function_arguments: "" });
+const start = (function_id: string, function_name: string) => ({
+  event_type: "function_call_start",
+  function_id,
+  function_name,
+  function_arguments: "",
+});
 const done = (function_id: string, function_name: string, function_arguments: string) => ({
   event_type: "function_call_done",
   function_id,
@@ -37,30 +42,33 @@ beforeEach(async () => {
 });
 
 describe("sendAgentMessage", () => {
-  it.each(["en", "ko"])("sends the system prompt, the history and the agent tools in %s, on one channel", async (language) => {
-    await i18n.changeLanguage(language);
-    fake.native.answers.set("ask_agent", "hold");
-    useMessageHistoryStore.setState({ messages: [{ content: "earlier", role: "assistant", item_id: "i0" }] });
-    const sending = sendAgentMessage({ content: "Plan my week", role: "user" });
-    await vi.advanceTimersByTimeAsync(0);
-    const [call] = agentCalls();
-    expect(call.args).toEqual({
-      messages: [
-        { role: "system", content: getAgentSystemPrompt() },
-        { content: "earlier", role: "assistant" },
-        { content: "Plan my week", role: "user" },
-      ],
-      model: "gpt-4.1",
-      accessToken: "token",
-      listeningEventName: CHANNEL,
-      tools: getAgentTools(),
-    });
-    expect(fake.native.listenerCount(CHANNEL)).toBe(1);
-    fake.native.held[0].resolve(null);
-    await expect(sending).resolves.toBeUndefined();
-    await settle();
-    expect(fake.native.listenerCount(CHANNEL)).toBe(0);
-  });
+  it.each(["en", "ko"])(
+    "sends the system prompt, the history and the agent tools in %s, on one channel",
+    async (language) => {
+      await i18n.changeLanguage(language);
+      fake.native.answers.set("ask_agent", "hold");
+      useMessageHistoryStore.setState({ messages: [{ content: "earlier", role: "assistant", item_id: "i0" }] });
+      const sending = sendAgentMessage({ content: "Plan my week", role: "user" });
+      await vi.advanceTimersByTimeAsync(0);
+      const [call] = agentCalls();
+      expect(call.args).toEqual({
+        messages: [
+          { role: "system", content: getAgentSystemPrompt() },
+          { content: "earlier", role: "assistant" },
+          { content: "Plan my week", role: "user" },
+        ],
+        model: "gpt-4.1",
+        accessToken: "token",
+        listeningEventName: CHANNEL,
+        tools: getAgentTools(),
+      });
+      expect(fake.native.listenerCount(CHANNEL)).toBe(1);
+      fake.native.held[0].resolve(null);
+      await expect(sending).resolves.toBeUndefined();
+      await settle();
+      expect(fake.native.listenerCount(CHANNEL)).toBe(0);
+    },
+  );
 
   it("without an access token adds nothing, subscribes to nothing and passes the failure on", async () => {
     registerAccessTokenSource(async () => null);
@@ -116,7 +124,12 @@ describe("the agent's stream", () => {
       { type: "function_call", call_id: "c1", name: "read_file", arguments: {}, loading: true },
       { content: "Second item.", role: "assistant", item_id: "i2" },
     ]);
-    await fake.stream(CHANNEL, done("c1", "read_file", '{"file_path":"notes.json"}'), done("nope", "read_file", "{}"), STOP);
+    await fake.stream(
+      CHANNEL,
+      done("c1", "read_file", '{"file_path":"notes.json"}'),
+      done("nope", "read_file", "{}"),
+      STOP,
+    );
     expect(history()[2]).toEqual({
       type: "function_call",
       call_id: "c1",
@@ -131,7 +144,13 @@ describe("the agent's stream", () => {
 
   it("arguments that are not JSON skip the rest of the batch with a log record and a toast", async () => {
     const { sending } = await sendHeld();
-    await fake.stream(CHANNEL, start("c1", "create_file"), done("c1", "create_file", "{broken"), update("i1", "skipped"), STOP);
+    await fake.stream(
+      CHANNEL,
+      start("c1", "create_file"),
+      done("c1", "create_file", "{broken"),
+      update("i1", "skipped"),
+      STOP,
+    );
     expect(history()).toEqual([
       { content: "go", role: "user" },
       { type: "function_call", call_id: "c1", name: "create_file", arguments: {}, loading: true },

@@ -10,7 +10,12 @@ import { i18n } from "@/i18n";
 import { invoke } from "@/lib/bridge";
 import { logError } from "@/lib/log";
 import { getAccessToken } from "./access-token";
-import { createEventObservable, getAskAgentListeningEventName, subscribeEventBatches, type EventBatchHandler } from "./channels";
+import {
+  createEventObservable,
+  getAskAgentListeningEventName,
+  subscribeEventBatches,
+  type EventBatchHandler,
+} from "./channels";
 import { failureJson } from "./errors";
 import { useMessageHistoryStore, type ChatMessage, type FunctionCallOutputItem } from "./message-history";
 import { SETTLE_FLUSH_MS } from "./text-commands";
@@ -72,7 +77,10 @@ function holdAgentChannel(): () => void {
   if (!shared || shared.closed) {
     // A "stop" ends one request's stream; the others may still be streaming,
     // so the subscription stays until the last holder lets go.
-    shared = subscribeEventBatches(createEventObservable(getAskAgentListeningEventName()), askAgentEventsHandler(() => undefined));
+    shared = subscribeEventBatches(
+      createEventObservable(getAskAgentListeningEventName()),
+      askAgentEventsHandler(() => undefined),
+    );
   }
   let held = true;
   return () => {
@@ -99,7 +107,10 @@ export async function sendAgentMessage(item: ChatMessage | FunctionCallOutputIte
   try {
     const history = useMessageHistoryStore.getState();
     history.addMessageElement(item);
-    const messages = [{ role: "system", content: systemPrompt }, ...useMessageHistoryStore.getState().getLastMessages()];
+    const messages = [
+      { role: "system", content: systemPrompt },
+      ...useMessageHistoryStore.getState().getLastMessages(),
+    ];
     await invoke("ask_agent", {
       messages,
       model: selected_model,

@@ -124,7 +124,11 @@ describe("batches", () => {
     native.emit(channel, { event_type: "update", delta: "ok" });
     subscription.unsubscribe();
     const logs = native.logs(2);
-    expect(logs[0]).toMatch(new RegExp(`^\\[createEventObservable\\] Received event ${channel}: \\{"event":"${channel}","id":\\d+,"payload":\\{"event_type":"update","delta":"ok"\\}\\}$`));
+    expect(logs[0]).toMatch(
+      new RegExp(
+        `^\\[createEventObservable\\] Received event ${channel}: \\{"event":"${channel}","id":\\d+,"payload":\\{"event_type":"update","delta":"ok"\\}\\}$`,
+      ),
+    );
     expect(logs[1]).toBe(`[createEventObservable] Unlistening ${channel}`);
     expect(native.listenerCount(channel)).toBe(0);
     expect(liveListenerCount(channel)).toBe(0);

@@ -108,7 +108,11 @@ describe("paths from the agent are confined to the workspace", () => {
 
   it.each(documentCases)("replace_text and add_question with $name", async ({ path, changes }) => {
     const file_path = path();
-    const replace = executeFunctionCall("replace_text", { file_path, node_id: "n1", text: "CHANGED", comment: "c" }, "f1");
+    const replace = executeFunctionCall(
+      "replace_text",
+      { file_path, node_id: "n1", text: "CHANGED", comment: "c" },
+      "f1",
+    );
     const question = executeFunctionCall("add_question", { file_path, node_id: "n1", question: "ASKED?" }, "f2");
     if (changes) {
       await replace;
@@ -133,16 +137,23 @@ describe("create_file", () => {
     { folder: "/", expected: "plan.md.json" },
     { folder: "./", expected: "plan.md.json" },
     { folder: "a/b", expected: "a/b/plan.md.json" },
-  ])("in the folder $folder makes $expected from the instruction and has it rewritten", async ({ folder, expected }) => {
-    await executeFunctionCall("create_file", { relative_folder_path: folder, file_name: "plan.md", instruction: "# Plan\n\nWrite a plan" }, "f1");
-    const saved = JSON.parse(fs.readFileSync(at(expected), "utf8"));
-    expect(saved.map((node: { type: string }) => node.type)).toEqual(["h1", "p"]);
-    const [[editor, instruction]] = vi.mocked(replaceContentCommand).mock.calls;
-    expect(editor.file_path).toBe(at(expected));
-    expect(editor.children.map((node) => Node.string(node))).toEqual(["Plan", "Write a plan"]);
-    expect(instruction).toBe("Rewrite the content of the file according to the instructions in content");
-    expect(outputs()).toEqual([]);
-  });
+  ])(
+    "in the folder $folder makes $expected from the instruction and has it rewritten",
+    async ({ folder, expected }) => {
+      await executeFunctionCall(
+        "create_file",
+        { relative_folder_path: folder, file_name: "plan.md", instruction: "# Plan\n\nWrite a plan" },
+        "f1",
+      );
+      const saved = JSON.parse(fs.readFileSync(at(expected), "utf8"));
+      expect(saved.map((node: { type: string }) => node.type)).toEqual(["h1", "p"]);
+      const [[editor, instruction]] = vi.mocked(replaceContentCommand).mock.calls;
+      expect(editor.file_path).toBe(at(expected));
+      expect(editor.children.map((node) => Node.string(node))).toEqual(["Plan", "Write a plan"]);
+      expect(instruction).toBe("Rewrite the content of the file according to the instructions in content");
+      expect(outputs()).toEqual([]);
+    },
+  );
 
   it("a second file of the same name gets _1; the Korean instruction follows the language", async () => {
     await i18n.changeLanguage("ko");
@@ -150,7 +161,9 @@ describe("create_file", () => {
     await executeFunctionCall("create_file", args, "f1");
     await executeFunctionCall("create_file", args, "f2");
     expect(disk.scan(at("notes"))).toEqual(["plan.json", "plan_1.json"]);
-    expect(vi.mocked(replaceContentCommand).mock.calls[1][1]).toBe("작성된 파일의 내용을 지침에 맞게 다시 쓰고 저장합니다.");
+    expect(vi.mocked(replaceContentCommand).mock.calls[1][1]).toBe(
+      "작성된 파일의 내용을 지침에 맞게 다시 쓰고 저장합니다.",
+    );
   });
 
   it.each([

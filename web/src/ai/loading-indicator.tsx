@@ -108,7 +108,11 @@ export interface ResponseLoadingPanelViewProps {
   debouncedContent: string;
 }
 
-export function ResponseLoadingPanelView({ is_visible, onCloseButtonClick, debouncedContent }: ResponseLoadingPanelViewProps) {
+export function ResponseLoadingPanelView({
+  is_visible,
+  onCloseButtonClick,
+  debouncedContent,
+}: ResponseLoadingPanelViewProps) {
   return (
     <div
       data-testid="response-loading-panel"
@@ -123,10 +127,7 @@ export function ResponseLoadingPanelView({ is_visible, onCloseButtonClick, debou
       >
         <XIcon className="size-4" />
       </button>
-      <p
-        data-testid="response-loading-text"
-        className="w-full animate-pulse text-sm text-muted-foreground"
-      >
+      <p data-testid="response-loading-text" className="w-full animate-pulse text-sm text-muted-foreground">
         <LoaderIcon size={20} className="mr-1 inline-block animate-spin align-middle" />
         {debouncedContent}
       </p>
@@ -143,5 +144,7 @@ export function ResponseLoadingPanel() {
     store.setIsLoading(false);
     store.clearContent();
   };
-  return <ResponseLoadingPanelView is_visible={is_loading} onCloseButtonClick={close} debouncedContent={debouncedContent} />;
+  return (
+    <ResponseLoadingPanelView is_visible={is_loading} onCloseButtonClick={close} debouncedContent={debouncedContent} />
+  );
 }

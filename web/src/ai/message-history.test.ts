@@ -9,7 +9,11 @@ import {
 
 const user = (content: string): ChatItem => ({ content, role: "user" });
 const assistant = (content: string, item_id: string): ChatItem => ({ content, role: "assistant", item_id });
-const call = (call_id: string, args: Record<string, unknown> = { file_path: "a.json" }, loading = false): FunctionCallItem => ({
+const call = (
+  call_id: string,
+  args: Record<string, unknown> = { file_path: "a.json" },
+  loading = false,
+): FunctionCallItem => ({
   type: "function_call",
   call_id,
   name: "read_file",
@@ -26,12 +30,20 @@ beforeEach(() => {
 });
 
 describe("getLastMessages", () => {
-  const sent = (c: FunctionCallItem) => ({ type: c.type, call_id: c.call_id, name: c.name, arguments: JSON.stringify(c.arguments) });
+  const sent = (c: FunctionCallItem) => ({
+    type: c.type,
+    call_id: c.call_id,
+    name: c.name,
+    arguments: JSON.stringify(c.arguments),
+  });
   const cases: { name: string; items: ChatItem[]; n?: number; expected: unknown[] }[] = [
     {
       name: "assistant messages lose item_id, user messages go unchanged",
       items: [user("hi"), assistant("hello", "item-1")],
-      expected: [{ content: "hi", role: "user" }, { content: "hello", role: "assistant" }],
+      expected: [
+        { content: "hi", role: "user" },
+        { content: "hello", role: "assistant" },
+      ],
     },
     {
       name: "a call with its output goes with its arguments as JSON text and no loading",
@@ -52,7 +64,10 @@ describe("getLastMessages", () => {
       name: "an output whose call is not in the window is dropped",
       items: [call("c1"), user("a"), user("b"), output("c1")],
       n: 3,
-      expected: [{ content: "a", role: "user" }, { content: "b", role: "user" }],
+      expected: [
+        { content: "a", role: "user" },
+        { content: "b", role: "user" },
+      ],
     },
     {
       name: "two outputs of one call both go",
@@ -69,7 +84,12 @@ describe("getLastMessages", () => {
       ],
       expected: Array.from({ length: 14 }, (_, i) => ({ content: `new ${i}`, role: "user" })),
     },
-    { name: "fewer items than n: all of them", items: [user("only")], n: 15, expected: [{ content: "only", role: "user" }] },
+    {
+      name: "fewer items than n: all of them",
+      items: [user("only")],
+      n: 15,
+      expected: [{ content: "only", role: "user" }],
+    },
     { name: "n of 0: nothing", items: [user("x")], n: 0, expected: [] },
   ];
 
@@ -103,10 +123,7 @@ describe("history operations", () => {
     store().addFunctionCallStart("c1", "read_file");
     store().updateFunctionCallArguments("c1", { file_path: "a.json" });
     store().updateFunctionCallArguments("missing", { file_path: "b.json" });
-    expect(store().messages).toEqual([
-      call("c1", { file_path: "a.json" }, false),
-      call("c1", {}, true),
-    ]);
+    expect(store().messages).toEqual([call("c1", { file_path: "a.json" }, false), call("c1", {}, true)]);
     expect(store().getFunctionCallIndex("c1")).toBe(0);
     expect(store().getFunctionCallIndex("missing")).toBe(-1);
   });
@@ -150,7 +167,11 @@ describe("persistence", () => {
   });
 
   it.each([
-    { name: "a record of version 0", record: { state: { messages: [user("kept")] }, version: 0 }, expected: [user("kept")] },
+    {
+      name: "a record of version 0",
+      record: { state: { messages: [user("kept")] }, version: 0 },
+      expected: [user("kept")],
+    },
     { name: "another version", record: { state: { messages: [user("old")] }, version: 3 }, expected: [] },
     { name: "an unreadable record", record: "{not json", expected: [] },
   ])("restores $name", async ({ record, expected }) => {

@@ -8,7 +8,10 @@ import { storedRecord } from "@/lib/stored-record";
 export const MessageRole = { USER: "user", ASSISTANT: "assistant" } as const;
 export type MessageRole = (typeof MessageRole)[keyof typeof MessageRole];
 
-export const MessageItemType = { FUNCTION_CALL: "function_call", FUNCTION_CALL_OUTPUT: "function_call_output" } as const;
+export const MessageItemType = {
+  FUNCTION_CALL: "function_call",
+  FUNCTION_CALL_OUTPUT: "function_call_output",
+} as const;
 export type MessageItemType = (typeof MessageItemType)[keyof typeof MessageItemType];
 
 /** A user message has no `item_id` member; an assistant message always has one. */
@@ -65,7 +68,12 @@ export function lastMessagesOf(items: readonly ChatItem[], n: number = DEFAULT_H
   for (const item of window) {
     if (isFunctionCall(item)) {
       if (item.loading || !answered.has(item.call_id)) continue;
-      result.push({ type: item.type, call_id: item.call_id, name: item.name, arguments: JSON.stringify(item.arguments) });
+      result.push({
+        type: item.type,
+        call_id: item.call_id,
+        name: item.name,
+        arguments: JSON.stringify(item.arguments),
+      });
     } else if (isFunctionCallOutput(item)) {
       if (calls.has(item.call_id)) result.push(item);
     } else if ("item_id" in item) {

@@ -40,7 +40,12 @@ describe("useRevisionsStore", () => {
     store.addRevision("f1", "remove_text", { node_id: "n1" }, "/ws/a.json");
     store.addRevision("f2", "replace_text", { node_id: "n1", text: "x" }, "/ws/a.json");
     store.addRevision("f2", "replace_text", { node_id: "n2", text: "y" }, "/ws/a.json");
-    expect(useRevisionsStore.getState().allRevisions().map((r) => r.function_id)).toEqual(["f1", "f2", "f2"]);
+    expect(
+      useRevisionsStore
+        .getState()
+        .allRevisions()
+        .map((r) => r.function_id),
+    ).toEqual(["f1", "f2", "f2"]);
     expect(store.getRevisionByNodeId("n1")?.function_id).toBe("f1");
     expect(store.getRevision("f2")?.function_arguments).toEqual({ node_id: "n1", text: "x" });
     expect(store.getRevisionArguments("missing")).toBeNull();
@@ -64,7 +69,7 @@ describe("useRevisionsStore", () => {
 });
 
 describe("generate_revisions", () => {
-  it("sends the document with the revision prompt and tools, keeps each call as a revision and ends at \"end\"", async () => {
+  it('sends the document with the revision prompt and tools, keeps each call as a revision and ends at "end"', async () => {
     native.answers.set("revise_content", "hold");
     const editor = makeEditor([{ ...p("Hello"), uuid: "n1" }]);
     reviseContentCommand(editor);
@@ -100,32 +105,35 @@ describe("generate_revisions", () => {
     ["no JSON text", "en", "{not json", "A suggestion of the review could not be read."],
     ["null", "en", "null", "A suggestion of the review could not be read."],
     ["a number", "ko", "7", "검토 제안 하나를 읽을 수 없습니다."],
-  ])("arguments that are %s (%s) drop the batch with a toast, and its \"end\" still ends the run", async (_name, language, bad, shown) => {
-    await i18n.changeLanguage(language);
-    native.answers.set("revise_content", "hold");
-    const editor = makeEditor([{ ...p("Hello"), uuid: "n1" }]);
-    reviseContentCommand(editor);
-    await vi.advanceTimersByTimeAsync(0);
-    const channel = channelOf(editor);
-    await stream(
-      channel,
-      add("f1", "add_question", '{"node_id":"n1","question":"Why?"}'),
-      add("f2", "replace_text", bad),
-      add("f3", "add_question", '{"node_id":"n1","question":"When?"}'),
-      { event_type: "end" },
-    );
-    expect(revisions().map((r) => r.function_id)).toEqual(["f1"]);
-    expect(toastError.mock.calls).toEqual([[shown]]);
-    // The log keeps what was wrong with the arguments.
-    const logged = native.logs(5).find((line) => line.startsWith("[reviseContentEventsHandler] error: "));
-    expect(JSON.parse(logged!.slice("[reviseContentEventsHandler] error: ".length))).toMatchObject({
-      name: "RevisionArgumentsError",
-      reason: expect.stringMatching(/JSON|null|number/),
-    });
-    expect(native.listenerCount(channel)).toBe(0);
-  });
+  ])(
+    'arguments that are %s (%s) drop the batch with a toast, and its "end" still ends the run',
+    async (_name, language, bad, shown) => {
+      await i18n.changeLanguage(language);
+      native.answers.set("revise_content", "hold");
+      const editor = makeEditor([{ ...p("Hello"), uuid: "n1" }]);
+      reviseContentCommand(editor);
+      await vi.advanceTimersByTimeAsync(0);
+      const channel = channelOf(editor);
+      await stream(
+        channel,
+        add("f1", "add_question", '{"node_id":"n1","question":"Why?"}'),
+        add("f2", "replace_text", bad),
+        add("f3", "add_question", '{"node_id":"n1","question":"When?"}'),
+        { event_type: "end" },
+      );
+      expect(revisions().map((r) => r.function_id)).toEqual(["f1"]);
+      expect(toastError.mock.calls).toEqual([[shown]]);
+      // The log keeps what was wrong with the arguments.
+      const logged = native.logs(5).find((line) => line.startsWith("[reviseContentEventsHandler] error: "));
+      expect(JSON.parse(logged!.slice("[reviseContentEventsHandler] error: ".length))).toMatchObject({
+        name: "RevisionArgumentsError",
+        reason: expect.stringMatching(/JSON|null|number/),
+      });
+      expect(native.listenerCount(channel)).toBe(0);
+    },
+  );
 
-  it("after bad arguments without \"end\" keeps listening", async () => {
+  it('after bad arguments without "end" keeps listening', async () => {
     native.answers.set("revise_content", "hold");
     const editor = makeEditor([p("Hello")]);
     reviseContentCommand(editor);
@@ -137,7 +145,11 @@ describe("generate_revisions", () => {
   });
 
   it.each([
-    ["429 Too Many Requests", ["Too many requests, please try again later or upgrade your plan."], '"429 Too Many Requests"'],
+    [
+      "429 Too Many Requests",
+      ["Too many requests, please try again later or upgrade your plan."],
+      '"429 Too Many Requests"',
+    ],
     ["401 Unauthorized", [], '"401 Unauthorized"'],
   ])("a rejection %s ends the run (toasts: %j)", async (reason, toasts, logged) => {
     native.answers.set("revise_content", { reject: reason });

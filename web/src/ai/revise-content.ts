@@ -33,7 +33,9 @@ function parseArguments(text: string | undefined): Record<string, unknown> {
     throw new RevisionArgumentsError(failure instanceof Error ? failure.message : String(failure));
   }
   if (parsed === null || typeof parsed !== "object") {
-    throw new RevisionArgumentsError(`Cannot create property 'file_path' on ${parsed === null ? "null" : typeof parsed}`);
+    throw new RevisionArgumentsError(
+      `Cannot create property 'file_path' on ${parsed === null ? "null" : typeof parsed}`,
+    );
   }
   return parsed as Record<string, unknown>;
 }

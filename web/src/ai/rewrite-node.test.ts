@@ -48,18 +48,28 @@ beforeEach(async () => {
 describe("rewriteCurrentTextNodeCommand", () => {
   it("rewrites only the bold run at the cursor, keeping its marks and uuid, with start and end in one batch", async () => {
     native.answers.set("rewrite_node", "hold");
-    const editor = makeEditor([para("b1", leaf("plain ", "l1"), leaf("bold bit", "l2", { bold: true }), leaf(" tail", "l3"))]);
+    const editor = makeEditor([
+      para("b1", leaf("plain ", "l1"), leaf("bold bit", "l2", { bold: true }), leaf(" tail", "l3")),
+    ]);
     Transforms.select(editor, { path: [0, 1], offset: 2 });
     rewriteCurrentTextNodeCommand(editor);
     await vi.advanceTimersByTimeAsync(0);
     const [call] = native.commands();
     expect(call.cmd).toBe("rewrite_node");
-    expect(call.args).toMatchObject({ model: "model-x", accessToken: "token", listeningEventName: rewriteChannel(editor) });
+    expect(call.args).toMatchObject({
+      model: "model-x",
+      accessToken: "token",
+      listeningEventName: rewriteChannel(editor),
+    });
     expect(messagesOf()).toEqual([
       { role: "system", content: getRewriteNodeSystemPrompt() },
       { role: "user", content: "bold bit" },
     ]);
-    await stream(rewriteChannel(editor), { event_type: "start" }, { event_type: "end", delta: " \n strong\n words \n" });
+    await stream(
+      rewriteChannel(editor),
+      { event_type: "start" },
+      { event_type: "end", delta: " \n strong\n words \n" },
+    );
     expect(leafAt(editor, [0, 1])).toEqual({ text: "strong\n words", uuid: "l2", bold: true, is_loading: false });
     expect(leafAt(editor, [0, 0]).text).toBe("plain ");
     expect(leafAt(editor, [0, 2]).text).toBe(" tail");
@@ -80,7 +90,11 @@ describe("rewriteCurrentTextNodeCommand", () => {
   });
 
   it("rewrites the first leaf of a selection over several and sends an empty leaf's text too", async () => {
-    const editor = makeEditor([para("b1", leaf("", "l0")), para("b2", leaf("one", "l1")), para("b3", leaf("two", "l2"))]);
+    const editor = makeEditor([
+      para("b1", leaf("", "l0")),
+      para("b2", leaf("one", "l1")),
+      para("b3", leaf("two", "l2")),
+    ]);
     Transforms.select(editor, { anchor: { path: [2, 0], offset: 2 }, focus: { path: [1, 0], offset: 1 } });
     rewriteCurrentTextNodeCommand(editor);
     await vi.advanceTimersByTimeAsync(0);
@@ -193,7 +207,11 @@ describe("generateElementContentCommand", () => {
     expect((placeholder.children[0] as TextLeaf).text).toBe("*".repeat(18));
     await vi.advanceTimersByTimeAsync(0);
     const [call] = native.commands();
-    expect(call.args).toMatchObject({ model: "model-x", accessToken: "token", listeningEventName: generateChannel(editor) });
+    expect(call.args).toMatchObject({
+      model: "model-x",
+      accessToken: "token",
+      listeningEventName: generateChannel(editor),
+    });
     const messages = messagesOf();
     expect(messages.map((m) => m.role)).toEqual(["system", "user", "user"]);
     expect(messages[0].content).toBe(getMaskSystemPrompt(preview));
@@ -204,7 +222,11 @@ describe("generateElementContentCommand", () => {
     await stream(generateChannel(editor), { event_type: "start" });
     expect(placeholder.uuid && (editor.children[1] as DocumentElement).is_loading).toBe(true);
     await stream(generateChannel(editor), { event_type: "end", delta: "\n A **bold** hook \n" });
-    expect(editor.children[1]).toMatchObject({ type: "h1", is_loading: false, children: [{ text: "A **bold** hook" }] });
+    expect(editor.children[1]).toMatchObject({
+      type: "h1",
+      is_loading: false,
+      children: [{ text: "A **bold** hook" }],
+    });
     expect(native.listenerCount(generateChannel(editor))).toBe(0);
   });
 
@@ -214,12 +236,19 @@ describe("generateElementContentCommand", () => {
     ]);
     generateElementContentCommand(editor, "Write", "abc", [0, 0, 0], "p");
     expect((editor.children[0] as DocumentElement).children[0]).toMatchObject({
-      children: [{ type: "p", uuid: "b1" }, { type: "p", children: [{ text: "***" }] }],
+      children: [
+        { type: "p", uuid: "b1" },
+        { type: "p", children: [{ text: "***" }] },
+      ],
     });
   });
 
   it.each([
-    { name: "429", answer: { reject: "429 Too Many Requests" }, toasts: ["Too many requests, please try again later or upgrade your plan."] },
+    {
+      name: "429",
+      answer: { reject: "429 Too Many Requests" },
+      toasts: ["Too many requests, please try again later or upgrade your plan."],
+    },
     { name: "another failure", answer: { reject: "boom" }, toasts: [] },
   ])("on a failed request ($name) keeps the placeholder and ends the subscription", async ({ answer, toasts }) => {
     native.answers.set("rewrite_node", answer);

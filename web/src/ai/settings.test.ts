@@ -57,7 +57,12 @@ describe("ai-settings-storage on load", () => {
       error: "Error rehydrating settings store:",
       written: [],
     },
-    { name: "another version is ignored and not overwritten", stored: record({ selected_model: "o4-mini" }, 3), model: "gpt-4.1-mini", written: [] },
+    {
+      name: "another version is ignored and not overwritten",
+      stored: record({ selected_model: "o4-mini" }, 3),
+      model: "gpt-4.1-mini",
+      written: [],
+    },
   ];
   for (const row of rows) {
     it(row.name, async () => {
@@ -74,7 +79,10 @@ describe("ai-settings-storage on load", () => {
   it("setSelectedModel stores a listed name and falls back to the default for others", async () => {
     const m = await load({});
     m.useAiSettingsStore.getState().setSelectedModel("gpt-4.1");
-    expect(JSON.parse(localStorage.getItem("ai-settings-storage")!)).toEqual({ state: { selected_model: "gpt-4.1" }, version: 0 });
+    expect(JSON.parse(localStorage.getItem("ai-settings-storage")!)).toEqual({
+      state: { selected_model: "gpt-4.1" },
+      version: 0,
+    });
     m.useAiSettingsStore.getState().setSelectedModel("gpt-5-ultra");
     expect(warn).toHaveBeenCalledWith(" Attempted to set invalid model: gpt-5-ultra. Falling back to default.");
     expect(JSON.parse(localStorage.getItem("ai-settings-storage")!)).toEqual({
@@ -89,9 +97,19 @@ describe("inline-bombs-speed on load", () => {
     { name: "nothing stored: NORMAL, 30000", speed: "NORMAL", ms: 30000 },
     { name: "taken as stored", stored: record({ speed: "SLOW", expiration_time_ms: 60000 }), speed: "SLOW", ms: 60000 },
     // Both fields are taken as they are, without comparing them.
-    { name: "a mismatched pair stays as stored", stored: record({ speed: "FAST", expiration_time_ms: 60000 }), speed: "FAST", ms: 60000 },
+    {
+      name: "a mismatched pair stays as stored",
+      stored: record({ speed: "FAST", expiration_time_ms: 60000 }),
+      speed: "FAST",
+      ms: 60000,
+    },
     { name: "unreadable JSON keeps the initial values", stored: "]]", speed: "NORMAL", ms: 30000 },
-    { name: "another version keeps the initial values", stored: record({ speed: "SLOW", expiration_time_ms: 60000 }, 1), speed: "NORMAL", ms: 30000 },
+    {
+      name: "another version keeps the initial values",
+      stored: record({ speed: "SLOW", expiration_time_ms: 60000 }, 1),
+      speed: "NORMAL",
+      ms: 30000,
+    },
   ];
   for (const row of rows) {
     it(row.name, async () => {
@@ -104,7 +122,11 @@ describe("inline-bombs-speed on load", () => {
 
   it("setSpeed sets both fields and stores both", async () => {
     const m = await load({});
-    for (const [speed, ms] of [["FAST", 10000], ["SLOW", 60000], ["NORMAL", 30000]] as const) {
+    for (const [speed, ms] of [
+      ["FAST", 10000],
+      ["SLOW", 60000],
+      ["NORMAL", 30000],
+    ] as const) {
       m.useInlineBombsSpeedStore.getState().setSpeed(speed);
       expect(JSON.parse(localStorage.getItem("inline-bombs-speed")!)).toEqual({
         state: { speed, expiration_time_ms: ms },

@@ -105,7 +105,11 @@ describe("insertContentCommand", () => {
   });
 
   it.each([
-    ["across two top-level blocks", (e: DocumentEditor) => Transforms.select(e, { anchor: { path: [0, 0], offset: 1 }, focus: { path: [1, 0], offset: 1 } })],
+    [
+      "across two top-level blocks",
+      (e: DocumentEditor) =>
+        Transforms.select(e, { anchor: { path: [0, 0], offset: 1 }, focus: { path: [1, 0], offset: 1 } }),
+    ],
     ["without a selection", () => undefined],
   ])("refuses a prompt %s with the toast and leaves the document alone", async (_name, select) => {
     const editor = makeEditor([p("one"), p("two")]);
@@ -114,14 +118,14 @@ describe("insertContentCommand", () => {
     await vi.advanceTimersByTimeAsync(0);
     expect(toastError).toHaveBeenCalledWith("No valid prompt element node found");
     expect(shape(editor)).toEqual([p("one"), p("two")]);
-    expect(native.logs(5)).toEqual(["[insertContentCommand] error: InsertContentInvalidNodeError: No valid prompt element node found"]);
+    expect(native.logs(5)).toEqual([
+      "[insertContentCommand] error: InsertContentInvalidNodeError: No valid prompt element node found",
+    ]);
   });
 
   it("takes the list item or the table cell at the cursor as the prompt block", async () => {
     native.answers.set("insert_content", "hold");
-    const editor = makeEditor([
-      { type: "ul", children: [{ type: "li", children: [{ text: "item prompt" }] }] },
-    ]);
+    const editor = makeEditor([{ type: "ul", children: [{ type: "li", children: [{ text: "item prompt" }] }] }]);
     cursorAt(editor, [0, 0, 0], 2);
     insertContentCommand(editor);
     await vi.advanceTimersByTimeAsync(0);
@@ -266,7 +270,12 @@ describe("replaceContentCommand", () => {
     replaceContentCommand(editor, "rewrite");
     await vi.advanceTimersByTimeAsync(0);
     const channel = channelOf("slate-tree-replacement-events", editor);
-    await stream(channel, { event_type: "start" }, { event_type: "update", delta: "# New\nText" }, { event_type: "end" });
+    await stream(
+      channel,
+      { event_type: "start" },
+      { event_type: "update", delta: "# New\nText" },
+      { event_type: "end" },
+    );
     native.held.shift()!.resolve(null);
     await vi.advanceTimersByTimeAsync(SETTLE_FLUSH_MS);
     expect(shape(editor)).toEqual([{ type: "h1", children: [{ text: "New" }] }, p("Text")]);
@@ -368,7 +377,9 @@ describe("small commands", () => {
   it("copies the document as Markdown and passes a clipboard failure on", async () => {
     const editor = makeEditor([{ type: "h1", children: [{ text: "T" }] }, p("x")]);
     await copyAsMarkdown(editor);
-    expect(native.calls.find((c) => c.cmd === "plugin:clipboard-manager|write_text")?.args).toEqual({ text: "# T\n\nx\n\n" });
+    expect(native.calls.find((c) => c.cmd === "plugin:clipboard-manager|write_text")?.args).toEqual({
+      text: "# T\n\nx\n\n",
+    });
     const failing = new FakeNative();
     failing.install();
     window.__ZORVI_IPC__!.invoke = async (cmd) => {

@@ -146,9 +146,14 @@ function startInsertion(editor: DocumentEditor, kind: InsertionKind): void {
     Transforms.insertNodes(editor, container, { at: promptPath, select: false });
     const prompt = Node.string(promptNode);
     if (kind.logPrompt) void logDebug(`${kind.tag} prompt: ${prompt}`);
-    startStream(channel, kind.handler(editor, uuid), () => kind.request(channel, uuid, prompt), () => {
-      unwrapContainer(editor, uuid);
-    });
+    startStream(
+      channel,
+      kind.handler(editor, uuid),
+      () => kind.request(channel, uuid, prompt),
+      () => {
+        unwrapContainer(editor, uuid);
+      },
+    );
   } catch (failure) {
     running.delete(channel);
     throw failure;
@@ -188,11 +193,16 @@ export function replaceContentCommand(editor: DocumentEditor, instruction: strin
   console.debug("[replaceContentCommand] listening_event_name", channel);
   if (!claimChannel(channel)) return;
   const state: TreeReplacementState = { snapshot: null };
-  startStream(channel, replaceTreeEvenctsHandler(editor, state), () => requestReplaceContent(channel, content, instruction), () => {
-    // The stream failed after it had emptied the document: put it back.
-    if (state.snapshot) restoreDocument(editor, state.snapshot);
-    state.snapshot = null;
-  });
+  startStream(
+    channel,
+    replaceTreeEvenctsHandler(editor, state),
+    () => requestReplaceContent(channel, content, instruction),
+    () => {
+      // The stream failed after it had emptied the document: put it back.
+      if (state.snapshot) restoreDocument(editor, state.snapshot);
+      state.snapshot = null;
+    },
+  );
 }
 
 /** The top-level blocks around the selection's anchor: `before` blocks before it, `after` after. */

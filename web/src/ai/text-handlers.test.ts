@@ -132,10 +132,10 @@ describe("insertion stream", () => {
     ["every character alone", ANSWER.split("")],
     ["each line break alone", ANSWER.split(/(\n)/)],
     ["inside the surrogate pair", fixed(ANSWER, [emoji + 1])],
-    ["inside a Korean word", fixed(ANSWER, [ANSWER.indexOf("째") , ANSWER.indexOf("째") + 1])],
+    ["inside a Korean word", fixed(ANSWER, [ANSWER.indexOf("째"), ANSWER.indexOf("째") + 1])],
   ];
   let seed = 7;
-  const random = () => ((seed = (seed * 1103515245 + 12345) % 2 ** 31) / 2 ** 31);
+  const random = () => (seed = (seed * 1103515245 + 12345) % 2 ** 31) / 2 ** 31;
   for (let round = 0; round < 20; round++) {
     const cuts = Array.from({ length: 1 + Math.floor(random() * 12) }, () => Math.floor(random() * ANSWER.length));
     cases.push([`random cuts ${cuts.join(",")}`, fixed(ANSWER, cuts)]);
@@ -151,7 +151,7 @@ describe("insertion stream", () => {
     expect(shape(crlf)).toEqual(shape(streamInto(["# Title\n\nline\nlast"])));
   });
 
-  it("fails every batch once the user deleted the container, and still ends at \"end\"", () => {
+  it('fails every batch once the user deleted the container, and still ends at "end"', () => {
     const editor = makeEditor([container(), p("prompt")]);
     const subscription = new Subscription();
     const handler = insertContentEventsHandler(editor, CONTAINER);
@@ -269,7 +269,10 @@ describe("selection replacement", () => {
     expect(subscription.closed).toBe(true);
   });
 
-  const leaves = (...texts: string[]) => ({ type: "p", children: texts.map((text, i) => ({ text, uuid: `leaf-${i}` })) });
+  const leaves = (...texts: string[]) => ({
+    type: "p",
+    children: texts.map((text, i) => ({ text, uuid: `leaf-${i}` })),
+  });
   it.each([
     ["a whole middle leaf", leaves("Hello ", "cruel", " world"), [0, 1], 0, [0, 1], 5, "Hello kind world"],
     ["a whole first leaf", leaves("Hello", " world"), [0, 0], 0, [0, 0], 5, "kind world"],
@@ -297,7 +300,11 @@ describe("selection replacement", () => {
       6,
       [0, 0],
       11,
-      [["Hello ", { bold: true }], ["kind", {}], [" world", { bold: true }]],
+      [
+        ["Hello ", { bold: true }],
+        ["kind", {}],
+        [" world", { bold: true }],
+      ],
     ],
     [
       "the plain leaf after a bold one",
@@ -306,7 +313,10 @@ describe("selection replacement", () => {
       0,
       [0, 1],
       6,
-      [["Hello", { bold: true }], ["kind", {}]],
+      [
+        ["Hello", { bold: true }],
+        ["kind", {}],
+      ],
     ],
     [
       "the plain leaf before an italic one",
@@ -315,7 +325,10 @@ describe("selection replacement", () => {
       0,
       [0, 0],
       6,
-      [["kind", {}], ["world", { italic: true }]],
+      [
+        ["kind", {}],
+        ["world", { italic: true }],
+      ],
     ],
     [
       "a bold leaf between plain ones",
@@ -324,7 +337,10 @@ describe("selection replacement", () => {
       0,
       [0, 1],
       5,
-      [["Hello kind", {}], [" world", {}]],
+      [
+        ["Hello kind", {}],
+        [" world", {}],
+      ],
     ],
   ])("writes the answer without the marks of the text around %s", (_name, children, from, a, to, b, expected) => {
     const editor = makeEditor([{ type: "p", children }]);
@@ -371,12 +387,17 @@ describe("selection replacement", () => {
     select(editor, [0, 0], 2, [0, 0], 5);
     handler(updates("Y"), subscription);
     expect(plainText(editor.children)).toBe("X bbbY ccc");
-    useSelectionStore.getState().setSelection({ path: [0, 0], offset: 0 }, { path: [0, 0], offset: 1 }, "/ws/other.json");
+    useSelectionStore
+      .getState()
+      .setSelection({ path: [0, 0], offset: 0 }, { path: [0, 0], offset: 1 }, "/ws/other.json");
     handler(updates("Z"), subscription);
     useSelectionStore.getState().clearSelection();
     handler([ev("update", "Z"), ev("end")], subscription);
     expect(plainText(editor.children)).toBe("X bbbY ccc");
-    expect(error).toHaveBeenCalledWith("insert text error", expect.objectContaining({ name: "NoAnchorOrFocusFoundError" }));
+    expect(error).toHaveBeenCalledWith(
+      "insert text error",
+      expect.objectContaining({ name: "NoAnchorOrFocusFoundError" }),
+    );
     expect(subscription.closed).toBe(true);
   });
 
@@ -442,7 +463,10 @@ describe("whole-document replacement", () => {
   it("keeps the first block's type but not its marks for the lines after it", () => {
     const editor = makeEditor([{ type: "h1", children: [{ text: "Old", bold: true, italic: true }] }, p("x")]);
     const subscription = new Subscription();
-    replaceTreeEvenctsHandler(editor)([ev("start"), ev("update", "Line\nla"), ev("update", "st"), ev("end")], subscription);
+    replaceTreeEvenctsHandler(editor)(
+      [ev("start"), ev("update", "Line\nla"), ev("update", "st"), ev("end")],
+      subscription,
+    );
     expect(shape(editor)).toEqual([p("Line"), { type: "h1", children: [{ text: "last" }] }]);
   });
 
@@ -457,7 +481,11 @@ describe("whole-document replacement", () => {
 describe("resetEditor", () => {
   it.each([
     ["paragraphs", [p("a"), p("b")], [p("")]],
-    ["a heading first", [{ type: "h2", children: [{ text: "T" }] }, p("b")], [{ type: "h2", children: [{ text: "" }] }]],
+    [
+      "a heading first",
+      [{ type: "h2", children: [{ text: "T" }] }, p("b")],
+      [{ type: "h2", children: [{ text: "" }] }],
+    ],
     ["a list first", [{ type: "ul", children: [{ type: "li", children: [{ text: "i" }] }] }, p("b")], [p("")]],
     ["nothing", [], [p("")]],
   ])("leaves one empty block for %s and no selection", async (_name, children, expected) => {

@@ -74,7 +74,11 @@ function coalesce(batch: StreamEvent[]): StreamEventPayload[] {
  * applied, but an "end" among the batch still ends the subscription before
  * the failure goes on.
  */
-function applyBatch(batch: StreamEvent[], subscription: Subscription, apply: (payload: StreamEventPayload) => void): void {
+function applyBatch(
+  batch: StreamEvent[],
+  subscription: Subscription,
+  apply: (payload: StreamEventPayload) => void,
+): void {
   try {
     for (const payload of coalesce(batch)) apply(payload);
   } catch (failure) {
@@ -121,7 +125,11 @@ export function insertUnformattedText(editor: DocumentEditor, text: string, at: 
   Transforms.insertText(editor, text, { at });
   const keys = formattingOf(Editor.leaf(editor, end.current!)[0]);
   if (keys.length > 0) {
-    Transforms.unsetNodes(editor, keys, { at: { anchor: start.current!, focus: end.current! }, match: Text.isText, split: true });
+    Transforms.unsetNodes(editor, keys, {
+      at: { anchor: start.current!, focus: end.current! },
+      match: Text.isText,
+      split: true,
+    });
   }
   start.unref();
   return end.unref()!;
@@ -135,7 +143,12 @@ export function unwrapContainer(editor: DocumentEditor, uuid: string): boolean {
   return true;
 }
 
-function writeIntoContainer(editor: DocumentEditor, uuid: string, delta: string | null | undefined, expiresIn?: () => number) {
+function writeIntoContainer(
+  editor: DocumentEditor,
+  uuid: string,
+  delta: string | null | undefined,
+  expiresIn?: () => number,
+) {
   for (const piece of splitKeepingNewlines(delta)) {
     const point = Editor.end(editor, containerPath(editor, uuid));
     if (piece === "\n") retypeFinishedLine(editor, point, expiresIn?.());
@@ -211,7 +224,11 @@ function leanRight(editor: DocumentEditor, point: Point): Point {
  */
 function deleteRange(editor: DocumentEditor, range: { anchor: Point; focus: Point }): Point | null {
   const [start, end] = Range.edges(range);
-  const block = Editor.above(editor, { at: start, match: (n) => Element.isElement(n) && Editor.isBlock(editor, n), mode: "lowest" });
+  const block = Editor.above(editor, {
+    at: start,
+    match: (n) => Element.isElement(n) && Editor.isBlock(editor, n),
+    mode: "lowest",
+  });
   const blockRef = block ? Editor.pathRef(editor, block[1]) : null;
   const left = Editor.pointRef(editor, leanLeft(editor, start), { affinity: "backward" });
   const right = Editor.pointRef(editor, leanRight(editor, end), { affinity: "forward" });

@@ -40,7 +40,11 @@ const history = () => useInlineMessagesStore.getState().messages.map((m) => m.co
 type Call = (prompt: string) => Promise<"ok" | "failed">;
 const requests: [string, string, Call][] = [
   ["requestInsertContent", "insert_content", (prompt) => requestInsertContent(CHANNEL, "node-1", prompt)],
-  ["requestInsertContentBombs", "insert_content_bombs", (prompt) => requestInsertContentBombs(CHANNEL, "node-1", prompt)],
+  [
+    "requestInsertContentBombs",
+    "insert_content_bombs",
+    (prompt) => requestInsertContentBombs(CHANNEL, "node-1", prompt),
+  ],
   ["requestReplaceContent", "replace_content", (prompt) => requestReplaceContent(CHANNEL, "# Doc\n\n", prompt)],
   [
     "requestReplaceSelectedContent",
@@ -67,8 +71,24 @@ describe.each(requests)("%s failures", (_name, command, call) => {
     invoked: boolean;
     remembered: boolean;
   }[] = [
-    { name: "an empty prompt", prompt: "", outcome: "failed", toast: "Prompt is empty", error: `${tag} error: {"name":"ArgumentError"}`, invoked: false, remembered: false },
-    { name: "a prompt of blanks", prompt: "   ", outcome: "ok", toast: null, error: null, invoked: true, remembered: true },
+    {
+      name: "an empty prompt",
+      prompt: "",
+      outcome: "failed",
+      toast: "Prompt is empty",
+      error: `${tag} error: {"name":"ArgumentError"}`,
+      invoked: false,
+      remembered: false,
+    },
+    {
+      name: "a prompt of blanks",
+      prompt: "   ",
+      outcome: "ok",
+      toast: null,
+      error: null,
+      invoked: true,
+      remembered: true,
+    },
     {
       name: "no signed-in user",
       prompt: "go",
@@ -133,9 +153,17 @@ describe.each(requests)("%s failures", (_name, command, call) => {
 describe("argument checks in order", () => {
   it.each([
     ["requestInsertContent without node id", () => requestInsertContent(CHANNEL, "", ""), "Node ID is empty"],
-    ["requestInsertContentBombs without node id", () => requestInsertContentBombs(CHANNEL, "", "p"), "Node ID is empty"],
+    [
+      "requestInsertContentBombs without node id",
+      () => requestInsertContentBombs(CHANNEL, "", "p"),
+      "Node ID is empty",
+    ],
     ["requestReplaceContent without content", () => requestReplaceContent(CHANNEL, "", ""), "No content to replace"],
-    ["requestReplaceSelectedContent without selection", () => requestReplaceSelectedContent(CHANNEL, "c", "", ""), "No selected text"],
+    [
+      "requestReplaceSelectedContent without selection",
+      () => requestReplaceSelectedContent(CHANNEL, "c", "", ""),
+      "No selected text",
+    ],
   ])("%s", async (_name, call, message) => {
     await expect(call()).resolves.toBe("failed");
     expect(toastError).toHaveBeenCalledWith(message);
@@ -229,5 +257,4 @@ describe("inline history", () => {
     // Loading writes nothing: a record it cannot use stays as it was.
     expect(localStorage.getItem("inline-messages-storage")).toBe(text);
   });
-
 });

@@ -163,7 +163,11 @@ function writingIntoNode(nodeId: string, prompt: string) {
   } satisfies Partial<TextRequest>;
 }
 
-export function requestInsertContent(listeningEventName: string, nodeId: string, prompt: string): Promise<RequestOutcome> {
+export function requestInsertContent(
+  listeningEventName: string,
+  nodeId: string,
+  prompt: string,
+): Promise<RequestOutcome> {
   return textRequest({
     command: "insert_content",
     listeningEventName,

@@ -9,7 +9,7 @@ import { i18n } from "@/i18n";
 let standIn: AuthStandIn;
 let pages: typeof import("./auth-page");
 let reset: typeof import("./reset-password-page");
-let client: typeof import("@/session/backend-client")["backendClient"];
+let client: (typeof import("@/session/backend-client"))["backendClient"];
 let opened: string[];
 let shellAnswer: () => Promise<unknown>;
 
@@ -76,7 +76,9 @@ describe("AuthPage", () => {
       </MemoryRouter>,
     );
     fireEvent.click(screen.getByText("Sign in with Google"));
-    await waitFor(() => expect(document.querySelector(".auth-error")?.textContent).toBe("Failed to login with Google."));
+    await waitFor(() =>
+      expect(document.querySelector(".auth-error")?.textContent).toBe("Failed to login with Google."),
+    );
   });
 
   it("the form's labels are translated; the Google label is not", async () => {

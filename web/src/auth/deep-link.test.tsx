@@ -8,7 +8,7 @@ import { installFakeBridge, startAuthStandIn, type AuthStandIn } from "@/testing
 let standIn: AuthStandIn;
 let bridge: ReturnType<typeof installFakeBridge>;
 let deepLink: typeof import("./deep-link");
-let client: typeof import("@/session/backend-client")["backendClient"];
+let client: (typeof import("@/session/backend-client"))["backendClient"];
 let toastError: ReturnType<typeof vi.spyOn>;
 
 beforeAll(async () => {
@@ -41,7 +41,11 @@ beforeEach(async () => {
 async function googleCode(): Promise<string> {
   const { data, error } = await client.auth.signInWithOAuth({
     provider: "google",
-    options: { redirectTo: "https://site.example/auth/callback", skipBrowserRedirect: true, queryParams: { prompt: "consent" } },
+    options: {
+      redirectTo: "https://site.example/auth/callback",
+      skipBrowserRedirect: true,
+      queryParams: { prompt: "consent" },
+    },
   });
   expect(error).toBeNull();
   const address = new URL(data.url!);
@@ -68,21 +72,112 @@ describe("a sign-in link", () => {
     toast: boolean;
   };
   const rows: Row[] = [
-    { name: "code and /settings", payload: (c) => [link(`code=${c}&navigate_app_path=/settings`)], stored: "/settings", exchanges: 1, account: true, toast: false },
-    { name: "code without a path remembers /", payload: (c) => [link(`code=${c}`)], stored: "/", exchanges: 1, account: true, toast: false },
-    { name: "an empty path is stored as it is", payload: (c) => [link(`code=${c}&navigate_app_path=`)], stored: "", exchanges: 1, account: true, toast: false },
-    { name: "a path with two slashes remembers /", payload: (c) => [link(`code=${c}&navigate_app_path=//evil.example/x`)], stored: "/", exchanges: 1, account: true, toast: false },
-    { name: "an address remembers /", payload: (c) => [link(`code=${c}&navigate_app_path=https://evil.example/`)], stored: "/", exchanges: 1, account: true, toast: false },
-    { name: "a relative path remembers /", payload: (c) => [link(`code=${c}&navigate_app_path=settings`)], stored: "/", exchanges: 1, account: true, toast: false },
-    { name: "a backslash path remembers /", payload: (c) => [link(`code=${c}&navigate_app_path=/%5Cevil.example`)], stored: "/", exchanges: 1, account: true, toast: false },
-    { name: "no code: nothing stored, nothing exchanged, no toast", payload: () => [link("navigate_app_path=/settings")], stored: null, exchanges: 0, account: false, toast: false },
-    { name: "an empty code: the same", payload: () => [link("code=&navigate_app_path=/settings")], stored: null, exchanges: 0, account: false, toast: false },
-    { name: "only the first of two links is read", payload: (c) => [link("navigate_app_path=/x"), link(`code=${c}`)], stored: null, exchanges: 0, account: false, toast: false },
+    {
+      name: "code and /settings",
+      payload: (c) => [link(`code=${c}&navigate_app_path=/settings`)],
+      stored: "/settings",
+      exchanges: 1,
+      account: true,
+      toast: false,
+    },
+    {
+      name: "code without a path remembers /",
+      payload: (c) => [link(`code=${c}`)],
+      stored: "/",
+      exchanges: 1,
+      account: true,
+      toast: false,
+    },
+    {
+      name: "an empty path is stored as it is",
+      payload: (c) => [link(`code=${c}&navigate_app_path=`)],
+      stored: "",
+      exchanges: 1,
+      account: true,
+      toast: false,
+    },
+    {
+      name: "a path with two slashes remembers /",
+      payload: (c) => [link(`code=${c}&navigate_app_path=//evil.example/x`)],
+      stored: "/",
+      exchanges: 1,
+      account: true,
+      toast: false,
+    },
+    {
+      name: "an address remembers /",
+      payload: (c) => [link(`code=${c}&navigate_app_path=https://evil.example/`)],
+      stored: "/",
+      exchanges: 1,
+      account: true,
+      toast: false,
+    },
+    {
+      name: "a relative path remembers /",
+      payload: (c) => [link(`code=${c}&navigate_app_path=settings`)],
+      stored: "/",
+      exchanges: 1,
+      account: true,
+      toast: false,
+    },
+    {
+      name: "a backslash path remembers /",
+      payload: (c) => [link(`code=${c}&navigate_app_path=/%5Cevil.example`)],
+      stored: "/",
+      exchanges: 1,
+      account: true,
+      toast: false,
+    },
+    {
+      name: "no code: nothing stored, nothing exchanged, no toast",
+      payload: () => [link("navigate_app_path=/settings")],
+      stored: null,
+      exchanges: 0,
+      account: false,
+      toast: false,
+    },
+    {
+      name: "an empty code: the same",
+      payload: () => [link("code=&navigate_app_path=/settings")],
+      stored: null,
+      exchanges: 0,
+      account: false,
+      toast: false,
+    },
+    {
+      name: "only the first of two links is read",
+      payload: (c) => [link("navigate_app_path=/x"), link(`code=${c}`)],
+      stored: null,
+      exchanges: 0,
+      account: false,
+      toast: false,
+    },
     { name: "an empty list", payload: () => [], stored: null, exchanges: 0, account: false, toast: true },
-    { name: "a first entry that is not a URL", payload: (c) => [`code=${c}`], stored: null, exchanges: 0, account: false, toast: true },
-    { name: "a payload that is not a list", payload: (c) => link(`code=${c}`), stored: null, exchanges: 0, account: false, toast: true },
+    {
+      name: "a first entry that is not a URL",
+      payload: (c) => [`code=${c}`],
+      stored: null,
+      exchanges: 0,
+      account: false,
+      toast: true,
+    },
+    {
+      name: "a payload that is not a list",
+      payload: (c) => link(`code=${c}`),
+      stored: null,
+      exchanges: 0,
+      account: false,
+      toast: true,
+    },
     { name: "a list of something else", payload: () => [42], stored: null, exchanges: 0, account: false, toast: true },
-    { name: "a code the service does not know", payload: () => [link("code=not-a-code&navigate_app_path=/settings")], stored: "/settings", exchanges: 1, account: false, toast: true },
+    {
+      name: "a code the service does not know",
+      payload: () => [link("code=not-a-code&navigate_app_path=/settings")],
+      stored: "/settings",
+      exchanges: 1,
+      account: false,
+      toast: true,
+    },
   ];
   for (const row of rows) {
     it(row.name, async () => {
@@ -97,7 +192,8 @@ describe("a sign-in link", () => {
       else expect(toastError).not.toHaveBeenCalled();
       const lines = bridge.messages();
       expect(lines).toContain("[useDeepLinkAuth] handleUrl");
-      if (row.toast) expect(lines.some((l) => l.startsWith("[useDeepLinkAuth] Error handling deep link: {"))).toBe(true);
+      if (row.toast)
+        expect(lines.some((l) => l.startsWith("[useDeepLinkAuth] Error handling deep link: {"))).toBe(true);
     });
   }
 

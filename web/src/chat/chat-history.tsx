@@ -101,7 +101,12 @@ export function ChatHistoryView({
           onChange={(event) => setInputValue(event.target.value)}
           onKeyDown={onKeyDown}
         />
-        <Button size="sm" data-testid="chat-send" aria-label={t("components.chat_history.send")} onClick={onSendMessage}>
+        <Button
+          size="sm"
+          data-testid="chat-send"
+          aria-label={t("components.chat_history.send")}
+          onClick={onSendMessage}
+        >
           <SendHorizontal />
         </Button>
       </div>

@@ -36,7 +36,12 @@ describe("card texts", () => {
     { name: "add_content", args: { content: "More" }, en: "More", ko: "More" },
     { name: "list_file_tree", args: {}, en: "List file tree", ko: "파일 목록 조회" },
     { name: "create_file", args: { file_name: "plan" }, en: "Create file: plan", ko: "파일 생성 plan" },
-    { name: "read_file", args: { file_path: "notes/a.json" }, en: "Read file: notes/a.json", ko: "파일 읽기 notes/a.json" },
+    {
+      name: "read_file",
+      args: { file_path: "notes/a.json" },
+      en: "Read file: notes/a.json",
+      ko: "파일 읽기 notes/a.json",
+    },
     { name: "remove_text", args: { node_id: "n1" }, en: "Unknown function", ko: "Unknown function" },
     // While loading the arguments are empty: no name, no text.
     { name: "create_file", args: {}, en: "Create file: ", ko: "파일 생성 " },
@@ -54,7 +59,13 @@ describe("ChatHistory", () => {
   it("shows messages and cards in order, not outputs; a card spins while loading and runs its tool on every click", async () => {
     const items: ChatItem[] = [
       { content: "Read my notes", role: "user" },
-      { type: "function_call", call_id: "c1", name: "read_file", arguments: { file_path: "notes.json" }, loading: false },
+      {
+        type: "function_call",
+        call_id: "c1",
+        name: "read_file",
+        arguments: { file_path: "notes.json" },
+        loading: false,
+      },
       { type: "function_call_output", call_id: "c1", output: "SECRET OUTPUT" },
       { content: "Line one\nLine two", role: "assistant", item_id: "i1" },
       { type: "function_call", call_id: "c2", name: "create_file", arguments: {}, loading: true },
@@ -98,7 +109,9 @@ describe("ChatHistory", () => {
     expect(sent()).toEqual(sends.map((content) => ({ content, role: "user" })));
     expect(input().value).toBe(kept);
     // Enter without Shift never breaks the line; Shift+Enter and composition keep the default.
-    expect(notPrevented).toBe(!(key.key === "Enter" && !key.shiftKey && !("isComposing" in key) && !("keyCode" in key)));
+    expect(notPrevented).toBe(
+      !(key.key === "Enter" && !key.shiftKey && !("isComposing" in key) && !("keyCode" in key)),
+    );
   });
 
   it("the send button sends the trimmed text; the clear button empties the history", async () => {
@@ -114,28 +127,43 @@ describe("ChatHistory", () => {
   });
 
   it.each([
-    { failure: "429 Too Many Requests", text: "Too many requests, please try again later or upgrade your plan.", restored: "" },
-    { failure: new NoAccessTokenError(), text: "The message could not be sent: No access token found", restored: "hello" },
-  ])("a failed send ($text) shows a toast; text never added goes back to the input", async ({ failure, text, restored }) => {
-    vi.mocked(sendAgentMessage).mockRejectedValue(failure);
-    render(<ChatHistory />);
-    fireEvent.change(input(), { target: { value: "hello" } });
-    fireEvent.keyDown(input(), { key: "Enter" });
-    await flush();
-    expect(vi.mocked(toast.error).mock.calls.map(([shown]) => shown)).toEqual([text]);
-    expect(input().value).toBe(restored);
-  });
+    {
+      failure: "429 Too Many Requests",
+      text: "Too many requests, please try again later or upgrade your plan.",
+      restored: "",
+    },
+    {
+      failure: new NoAccessTokenError(),
+      text: "The message could not be sent: No access token found",
+      restored: "hello",
+    },
+  ])(
+    "a failed send ($text) shows a toast; text never added goes back to the input",
+    async ({ failure, text, restored }) => {
+      vi.mocked(sendAgentMessage).mockRejectedValue(failure);
+      render(<ChatHistory />);
+      fireEvent.change(input(), { target: { value: "hello" } });
+      fireEvent.keyDown(input(), { key: "Enter" });
+      await flush();
+      expect(vi.mocked(toast.error).mock.calls.map(([shown]) => shown)).toEqual([text]);
+      expect(input().value).toBe(restored);
+    },
+  );
 
   it("a failed tool step shows the file error's toast", async () => {
     const { OutsideWorkspaceError } = await import("@/workspace/errors");
     vi.mocked(executeFunctionCall).mockRejectedValue(new OutsideWorkspaceError("/x"));
     useMessageHistoryStore.setState({
-      messages: [{ type: "function_call", call_id: "c1", name: "create_file", arguments: { file_name: "x" }, loading: false }],
+      messages: [
+        { type: "function_call", call_id: "c1", name: "create_file", arguments: { file_name: "x" }, loading: false },
+      ],
     });
     render(<ChatHistory />);
     fireEvent.click(screen.getByTestId("function-calling-card"));
     await flush();
-    expect(vi.mocked(toast.error).mock.calls.map(([shown]) => shown)).toEqual(["This path lies outside the workspace."]);
+    expect(vi.mocked(toast.error).mock.calls.map(([shown]) => shown)).toEqual([
+      "This path lies outside the workspace.",
+    ]);
   });
 
   it("shows the Korean placeholder", async () => {

@@ -63,7 +63,12 @@ export interface FunctionCallingItemProps {
   loading: boolean;
 }
 
-export function FunctionCallingItem({ function_id, function_name, function_arguments, loading }: FunctionCallingItemProps) {
+export function FunctionCallingItem({
+  function_id,
+  function_name,
+  function_arguments,
+  loading,
+}: FunctionCallingItemProps) {
   const { t } = useTranslation();
   const onContainerClick = (event: MouseEvent<HTMLDivElement>) => {
     event.preventDefault();

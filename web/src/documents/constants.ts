@@ -9,9 +9,7 @@ function deepFreeze<T>(value: T): T {
 }
 
 /** One empty paragraph, without uuids: the content of every new document. */
-export const EMPTY_DOCUMENT: readonly DocumentElement[] = deepFreeze([
-  { type: "p", children: [{ text: "" }] },
-]);
+export const EMPTY_DOCUMENT: readonly DocumentElement[] = deepFreeze([{ type: "p", children: [{ text: "" }] }]);
 
 /** A fresh, mutable copy of the empty document. */
 export function emptyDocument(): DocumentElement[] {
@@ -31,11 +29,7 @@ export const ONBOARDING_DOCUMENT_EN: readonly DocumentElement[] = deepFreeze([
     true,
   ),
   block("p", "Give me several ideas for growing the business of Northwind Bikes.", false),
-  block(
-    "p",
-    "Select the sentence below to enter a command at the bottom. Press Enter to modify the paragraph.",
-    true,
-  ),
+  block("p", "Select the sentence below to enter a command at the bottom. Press Enter to modify the paragraph.", true),
   block(
     "p",
     "Northwind Bikes designs and builds electric bicycles for city commuters. The company is led by its founder and chief executive, Mara Lind, a former racing cyclist. Its best-known models are the Breeze city bike and the Summit cargo bike. Northwind runs a network of more than two hundred service workshops across Europe.",
@@ -77,7 +71,7 @@ export const ONBOARDING_DOCUMENT_KO: readonly DocumentElement[] = deepFreeze([
   block("p", "만들어진 문장에서 바로 Ctrl + m 을 눌러 새로운 문장을 받아보세요.", true),
   block(
     "h3",
-    "\"마라 린드는 어떻게 노스윈드 바이크를 혁신의 엔진으로 만들었나\"와 비슷한 제목을 세 개 지어 주세요. 제가 이 회사의 리더십과 혁신에 관한 글을 쓰려고 해요.",
+    '"마라 린드는 어떻게 노스윈드 바이크를 혁신의 엔진으로 만들었나"와 비슷한 제목을 세 개 지어 주세요. 제가 이 회사의 리더십과 혁신에 관한 글을 쓰려고 해요.',
     false,
   ),
   block("p", "Ctrl + P 를 눌러 명령어 메뉴를 열 수 있습니다. 파일을 저장하거나 열 수 있습니다.", true),

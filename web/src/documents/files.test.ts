@@ -116,9 +116,7 @@ describe("writing JSON document files", () => {
   });
 
   it("writes Korean and emoji as themselves, escapes quotes and lone surrogates", () => {
-    const text = serializeJsonDocument([
-      { type: "p", children: [{ text: "한글 😀 \"q\" \\ \n" }, { text: "\uD800" }] },
-    ]);
+    const text = serializeJsonDocument([{ type: "p", children: [{ text: '한글 😀 "q" \\ \n' }, { text: "\uD800" }] }]);
     expect(text).toContain("한글 😀");
     expect(text).toContain('\\"q\\" \\\\ \\n');
     expect(text).toContain("\\ud800");

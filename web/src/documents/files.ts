@@ -68,7 +68,10 @@ export function parseJsonDocument(text: string): DocumentNode[] {
   try {
     value = JSON.parse(body);
   } catch (error) {
-    throw new InvalidDocumentError(INVALID_DOCUMENT_KEYS.not_json, error instanceof Error ? error.message : String(error));
+    throw new InvalidDocumentError(
+      INVALID_DOCUMENT_KEYS.not_json,
+      error instanceof Error ? error.message : String(error),
+    );
   }
   if (isEmptyValue(value)) return emptyDocument();
   if (!Array.isArray(value)) {

@@ -44,7 +44,13 @@ describe("getFragmentText", () => {
   const doc: DocumentElement[] = [
     { type: "p", children: [{ text: "Hello " }, { text: "world", bold: true }] },
     { type: "p", children: [{ text: "Second" }] },
-    { type: "ul", children: [{ type: "li", children: [{ text: "one" }] }, { type: "li", children: [{ text: "two" }] }] },
+    {
+      type: "ul",
+      children: [
+        { type: "li", children: [{ text: "one" }] },
+        { type: "li", children: [{ text: "two" }] },
+      ],
+    },
   ];
   const editor = editorWith(doc);
 
@@ -83,11 +89,23 @@ describe("isWholeDocumentSelected", () => {
 });
 
 describe("getTextNodeAtCursor and toForwardRange", () => {
-  const doc: DocumentElement[] = [{ type: "p", children: [{ text: "a", uuid: "1" }, { text: "b", bold: true, uuid: "2" }] }];
+  const doc: DocumentElement[] = [
+    {
+      type: "p",
+      children: [
+        { text: "a", uuid: "1" },
+        { text: "b", bold: true, uuid: "2" },
+      ],
+    },
+  ];
 
   it("gives the leaf at a collapsed cursor and the first leaf of a selection", () => {
-    expect(getTextNodeAtCursor(editorWith(doc, { anchor: point([0, 1], 1), focus: point([0, 1], 1) }) as never)?.[1]).toEqual([0, 1]);
-    expect(getTextNodeAtCursor(editorWith(doc, { anchor: point([0, 1], 1), focus: point([0, 0], 0) }) as never)?.[0].uuid).toBe("1");
+    expect(
+      getTextNodeAtCursor(editorWith(doc, { anchor: point([0, 1], 1), focus: point([0, 1], 1) }) as never)?.[1],
+    ).toEqual([0, 1]);
+    expect(
+      getTextNodeAtCursor(editorWith(doc, { anchor: point([0, 1], 1), focus: point([0, 0], 0) }) as never)?.[0].uuid,
+    ).toBe("1");
     expect(getTextNodeAtCursor(editorWith(doc) as never)).toBeNull();
   });
 

@@ -78,8 +78,7 @@ export function isWholeDocumentSelected(editor: Editor): boolean {
   if (!selection || editor.children.length === 0) return false;
   if (Node.string(editor) === "") return false;
   return (
-    Point.equals(selection.anchor, Editor.start(editor, [])) &&
-    Point.equals(selection.focus, Editor.end(editor, []))
+    Point.equals(selection.anchor, Editor.start(editor, [])) && Point.equals(selection.focus, Editor.end(editor, []))
   );
 }
 

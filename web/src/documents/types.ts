@@ -5,20 +5,7 @@ import type { HistoryEditor } from "slate-history";
 import type { ReactEditor } from "slate-react";
 
 export type ElementType =
-  | "h1"
-  | "h2"
-  | "h3"
-  | "h4"
-  | "h5"
-  | "p"
-  | "ol"
-  | "ul"
-  | "li"
-  | "table"
-  | "tr"
-  | "td"
-  | "table-separator"
-  | "container";
+  "h1" | "h2" | "h3" | "h4" | "h5" | "p" | "ol" | "ul" | "li" | "table" | "tr" | "td" | "table-separator" | "container";
 
 export type MarkType = "bold" | "italic";
 

@@ -52,13 +52,55 @@ function WithTooltip({ tip, children, className }: { tip: string; children: Reac
 function CommandButtonsViewBase(props: CommandButtonsViewProps) {
   const { t, editor } = props;
   const toggles: Array<{ id: string; key: string; pressed: boolean; onClick: () => void; content: ReactNode }> = [
-    { id: "h1-button", key: "h1_button", pressed: props.isElementActive(editor, "h1"), onClick: props.onHeadingOneClick, content: "H1" },
-    { id: "h2-button", key: "h2_button", pressed: props.isElementActive(editor, "h2"), onClick: props.onHeadingTwoClick, content: "H2" },
-    { id: "h3-button", key: "h3_button", pressed: props.isElementActive(editor, "h3"), onClick: props.onHeadingThreeClick, content: "H3" },
-    { id: "unordered-list-button", key: "unordered_list_button", pressed: props.isElementActive(editor, "ul"), onClick: props.onUnorderedListClick, content: <List /> },
-    { id: "ordered-list-button", key: "ordered_list_button", pressed: props.isElementActive(editor, "ol"), onClick: props.onOrderedListClick, content: <ListOrdered /> },
-    { id: "bold-button", key: "bold_button", pressed: props.isMarkActive(editor, "bold"), onClick: props.onBoldClick, content: <Bold /> },
-    { id: "italic-button", key: "italic_button", pressed: props.isMarkActive(editor, "italic"), onClick: props.onItalicClick, content: <Italic /> },
+    {
+      id: "h1-button",
+      key: "h1_button",
+      pressed: props.isElementActive(editor, "h1"),
+      onClick: props.onHeadingOneClick,
+      content: "H1",
+    },
+    {
+      id: "h2-button",
+      key: "h2_button",
+      pressed: props.isElementActive(editor, "h2"),
+      onClick: props.onHeadingTwoClick,
+      content: "H2",
+    },
+    {
+      id: "h3-button",
+      key: "h3_button",
+      pressed: props.isElementActive(editor, "h3"),
+      onClick: props.onHeadingThreeClick,
+      content: "H3",
+    },
+    {
+      id: "unordered-list-button",
+      key: "unordered_list_button",
+      pressed: props.isElementActive(editor, "ul"),
+      onClick: props.onUnorderedListClick,
+      content: <List />,
+    },
+    {
+      id: "ordered-list-button",
+      key: "ordered_list_button",
+      pressed: props.isElementActive(editor, "ol"),
+      onClick: props.onOrderedListClick,
+      content: <ListOrdered />,
+    },
+    {
+      id: "bold-button",
+      key: "bold_button",
+      pressed: props.isMarkActive(editor, "bold"),
+      onClick: props.onBoldClick,
+      content: <Bold />,
+    },
+    {
+      id: "italic-button",
+      key: "italic_button",
+      pressed: props.isMarkActive(editor, "italic"),
+      onClick: props.onItalicClick,
+      content: <Italic />,
+    },
   ];
   return (
     <div className="command-buttons" data-testid="command-buttons">
@@ -66,7 +108,14 @@ function CommandButtonsViewBase(props: CommandButtonsViewProps) {
         <WithTooltip key={id} tip={t(`components.command_buttons.${key}.tooltip`)}>
           {/* The pressed state follows the document; a click only runs the action. */}
           {/* data-state given here too, or the tooltip's own state would stand in its place. */}
-          <Toggle data-testid={id} data-state={pressed ? "on" : "off"} size="sm" className="bg-white" pressed={pressed} onPressedChange={() => onClick()}>
+          <Toggle
+            data-testid={id}
+            data-state={pressed ? "on" : "off"}
+            size="sm"
+            className="bg-white"
+            pressed={pressed}
+            onPressedChange={() => onClick()}
+          >
             {content}
           </Toggle>
         </WithTooltip>
@@ -103,8 +152,8 @@ const PRESSED_TESTS: Array<[(editor: DocumentEditor, name: string) => boolean, s
 export function CommandButtons({ editor }: { editor: DocumentEditor }) {
   const { t } = useTranslation();
   // Read on every change and selection move; the view draws again when one of them differs.
-  const pressed = useSlateSelector(
-    (e) => PRESSED_TESTS.map(([test, name]) => (test(e as DocumentEditor, name) ? "1" : "0")).join(""),
+  const pressed = useSlateSelector((e) =>
+    PRESSED_TESTS.map(([test, name]) => (test(e as DocumentEditor, name) ? "1" : "0")).join(""),
   );
   const isActive = useMemo(() => {
     const states = new Map(PRESSED_TESTS.map(([, name], i) => [name, pressed[i] === "1"]));

@@ -174,7 +174,9 @@ describe("CommandMenu", () => {
     expect(replaceContentCommand).not.toHaveBeenCalled();
     expect(screen.queryByTestId("command-menu-list") === null).toBe(sends);
     // The line goes as typed, blanks included.
-    expect(vi.mocked(sendAgentMessage).mock.calls).toEqual(sends ? [[{ content: "  Rewrite naturally", role: "user" }]] : []);
+    expect(vi.mocked(sendAgentMessage).mock.calls).toEqual(
+      sends ? [[{ content: "  Rewrite naturally", role: "user" }]] : [],
+    );
     expect(toast.error).not.toHaveBeenCalled();
     if (sends) {
       press({ key: "p", ctrlKey: true });
@@ -201,6 +203,9 @@ describe("CommandMenu", () => {
     fireEvent.change(input(), { target: { value: "Rewrite naturally" } });
     await flush();
     fireEvent.keyDown(input(), { key: "Enter" });
-    expect(replaceContentCommand).toHaveBeenCalledWith(expect.anything(), translationEn.prompts.rewrite_naturally.instruction);
+    expect(replaceContentCommand).toHaveBeenCalledWith(
+      expect.anything(),
+      translationEn.prompts.rewrite_naturally.instruction,
+    );
   });
 });

@@ -72,7 +72,10 @@ describe("thread dividers", () => {
     const cell = (t: string) => ({ type: "td", children: [{ text: t }] });
     const doc = [
       p("a".repeat(310)),
-      { type: "ul", children: [{ type: "li", children: [{ text: "b".repeat(250) }, { text: "c".repeat(180), bold: true }] }] },
+      {
+        type: "ul",
+        children: [{ type: "li", children: [{ text: "b".repeat(250) }, { text: "c".repeat(180), bold: true }] }],
+      },
       { type: "table", children: [{ type: "tr", children: [cell("d".repeat(499)), cell("e".repeat(2))] }] },
       p("f".repeat(1500)),
       p(""),
@@ -82,7 +85,9 @@ describe("thread dividers", () => {
     const check = () => {
       for (const [node, path] of Node.nodes(editor)) {
         if (!Text.isText(node)) continue;
-        expect(offsets(getThreadDividerDecorations(node, path, editor)), path.join()).toEqual(naiveDividerOffsets(editor, path));
+        expect(offsets(getThreadDividerDecorations(node, path, editor)), path.join()).toEqual(
+          naiveDividerOffsets(editor, path),
+        );
       }
     };
     check();
@@ -113,7 +118,9 @@ describe("the hint after the cursor", () => {
   it("is only drawn in the leaf the cursor stands in, and draws each of the four hints", () => {
     const editor = editorWith([p("abcd"), p("efgh")], { anchor: at([0, 0], 4), focus: at([0, 0], 4) });
     expect(getRandomTipDecorations(leafAt(editor, [1, 0]), [1, 0], editor)).toEqual([]);
-    const tips = [0, 0.3, 0.6, 0.99].map((r) => getRandomTipDecorations(leafAt(editor, [0, 0]), [0, 0], editor, () => r)[0].tip);
+    const tips = [0, 0.3, 0.6, 0.99].map(
+      (r) => getRandomTipDecorations(leafAt(editor, [0, 0]), [0, 0], editor, () => r)[0].tip,
+    );
     expect(tips).toEqual(RANDOM_TIP_KEYS.map((key) => i18n.t(key)));
     expect(tips[0]).toBe("⌘ + M Insert contents");
   });
@@ -159,7 +166,11 @@ describe("revisions", () => {
       revision("replace_text", { node_id: "u1", text: "hi", comment: "shorter" }),
       { replacing_text: { value: "hi", function_id: "call-1", comment: "shorter" } },
     ],
-    ["add_question", revision("add_question", { node_id: "u1", question: "Why?" }), { question: { value: "Why?", function_id: "call-1" } }],
+    [
+      "add_question",
+      revision("add_question", { node_id: "u1", question: "Why?" }),
+      { question: { value: "Why?", function_id: "call-1" } },
+    ],
     ["remove_text", revision("remove_text", { node_id: "u1" }), null],
   ];
   it.each(cases)("%s over the node's whole text", (_name, record, member) => {
@@ -188,10 +199,42 @@ describe("revisions", () => {
 
   it.each<[string, Array<[string, string, Record<string, unknown>]>, string | null, string | null]>([
     // name, revisions in order (id, tool, arguments), the member shown, the member shown once the first is gone
-    ["two replacements", [["r1", "replace_text", { text: "one" }], ["r2", "replace_text", { text: "two" }]], "replacing_text:r1", "replacing_text:r2"],
-    ["a question before a replacement", [["q1", "add_question", { question: "?" }], ["r2", "replace_text", { text: "two" }]], "question:q1", "replacing_text:r2"],
-    ["a removal before a replacement", [["x1", "remove_text", {}], ["r2", "replace_text", { text: "two" }]], null, "replacing_text:r2"],
-    ["a replacement before a question", [["r1", "replace_text", { text: "one" }], ["q2", "add_question", { question: "?" }]], "replacing_text:r1", "question:q2"],
+    [
+      "two replacements",
+      [
+        ["r1", "replace_text", { text: "one" }],
+        ["r2", "replace_text", { text: "two" }],
+      ],
+      "replacing_text:r1",
+      "replacing_text:r2",
+    ],
+    [
+      "a question before a replacement",
+      [
+        ["q1", "add_question", { question: "?" }],
+        ["r2", "replace_text", { text: "two" }],
+      ],
+      "question:q1",
+      "replacing_text:r2",
+    ],
+    [
+      "a removal before a replacement",
+      [
+        ["x1", "remove_text", {}],
+        ["r2", "replace_text", { text: "two" }],
+      ],
+      null,
+      "replacing_text:r2",
+    ],
+    [
+      "a replacement before a question",
+      [
+        ["r1", "replace_text", { text: "one" }],
+        ["q2", "add_question", { question: "?" }],
+      ],
+      "replacing_text:r1",
+      "question:q2",
+    ],
   ])("with %s, the first revision of the node decides its mark", (_name, list, first, then) => {
     const store = useRevisionListStore.getState();
     store.clearRevisions();
@@ -216,7 +259,11 @@ describe("revisions", () => {
     useRevisionListStore.setState({
       revisions: [
         revision("add_question", { node_id: "u1", question: "Why?" }),
-        { ...revision("replace_text", { node_id: "u1", text: "hi", comment: "" }), function_id: "b-1", file_path: "/ws/b.json" },
+        {
+          ...revision("replace_text", { node_id: "u1", text: "hi", comment: "" }),
+          function_id: "b-1",
+          file_path: "/ws/b.json",
+        },
       ],
     });
     const entry = (e: Editor): [Node, Path] => [e.children[0], [0]];

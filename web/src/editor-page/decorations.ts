@@ -150,4 +150,3 @@ export function useEditorDecorateCallback(editor: DocumentEditor): (entry: NodeE
     [editor, anchor, focus, file_path, revisions],
   );
 }
-

@@ -86,8 +86,7 @@ export function EditorElement({ attributes, children, element }: RenderElementPr
   });
   const ref = useMemo(() => mergeRefs<HTMLElement>(attributes.ref, setNodeRef), [attributes.ref, setNodeRef]);
   const dragged = active?.data.current as Partial<BadgeDragData> | undefined;
-  const preview: ReactNode =
-    isOver && dragged?.node_type ? <DropPreviewSkeleton nodeType={dragged.node_type} /> : null;
+  const preview: ReactNode = isOver && dragged?.node_type ? <DropPreviewSkeleton nodeType={dragged.node_type} /> : null;
   const expiring = node.expires_in ? "expires_in" : undefined;
   const own = { ...attributes, ref, "data-uuid": node.uuid };
   const content = (
@@ -99,19 +98,47 @@ export function EditorElement({ attributes, children, element }: RenderElementPr
 
   switch (node.type) {
     case "h1":
-      return <h1 {...own} className={cn(typographyH1, expiring)}>{content}</h1>;
+      return (
+        <h1 {...own} className={cn(typographyH1, expiring)}>
+          {content}
+        </h1>
+      );
     case "h2":
-      return <h2 {...own} className={cn(typographyH2, expiring)}>{content}</h2>;
+      return (
+        <h2 {...own} className={cn(typographyH2, expiring)}>
+          {content}
+        </h2>
+      );
     case "h3":
-      return <h3 {...own} className={cn(typographyH3, expiring)}>{content}</h3>;
+      return (
+        <h3 {...own} className={cn(typographyH3, expiring)}>
+          {content}
+        </h3>
+      );
     case "p":
-      return <p {...own} className={cn("leading-7 [&:not(:first-child)]:mt-1", expiring)}>{content}</p>;
+      return (
+        <p {...own} className={cn("leading-7 [&:not(:first-child)]:mt-1", expiring)}>
+          {content}
+        </p>
+      );
     case "ol":
-      return <ol {...own} className={cn("list-decimal my-4", expiring)}>{content}</ol>;
+      return (
+        <ol {...own} className={cn("list-decimal my-4", expiring)}>
+          {content}
+        </ol>
+      );
     case "ul":
-      return <ul {...own} className={cn("list-disc my-4", expiring)}>{content}</ul>;
+      return (
+        <ul {...own} className={cn("list-disc my-4", expiring)}>
+          {content}
+        </ul>
+      );
     case "li":
-      return <li {...own} className={cn("ml-4", expiring)}>{content}</li>;
+      return (
+        <li {...own} className={cn("ml-4", expiring)}>
+          {content}
+        </li>
+      );
     case "table":
       return (
         <Table {...own} className={cn("my-4", expiring)}>
@@ -119,9 +146,17 @@ export function EditorElement({ attributes, children, element }: RenderElementPr
         </Table>
       );
     case "tr":
-      return <TableRow {...own} className={expiring}>{content}</TableRow>;
+      return (
+        <TableRow {...own} className={expiring}>
+          {content}
+        </TableRow>
+      );
     case "td":
-      return <TableCell {...own} className={expiring}>{content}</TableCell>;
+      return (
+        <TableCell {...own} className={expiring}>
+          {content}
+        </TableCell>
+      );
     case "table-separator":
       // The framework still needs the element's text in the page; it is hidden.
       return (
@@ -130,6 +165,10 @@ export function EditorElement({ attributes, children, element }: RenderElementPr
         </div>
       );
     default:
-      return <div {...attributes} ref={ref}>{content}</div>;
+      return (
+        <div {...attributes} ref={ref}>
+          {content}
+        </div>
+      );
   }
 }

@@ -6,7 +6,11 @@ afterEach(cleanup);
 
 function draw(leaf: Partial<LeafRecord>) {
   const { container } = render(
-    <EditorLeaf attributes={{ "data-slate-leaf": true }} leaf={{ text: "abc", ...leaf } as never} text={{ text: "abc" }}>
+    <EditorLeaf
+      attributes={{ "data-slate-leaf": true }}
+      leaf={{ text: "abc", ...leaf } as never}
+      text={{ text: "abc" }}
+    >
       <span data-testid="content">abc</span>
     </EditorLeaf>,
   );
@@ -47,7 +51,11 @@ describe("leaf drawing", () => {
   });
 
   it("draws a replacement as the plain text followed by its trigger, and a question's trigger before the content", () => {
-    const replacing = draw({ bold: true, italic: true, replacing_text: { value: "abd", function_id: "f1", comment: "c" } });
+    const replacing = draw({
+      bold: true,
+      italic: true,
+      replacing_text: { value: "abd", function_id: "f1", comment: "c" },
+    });
     expect(replacing.querySelector("strong, em")).toBeNull();
     const wrapper = replacing.firstElementChild as HTMLElement;
     expect(wrapper.className).toContain("relative");
@@ -61,11 +69,31 @@ describe("leaf drawing", () => {
   });
 
   it.each<[string, number, Partial<LeafRecord>]>([
-    ["the hint's empty piece at the end of a replaced leaf", 0, { text: "", tip: "hint", replacing_text: { value: "x", function_id: "f", comment: "" } }],
-    ["the hint's empty piece at the end of a questioned leaf", 0, { text: "", tip: "hint", question: { value: "Why?", function_id: "f" } }],
-    ["a divider's empty piece inside a replaced leaf", 0, { text: "", divider: true, replacing_text: { value: "x", function_id: "f", comment: "" } }],
-    ["an empty replaced leaf with nothing else on it", 1, { text: "", replacing_text: { value: "x", function_id: "f", comment: "" } }],
-    ["a questioned piece with text that also carries the hint", 1, { text: "abc", tip: "hint", question: { value: "Why?", function_id: "f" } }],
+    [
+      "the hint's empty piece at the end of a replaced leaf",
+      0,
+      { text: "", tip: "hint", replacing_text: { value: "x", function_id: "f", comment: "" } },
+    ],
+    [
+      "the hint's empty piece at the end of a questioned leaf",
+      0,
+      { text: "", tip: "hint", question: { value: "Why?", function_id: "f" } },
+    ],
+    [
+      "a divider's empty piece inside a replaced leaf",
+      0,
+      { text: "", divider: true, replacing_text: { value: "x", function_id: "f", comment: "" } },
+    ],
+    [
+      "an empty replaced leaf with nothing else on it",
+      1,
+      { text: "", replacing_text: { value: "x", function_id: "f", comment: "" } },
+    ],
+    [
+      "a questioned piece with text that also carries the hint",
+      1,
+      { text: "abc", tip: "hint", question: { value: "Why?", function_id: "f" } },
+    ],
   ])("%s draws %i revision triggers", (_name, count, leaf) => {
     const outer = draw(leaf);
     expect(outer.querySelectorAll('[data-slot="popover-trigger"]')).toHaveLength(count);

@@ -70,7 +70,11 @@ export function ZorviEditor() {
   // The loading indicator's stream is followed here while the page is shown.
   useLoadingIndicatorStream();
   if (editor === null) {
-    return failed ? <p className="text-sm text-muted-foreground">{t("components.zorvi_editor.index.load_failed")}</p> : <Spinner />;
+    return failed ? (
+      <p className="text-sm text-muted-foreground">{t("components.zorvi_editor.index.load_failed")}</p>
+    ) : (
+      <Spinner />
+    );
   }
   return <EditorView editor={editor} />;
 }

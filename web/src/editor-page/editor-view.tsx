@@ -47,7 +47,13 @@ export function tipPlace(editor: Editor): string {
   return path.join(",");
 }
 
-export function ZorviEditorComponent({ editor, initial_value, onKeyDown, onKeyUp, decorateCallback }: ZorviEditorComponentProps) {
+export function ZorviEditorComponent({
+  editor,
+  initial_value,
+  onKeyDown,
+  onKeyUp,
+  decorateCallback,
+}: ZorviEditorComponentProps) {
   editor.getChunkSize = (node) => (Editor.isEditor(node) ? TOP_LEVEL_CHUNK_SIZE : null);
   return (
     <Slate key={editor.file_path} editor={editor} initialValue={initial_value as DocumentEditor["children"]}>
@@ -56,7 +62,12 @@ export function ZorviEditorComponent({ editor, initial_value, onKeyDown, onKeyUp
   );
 }
 
-function EditorSurface({ editor, onKeyDown, onKeyUp, decorateCallback }: Omit<ZorviEditorComponentProps, "initial_value">) {
+function EditorSurface({
+  editor,
+  onKeyDown,
+  onKeyUp,
+  decorateCallback,
+}: Omit<ZorviEditorComponentProps, "initial_value">) {
   const { t } = useTranslation();
   // The hint after the cursor follows the cursor from leaf to leaf.
   const place = useSlateSelector(tipPlace);

@@ -61,9 +61,37 @@ afterEach(() => {
 
 describe("word diff", () => {
   it.each([
-    ["each Hangul syllable is a token", "감사합니다", "감사드립니다", [["common", "감사"], ["removed", "합"], ["added", "드립"], ["common", "니다"]]],
-    ["Latin words are tokens, blanks go with them", "Hello big world", "Hello small world", [["common", "Hello "], ["removed", "big"], ["added", "small"], ["common", " world"]]],
-    ["case matters", "Word", "word", [["removed", "Word"], ["added", "word"]]],
+    [
+      "each Hangul syllable is a token",
+      "감사합니다",
+      "감사드립니다",
+      [
+        ["common", "감사"],
+        ["removed", "합"],
+        ["added", "드립"],
+        ["common", "니다"],
+      ],
+    ],
+    [
+      "Latin words are tokens, blanks go with them",
+      "Hello big world",
+      "Hello small world",
+      [
+        ["common", "Hello "],
+        ["removed", "big"],
+        ["added", "small"],
+        ["common", " world"],
+      ],
+    ],
+    [
+      "case matters",
+      "Word",
+      "word",
+      [
+        ["removed", "Word"],
+        ["added", "word"],
+      ],
+    ],
     ["equal texts are one common part", "같은 글", "같은 글", [["common", "같은 글"]]],
   ])("%s", (_name, oldText, newText, expected) => {
     const { container } = render(<WordDiff oldText={oldText} newText={newText} />);
@@ -85,11 +113,23 @@ describe("revision popovers", () => {
     const args = { node_id: "n1", text: "감사드립니다", comment: "more polite", file_path: "/ws/a.json" };
     store.addRevision("f1", "replace_text", args, "/ws/a.json");
     store.addRevision("f1", "replace_text", args, "/ws/a.json");
-    render(<ReplaceTextRevisionPopover original_text="감사합니다" replacing_text="감사드립니다" comment="more polite" function_id="f1" />);
+    render(
+      <ReplaceTextRevisionPopover
+        original_text="감사합니다"
+        replacing_text="감사드립니다"
+        comment="more polite"
+        function_id="f1"
+      />,
+    );
     fireEvent.click(document.querySelector('[data-slot="popover-trigger"]')!);
     const content = await screen.findByText("more polite");
     const popover = content.closest('[data-slot="popover-content"]')!;
-    expect(parts(popover)).toEqual([["common", "감사"], ["removed", "합"], ["added", "드립"], ["common", "니다"]]);
+    expect(parts(popover)).toEqual([
+      ["common", "감사"],
+      ["removed", "합"],
+      ["added", "드립"],
+      ["common", "니다"],
+    ]);
     fireEvent.click(popover.querySelector(".lucide-check")!);
     expect(useRevisionsStore.getState().revisions).toEqual([]);
     await waitFor(() => expect(Node.string(a)).toBe("감사드립니다"));
@@ -99,7 +139,9 @@ describe("revision popovers", () => {
 
   it("reject drops the revision and leaves the text", async () => {
     const a = openEditor("/ws/a.json", "Hello");
-    useRevisionsStore.getState().addRevision("f1", "replace_text", { node_id: "n1", text: "Hi", file_path: "/ws/a.json" }, "/ws/a.json");
+    useRevisionsStore
+      .getState()
+      .addRevision("f1", "replace_text", { node_id: "n1", text: "Hi", file_path: "/ws/a.json" }, "/ws/a.json");
     render(<ReplaceTextRevisionPopover original_text="Hello" replacing_text="Hi" comment="shorter" function_id="f1" />);
     fireEvent.click(document.querySelector('[data-slot="popover-trigger"]')!);
     fireEvent.click((await screen.findByText("shorter")).parentElement!.querySelector(".lucide-x")!);
@@ -115,28 +157,50 @@ describe("revision popovers", () => {
   });
 
   it.each([
-    ["a path outside the workspace", "en", "/ws/../etc/a.json", "n1", "", "The suggested change could not be applied: "],
+    [
+      "a path outside the workspace",
+      "en",
+      "/ws/../etc/a.json",
+      "n1",
+      "",
+      "The suggested change could not be applied: ",
+    ],
     ["no workspace folder", "en", "/ws/a.json", "n1", "none", "The suggested change could not be applied: "],
-    ["a node that is gone", "en", "/ws/a.json", "gone", "",
-      "The suggested change could not be applied: The text this suggestion was made for is no longer in the document."],
-    ["a node that is gone", "ko", "/ws/a.json", "gone", "",
-      "제안된 수정을 적용하지 못했습니다: 이 제안이 가리키던 텍스트가 더 이상 문서에 없습니다."],
-  ])("a failed accept with %s (%s) changes nothing, is logged and shown", async (_name, language, file_path, node_id, workspace, toastStart) => {
-    await i18n.changeLanguage(language);
-    const a = openEditor("/ws/a.json", "Hello");
-    if (workspace === "none") useWorkspaceStore.setState({ workspace_path: "" });
-    useRevisionsStore.getState().addRevision("f1", "replace_text", { node_id, text: "Hi", file_path }, "/ws/a.json");
-    acceptRevision("f1");
-    expect(useRevisionsStore.getState().revisions).toEqual([]);
-    await waitFor(() => expect(toastError).toHaveBeenCalledTimes(1));
-    // A text ending in ": " is the start of a toast that goes on with the reason.
-    const shown = String(toastError.mock.calls[0][0]);
-    if (toastStart.endsWith(": ")) expect(shown.length).toBeGreaterThan(toastStart.length);
-    else expect(shown).toBe(toastStart);
-    expect(shown.startsWith(toastStart)).toBe(true);
-    expect(native.logs(5).some((line) => line.startsWith("[acceptRevision] error: "))).toBe(true);
-    expect(Node.string(a)).toBe("Hello");
-  });
+    [
+      "a node that is gone",
+      "en",
+      "/ws/a.json",
+      "gone",
+      "",
+      "The suggested change could not be applied: The text this suggestion was made for is no longer in the document.",
+    ],
+    [
+      "a node that is gone",
+      "ko",
+      "/ws/a.json",
+      "gone",
+      "",
+      "제안된 수정을 적용하지 못했습니다: 이 제안이 가리키던 텍스트가 더 이상 문서에 없습니다.",
+    ],
+  ])(
+    "a failed accept with %s (%s) changes nothing, is logged and shown",
+    async (_name, language, file_path, node_id, workspace, toastStart) => {
+      await i18n.changeLanguage(language);
+      const a = openEditor("/ws/a.json", "Hello");
+      if (workspace === "none") useWorkspaceStore.setState({ workspace_path: "" });
+      useRevisionsStore.getState().addRevision("f1", "replace_text", { node_id, text: "Hi", file_path }, "/ws/a.json");
+      acceptRevision("f1");
+      expect(useRevisionsStore.getState().revisions).toEqual([]);
+      await waitFor(() => expect(toastError).toHaveBeenCalledTimes(1));
+      // A text ending in ": " is the start of a toast that goes on with the reason.
+      const shown = String(toastError.mock.calls[0][0]);
+      if (toastStart.endsWith(": ")) expect(shown.length).toBeGreaterThan(toastStart.length);
+      else expect(shown).toBe(toastStart);
+      expect(shown.startsWith(toastStart)).toBe(true);
+      expect(native.logs(5).some((line) => line.startsWith("[acceptRevision] error: "))).toBe(true);
+      expect(Node.string(a)).toBe("Hello");
+    },
+  );
 
   it("accept of an unknown revision does nothing", () => {
     acceptRevision("missing");
@@ -150,7 +214,11 @@ describe("executeFunctionCall", () => {
     await executeFunctionCall("add_question", { node_id: "n1", question: "Why?", file_path: "/ws/a.json" }, "c1");
     expect(a.children.map((n) => Node.string(n))).toEqual(["Why?", "Hello"]);
     for (const name of ["remove_text", "add_content", "unknown"]) {
-      await executeFunctionCall(name, { node_id: "n1", content: "x", position: "after", file_path: "/ws/a.json" }, "c2");
+      await executeFunctionCall(
+        name,
+        { node_id: "n1", content: "x", position: "after", file_path: "/ws/a.json" },
+        "c2",
+      );
     }
     expect(a.children.map((n) => Node.string(n))).toEqual(["Why?", "Hello"]);
   });

@@ -109,7 +109,11 @@ export function ReplaceTextRevisionPopover({
             role="button"
             onClick={() => acceptRevision(function_id)}
           />
-          <X className="size-4 cursor-pointer hover:text-red-500" role="button" onClick={() => rejectRevision(function_id)} />
+          <X
+            className="size-4 cursor-pointer hover:text-red-500"
+            role="button"
+            onClick={() => rejectRevision(function_id)}
+          />
         </div>
       </PopoverContent>
     </Popover>

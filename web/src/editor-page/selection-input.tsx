@@ -20,7 +20,13 @@ export interface SelectionInputViewProps {
   prompt: string;
 }
 
-export function SelectionInputView({ t, show_prompt_input, onInputChange, onInputKeyDown, prompt }: SelectionInputViewProps) {
+export function SelectionInputView({
+  t,
+  show_prompt_input,
+  onInputChange,
+  onInputKeyDown,
+  prompt,
+}: SelectionInputViewProps) {
   return (
     <div data-testid="selection-input" className={cn("selection-input-container", show_prompt_input && "active")}>
       <Input

@@ -38,7 +38,18 @@ const key = (init: KeyboardEventInit & { keyCode: number }) => {
 describe("hotkey table", () => {
   it("lists the twelve shortcuts in order", () => {
     expect([...SHORTCUTS.keys()]).toEqual([
-      "mod+b", "mod+i", "mod+m", "mod+k", "shift+tab", "mod+r", "mod+shift+r", "mod+1", "mod+2", "mod+3", "mod+7", "mod+8",
+      "mod+b",
+      "mod+i",
+      "mod+m",
+      "mod+k",
+      "shift+tab",
+      "mod+r",
+      "mod+shift+r",
+      "mod+1",
+      "mod+2",
+      "mod+3",
+      "mod+7",
+      "mod+8",
     ]);
   });
 
@@ -67,7 +78,10 @@ describe("hotkey table", () => {
 });
 
 describe("key handler", () => {
-  const reactEvent = (native: KeyboardEvent) => ({ nativeEvent: native, preventDefault: () => native.preventDefault() });
+  const reactEvent = (native: KeyboardEvent) => ({
+    nativeEvent: native,
+    preventDefault: () => native.preventDefault(),
+  });
 
   it("prevents the default of a shortcut key and hands its action to the dispatcher", () => {
     const dispatch = vi.fn();

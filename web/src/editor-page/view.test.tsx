@@ -74,13 +74,23 @@ afterEach(() => {
 
 describe("toolbar", () => {
   const TOGGLES = [
-    "h1-button", "h2-button", "h3-button", "unordered-list-button", "ordered-list-button", "bold-button", "italic-button",
+    "h1-button",
+    "h2-button",
+    "h3-button",
+    "unordered-list-button",
+    "ordered-list-button",
+    "bold-button",
+    "italic-button",
   ];
   const pressed = () => TOGGLES.filter((id) => screen.getByTestId(id).getAttribute("data-state") === "on");
 
   it("holds seven toggles, a separator and the thread button, in order", () => {
     const editor = makeEditor([p("x")]);
-    render(<Surface editor={editor}><CommandButtons editor={editor} /></Surface>);
+    render(
+      <Surface editor={editor}>
+        <CommandButtons editor={editor} />
+      </Surface>,
+    );
     const bar = screen.getByTestId("command-buttons");
     const ids = [...bar.children].map((c) => c.getAttribute("data-testid") ?? c.className);
     expect(ids).toEqual([...TOGGLES, "command-buttons-separator", "thread-normalizer-button"]);
@@ -95,15 +105,31 @@ describe("toolbar", () => {
       { type: "ul", children: [li("item")] },
       p("end", {}),
     ]);
-    render(<Surface editor={editor}><CommandButtons editor={editor} /></Surface>);
+    render(
+      <Surface editor={editor}>
+        <CommandButtons editor={editor} />
+      </Surface>,
+    );
     expect(pressed()).toEqual([]);
     const cases: Array<[string, () => void, string[]]> = [
-      ["h1 and paragraph", () => Transforms.select(editor, { anchor: { path: [0, 0], offset: 1 }, focus: { path: [1, 0], offset: 2 } }), ["h1-button"]],
-      ["cursor in a list item", () => Transforms.select(editor, { path: [2, 0, 0], offset: 1 }), ["unordered-list-button"]],
-      ["bold text", () => {
-        Transforms.select(editor, Editor.range(editor, [3]));
-        Editor.addMark(editor, "bold", true);
-      }, ["bold-button"]],
+      [
+        "h1 and paragraph",
+        () => Transforms.select(editor, { anchor: { path: [0, 0], offset: 1 }, focus: { path: [1, 0], offset: 2 } }),
+        ["h1-button"],
+      ],
+      [
+        "cursor in a list item",
+        () => Transforms.select(editor, { path: [2, 0, 0], offset: 1 }),
+        ["unordered-list-button"],
+      ],
+      [
+        "bold text",
+        () => {
+          Transforms.select(editor, Editor.range(editor, [3]));
+          Editor.addMark(editor, "bold", true);
+        },
+        ["bold-button"],
+      ],
       ["no selection", () => Transforms.deselect(editor), []],
     ];
     for (const [name, move, expected] of cases) {
@@ -114,7 +140,11 @@ describe("toolbar", () => {
 
   it("runs the toggle's action on click and the thread button turns thread mode on and off", async () => {
     const editor = makeEditor([p("x")]);
-    render(<Surface editor={editor}><CommandButtons editor={editor} /></Surface>);
+    render(
+      <Surface editor={editor}>
+        <CommandButtons editor={editor} />
+      </Surface>,
+    );
     await act(async () => Transforms.select(editor, Editor.range(editor, [0])));
     await act(async () => fireEvent.click(screen.getByTestId("h2-button")));
     expect((editor.children[0] as DocumentElement).type).toBe("h2");
@@ -131,7 +161,8 @@ describe("toolbar", () => {
 
 describe("selection prompt", () => {
   const doc = () => [p("hello"), p("world")];
-  const type = (text: string) => fireEvent.change(screen.getByPlaceholderText("Make it more natural ↵"), { target: { value: text } });
+  const type = (text: string) =>
+    fireEvent.change(screen.getByPlaceholderText("Make it more natural ↵"), { target: { value: text } });
   const enter = () => fireEvent.keyDown(screen.getByPlaceholderText("Make it more natural ↵"), { key: "Enter" });
   beforeEach(() => {
     vi.mocked(replaceContentCommand).mockClear();
@@ -140,7 +171,11 @@ describe("selection prompt", () => {
 
   it("does nothing without a stored selection, and keeps the typed text", () => {
     const editor = makeEditor(doc());
-    render(<Surface editor={editor}><SelectionInput editor={editor} /></Surface>);
+    render(
+      <Surface editor={editor}>
+        <SelectionInput editor={editor} />
+      </Surface>,
+    );
     expect(screen.getByTestId("selection-input").classList.contains("active")).toBe(false);
     type("shorter");
     enter();
@@ -151,7 +186,11 @@ describe("selection prompt", () => {
 
   it("rewrites the whole document when all of it is selected", () => {
     const editor = makeEditor(doc());
-    render(<Surface editor={editor}><SelectionInput editor={editor} /></Surface>);
+    render(
+      <Surface editor={editor}>
+        <SelectionInput editor={editor} />
+      </Surface>,
+    );
     act(() => {
       Transforms.select(editor, Editor.start(editor, []));
       Transforms.select(editor, { anchor: Editor.start(editor, []), focus: Editor.end(editor, []) });
@@ -166,7 +205,11 @@ describe("selection prompt", () => {
 
   it("rewrites the stored part, with the prompt as typed, also an empty one", () => {
     const editor = makeEditor(doc());
-    render(<Surface editor={editor}><SelectionInput editor={editor} /></Surface>);
+    render(
+      <Surface editor={editor}>
+        <SelectionInput editor={editor} />
+      </Surface>,
+    );
     const range = { anchor: { path: [0, 0], offset: 1 }, focus: { path: [1, 0], offset: 2 } };
     act(() => {
       Transforms.select(editor, Editor.start(editor, []));
@@ -182,8 +225,16 @@ describe("selection prompt", () => {
 
   it("hides for a selection stored in another document", () => {
     const editor = makeEditor(doc());
-    render(<Surface editor={editor}><SelectionInput editor={editor} /></Surface>);
-    act(() => useSelectionStore.getState().setSelection({ path: [0, 0], offset: 0 }, { path: [0, 0], offset: 4 }, "/ws/other.json"));
+    render(
+      <Surface editor={editor}>
+        <SelectionInput editor={editor} />
+      </Surface>,
+    );
+    act(() =>
+      useSelectionStore
+        .getState()
+        .setSelection({ path: [0, 0], offset: 0 }, { path: [0, 0], offset: 4 }, "/ws/other.json"),
+    );
     expect(screen.getByTestId("selection-input").classList.contains("active")).toBe(false);
   });
 });
@@ -197,8 +248,20 @@ describe("element rendering", () => {
     ["p", p("t", { uuid: "u" }), "p", "leading-7 [&:not(:first-child)]:mt-1", true],
     ["ol", { type: "ol", uuid: "u", children: [li("t")] }, "ol", "list-decimal my-4", true],
     ["ul", { type: "ul", uuid: "u", children: [li("t")] }, "ul", "list-disc my-4", true],
-    ["table", { type: "table", uuid: "u", children: [{ type: "tr", children: [{ type: "td", children: [{ text: "t" }] }] }] }, "table", "w-full caption-bottom text-sm my-4", true],
-    ["table-separator", { type: "table-separator", uuid: "u", children: [{ text: "" }] }, "div", "border-t border-gray-300 my-2", true],
+    [
+      "table",
+      { type: "table", uuid: "u", children: [{ type: "tr", children: [{ type: "td", children: [{ text: "t" }] }] }] },
+      "table",
+      "w-full caption-bottom text-sm my-4",
+      true,
+    ],
+    [
+      "table-separator",
+      { type: "table-separator", uuid: "u", children: [{ text: "" }] },
+      "div",
+      "border-t border-gray-300 my-2",
+      true,
+    ],
     ["h4", { type: "h4", uuid: "u", expires_in: 5, children: [{ text: "t" }] }, "div", null, false],
     ["h5", { type: "h5", uuid: "u", children: [{ text: "t" }] }, "div", null, false],
     ["container", { type: "container", uuid: "u", expires_in: 5, children: [p("t")] }, "div", null, false],
@@ -217,7 +280,10 @@ describe("element rendering", () => {
 
   it("gives rows and cells the kit's row and cell, and a list item its class", () => {
     const editor = makeEditor([
-      { type: "table", children: [{ type: "tr", uuid: "r", children: [{ type: "td", uuid: "c", children: [{ text: "t" }] }] }] },
+      {
+        type: "table",
+        children: [{ type: "tr", uuid: "r", children: [{ type: "td", uuid: "c", children: [{ text: "t" }] }] }],
+      },
       { type: "ul", children: [{ type: "li", uuid: "l", children: [{ text: "i" }] }] },
     ]);
     render(<Surface editor={editor} />);
@@ -227,9 +293,15 @@ describe("element rendering", () => {
   });
 
   it("carries the class expires_in exactly while the element has a non-zero expires_in", () => {
-    const editor = makeEditor([p("a", { uuid: "a", expires_in: 3000 }), p("b", { uuid: "b", expires_in: 0 }), p("c", { uuid: "c" })]);
+    const editor = makeEditor([
+      p("a", { uuid: "a", expires_in: 3000 }),
+      p("b", { uuid: "b", expires_in: 0 }),
+      p("c", { uuid: "c" }),
+    ]);
     render(<Surface editor={editor} />);
-    const expiring = ["a", "b", "c"].map((u) => document.querySelector(`[data-uuid="${u}"]`)!.classList.contains("expires_in"));
+    const expiring = ["a", "b", "c"].map((u) =>
+      document.querySelector(`[data-uuid="${u}"]`)!.classList.contains("expires_in"),
+    );
     expect(expiring).toEqual([true, false, false]);
   });
 
@@ -252,7 +324,11 @@ describe("element rendering", () => {
 
 describe("content badges", () => {
   it("lists the three badges in order with their labels", () => {
-    render(<DndContext><ContentBadgeBar /></DndContext>);
+    render(
+      <DndContext>
+        <ContentBadgeBar />
+      </DndContext>,
+    );
     const labels = [...document.querySelectorAll('[data-slot="badge"]')].map((b) => b.textContent);
     expect(labels).toEqual(["Title with Hooking", "Title as Question?", "Short Paragraph"]);
   });
@@ -272,7 +348,10 @@ describe("content badges", () => {
     // No badge data, or no target: nothing happens.
     const before = JSON.stringify(editor.children);
     drop([0], { some: "thing" });
-    handleBadgeDrop(editor, { active: { data: { current: { node_type: "h1", instruction: "x", preview_text: "y" } } } as never, over: null });
+    handleBadgeDrop(editor, {
+      active: { data: { current: { node_type: "h1", instruction: "x", preview_text: "y" } } } as never,
+      over: null,
+    });
     expect(JSON.stringify(editor.children)).toBe(before);
   });
 });
@@ -343,7 +422,10 @@ describe("editor page", () => {
   });
 
   it("draws a trigger at each leaf of a revised node once the revision arrives, and drops it with the revision", async () => {
-    const editor = makeEditor([p("keep"), { type: "p", uuid: "n1", children: [{ text: "bold", bold: true }, { text: " plain" }] }], "/ws/r.json");
+    const editor = makeEditor(
+      [p("keep"), { type: "p", uuid: "n1", children: [{ text: "bold", bold: true }, { text: " plain" }] }],
+      "/ws/r.json",
+    );
     vi.mocked(getOrCreateEditor).mockResolvedValue(editor);
     renderPage();
     act(() => go("/ws/r.json"));
@@ -361,7 +443,10 @@ describe("editor page", () => {
 
   it("marks each revised leaf once, the leaf holding the cursor hint included, as the revisions arrive", async () => {
     const editor = makeEditor(
-      [{ type: "p", uuid: "q1", children: [{ text: "Ends here" }] }, { type: "p", uuid: "r1", children: [{ text: "감사합니다" }] }],
+      [
+        { type: "p", uuid: "q1", children: [{ text: "Ends here" }] },
+        { type: "p", uuid: "r1", children: [{ text: "감사합니다" }] },
+      ],
       "/ws/tip.json",
     );
     vi.mocked(getOrCreateEditor).mockResolvedValue(editor);
@@ -376,10 +461,14 @@ describe("editor page", () => {
     const store = useRevisionsStore.getState();
     act(() => store.addRevision("tq", "add_question", { node_id: "q1", question: "Why?" }, "/ws/tip.json"));
     expect([triggersIn(0), triggersIn(1)]).toEqual([1, 0]);
-    act(() => store.addRevision("tr", "replace_text", { node_id: "r1", text: "감사드립니다", comment: "" }, "/ws/tip.json"));
+    act(() =>
+      store.addRevision("tr", "replace_text", { node_id: "r1", text: "감사드립니다", comment: "" }, "/ws/tip.json"),
+    );
     expect([triggersIn(0), triggersIn(1)]).toEqual([1, 1]);
     act(() => Transforms.select(editor, Editor.end(editor, [1])));
-    await waitFor(() => expect(document.querySelector('[data-uuid="r1"] [contenteditable="false"].ml-2')).not.toBeNull());
+    await waitFor(() =>
+      expect(document.querySelector('[data-uuid="r1"] [contenteditable="false"].ml-2')).not.toBeNull(),
+    );
     expect([triggersIn(0), triggersIn(1)]).toEqual([1, 1]);
     act(() => store.removeRevision("tr"));
     expect([triggersIn(0), triggersIn(1)]).toEqual([1, 0]);
@@ -393,15 +482,27 @@ describe("editor page", () => {
     await waitFor(() => screen.getByTestId("editable"));
     const store = useRevisionsStore.getState();
     act(() => {
-      store.addRevision("first", "replace_text", { node_id: "n1", text: "Hello there", comment: "one" }, "/ws/two.json");
-      store.addRevision("second", "replace_text", { node_id: "n1", text: "Goodbye world", comment: "two" }, "/ws/two.json");
+      store.addRevision(
+        "first",
+        "replace_text",
+        { node_id: "n1", text: "Hello there", comment: "one" },
+        "/ws/two.json",
+      );
+      store.addRevision(
+        "second",
+        "replace_text",
+        { node_id: "n1", text: "Goodbye world", comment: "two" },
+        "/ws/two.json",
+      );
     });
     const openAndPress = async (comment: string, icon: "x") => {
       const triggers = document.querySelectorAll('[data-slot="popover-trigger"]');
       expect(triggers).toHaveLength(1);
       fireEvent.click(triggers[0]);
       const label = await screen.findByText(comment);
-      const added = [...document.querySelectorAll('[data-slot="popover-content"] [data-diff="added"]')].map((e) => e.textContent);
+      const added = [...document.querySelectorAll('[data-slot="popover-content"] [data-diff="added"]')].map(
+        (e) => e.textContent,
+      );
       fireEvent.click(label.parentElement!.querySelector(`.lucide-${icon}`)!);
       return added;
     };
@@ -416,17 +517,32 @@ describe("editor page", () => {
   });
 
   it("marks a block of a later chunk of a long document as its revision arrives", async () => {
-    const blocks = Array.from({ length: 2 * TOP_LEVEL_CHUNK_SIZE + 50 }, (_, i) => ({ type: "p", uuid: `b${i}`, children: [{ text: `block ${i}` }] }));
+    const blocks = Array.from({ length: 2 * TOP_LEVEL_CHUNK_SIZE + 50 }, (_, i) => ({
+      type: "p",
+      uuid: `b${i}`,
+      children: [{ text: `block ${i}` }],
+    }));
     const editor = makeEditor(blocks, "/ws/long.json");
     vi.mocked(getOrCreateEditor).mockResolvedValue(editor);
     renderPage();
     act(() => go("/ws/long.json"));
     await waitFor(() => screen.getByTestId("editable"));
     const target = `b${2 * TOP_LEVEL_CHUNK_SIZE + 20}`;
-    const marked = () => [...document.querySelectorAll('[data-slot="popover-trigger"]')].map((t) => t.closest("[data-uuid]")?.getAttribute("data-uuid"));
-    act(() => useRevisionsStore.getState().addRevision("deep", "add_question", { node_id: target, question: "?" }, "/ws/long.json"));
+    const marked = () =>
+      [...document.querySelectorAll('[data-slot="popover-trigger"]')].map((t) =>
+        t.closest("[data-uuid]")?.getAttribute("data-uuid"),
+      );
+    act(() =>
+      useRevisionsStore
+        .getState()
+        .addRevision("deep", "add_question", { node_id: target, question: "?" }, "/ws/long.json"),
+    );
     expect(marked()).toEqual([target]);
-    act(() => useRevisionsStore.getState().addRevision("near", "add_question", { node_id: "b3", question: "?" }, "/ws/long.json"));
+    act(() =>
+      useRevisionsStore
+        .getState()
+        .addRevision("near", "add_question", { node_id: "b3", question: "?" }, "/ws/long.json"),
+    );
     expect(marked()).toEqual(["b3", target]);
   });
 });

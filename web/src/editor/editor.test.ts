@@ -53,11 +53,14 @@ afterEach(() => {
 });
 
 describe("editor id", () => {
-  it.each(["/ws/a.json", "/home/사용자/노트 😀.md", "C:\\ws\\a.json"])("is the SHA-256 of %s in lower-case hex", (path) => {
-    const editor = makeEditor([p("")], path);
-    expect(editor.id).toBe(createHash("sha256").update(path, "utf8").digest("hex"));
-    expect(editor.file_path).toBe(path);
-  });
+  it.each(["/ws/a.json", "/home/사용자/노트 😀.md", "C:\\ws\\a.json"])(
+    "is the SHA-256 of %s in lower-case hex",
+    (path) => {
+      const editor = makeEditor([p("")], path);
+      expect(editor.id).toBe(createHash("sha256").update(path, "utf8").digest("hex"));
+      expect(editor.file_path).toBe(path);
+    },
+  );
 });
 
 describe("autosave", () => {
@@ -321,21 +324,27 @@ describe("merging", () => {
 });
 
 describe("list Backspace", () => {
-  const items = (...texts: string[]) => ({ type: "ul", children: texts.map((t) => ({ type: "li", children: [{ text: t }] })) });
+  const items = (...texts: string[]) => ({
+    type: "ul",
+    children: texts.map((t) => ({ type: "li", children: [{ text: t }] })),
+  });
 
   it.each<[string, unknown[], ReturnType<typeof cursor>, unknown[]]>([
-    [
-      "at the start of the middle item",
-      [items("a", "b", "c")],
-      cursor([0, 1, 0], 0),
-      [items("a"), p("b"), items("c")],
-    ],
+    ["at the start of the middle item", [items("a", "b", "c")], cursor([0, 1, 0], 0), [items("a"), p("b"), items("c")]],
     ["at the start of the first item", [items("a", "b")], cursor([0, 0, 0], 0), [p("a"), items("b")]],
     ["at the start of the last item", [items("a", "b")], cursor([0, 1, 0], 0), [items("a"), p("b")]],
     ["inside an item's text", [items("ab")], cursor([0, 0, 0], 1), [items("b")]],
     [
       "in an item holding a paragraph",
-      [{ type: "ol", children: [{ type: "li", children: [p("x")] }, { type: "li", children: [p("y")] }] }],
+      [
+        {
+          type: "ol",
+          children: [
+            { type: "li", children: [p("x")] },
+            { type: "li", children: [p("y")] },
+          ],
+        },
+      ],
       cursor([0, 1, 0, 0], 0),
       [{ type: "ol", children: [{ type: "li", children: [p("x")] }] }, p("y")],
     ],
@@ -358,8 +367,20 @@ describe("Enter in a heading", () => {
   const h = (type: string, text: string) => ({ type, children: [{ text }] });
 
   it.each<[string, unknown[], ReturnType<typeof cursor>, unknown[], number[]]>([
-    ["at the end of an h1", [h("h1", "Title"), p("body")], cursor([0, 0], 5), [h("h1", "Title"), p(""), p("body")], [1, 0]],
-    ["at the end of an h3 that ends the document", [h("h3", "Last")], cursor([0, 0], 4), [h("h3", "Last"), p("")], [1, 0]],
+    [
+      "at the end of an h1",
+      [h("h1", "Title"), p("body")],
+      cursor([0, 0], 5),
+      [h("h1", "Title"), p(""), p("body")],
+      [1, 0],
+    ],
+    [
+      "at the end of an h3 that ends the document",
+      [h("h3", "Last")],
+      cursor([0, 0], 4),
+      [h("h3", "Last"), p("")],
+      [1, 0],
+    ],
     ["in an empty h2", [h("h2", "")], cursor([0, 0], 0), [h("h2", ""), p("")], [1, 0]],
     ["inside a heading's text", [h("h1", "Title")], cursor([0, 0], 2), [h("h1", "Ti"), h("h1", "tle")], [1, 0]],
     ["at the start of a heading", [h("h2", "Title")], cursor([0, 0], 0), [h("h2", ""), h("h2", "Title")], [1, 0]],
@@ -387,7 +408,10 @@ describe("Enter in a heading", () => {
 
 describe("thread mode", () => {
   it("turns a touched heading into a paragraph and leaves untouched blocks alone", () => {
-    const editor = makeEditor([{ type: "h1", children: [{ text: "a" }] }, { type: "h2", children: [{ text: "b" }] }]);
+    const editor = makeEditor([
+      { type: "h1", children: [{ text: "a" }] },
+      { type: "h2", children: [{ text: "b" }] },
+    ]);
     useNormalizerStore.getState().toggleNormalizer("thread");
     Transforms.insertText(editor, "!", { at: at([0, 0], 1) });
     useNormalizerStore.getState().toggleNormalizer("thread");
@@ -417,7 +441,11 @@ describe("selection tracking", () => {
       ["two characters", { anchor: at([0, 0], 1), focus: at([0, 0], 3) }, false],
       ["three characters", { anchor: at([0, 0], 1), focus: at([0, 0], 4) }, true],
       ["a collapsed cursor", cursor([0, 0], 2), false],
-      ["last character to first character of the next paragraph", { anchor: at([0, 0], 5), focus: at([1, 0], 1) }, true],
+      [
+        "last character to first character of the next paragraph",
+        { anchor: at([0, 0], 5), focus: at([1, 0], 1) },
+        true,
+      ],
       ["one character on each side, backwards", { anchor: at([1, 0], 1), focus: at([0, 0], 5) }, true],
     ];
     for (const [name, range, stored] of cases) {
@@ -492,7 +520,8 @@ describe("registry", () => {
     made.push(editor);
 
     const uuids: string[] = [];
-    for (const [node, path] of Node.nodes(editor)) if (path.length > 0) uuids.push((node as DocumentNode).uuid as string);
+    for (const [node, path] of Node.nodes(editor))
+      if (path.length > 0) uuids.push((node as DocumentNode).uuid as string);
     expect(uuids).toHaveLength(9);
     expect(new Set(uuids).size).toBe(uuids.length);
     const [title, second] = editor.children as DocumentElement[];

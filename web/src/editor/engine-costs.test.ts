@@ -28,7 +28,18 @@ describe("selected text longer than a limit", () => {
     p("ab"),
     p(""),
     { type: "ul", children: [{ type: "li", children: [{ text: "c" }, { text: "de", bold: true }] }] },
-    { type: "table", children: [{ type: "tr", children: [{ type: "td", children: [{ text: "fgh" }] }, { type: "td", children: [{ text: "" }] }] }] },
+    {
+      type: "table",
+      children: [
+        {
+          type: "tr",
+          children: [
+            { type: "td", children: [{ text: "fgh" }] },
+            { type: "td", children: [{ text: "" }] },
+          ],
+        },
+      ],
+    },
     p("ijklm"),
   ];
   it("agrees with the whole selected text for every range and limit", () => {
@@ -42,9 +53,10 @@ describe("selected text longer than a limit", () => {
       for (const focus of points) {
         const length = getFragmentText(editor, { anchor, focus }).length;
         for (const limit of [0, 1, 2, 3, 6]) {
-          expect(isFragmentTextLongerThan(editor, { anchor, focus }, limit), JSON.stringify({ anchor, focus, limit })).toBe(
-            length > limit,
-          );
+          expect(
+            isFragmentTextLongerThan(editor, { anchor, focus }, limit),
+            JSON.stringify({ anchor, focus, limit }),
+          ).toBe(length > limit);
           checked++;
         }
       }
@@ -72,7 +84,11 @@ describe("uuid counts", () => {
   // A long random run; it can take seconds on a busy machine.
   it("follow inserts, removals, splits, merges, moves, property changes, undo and redo", { timeout: 60000 }, () => {
     const random = seededRandom(11);
-    const editor = makeEditor([p("one", "a"), { type: "ul", uuid: "b", children: [{ type: "li", children: [{ text: "two" }] }] }, p("three")]);
+    const editor = makeEditor([
+      p("one", "a"),
+      { type: "ul", uuid: "b", children: [{ type: "li", children: [{ text: "two" }] }] },
+      p("three"),
+    ]);
     const known = new Set<string>();
     Transforms.select(editor, Editor.start(editor, []));
     Transforms.insertText(editor, "x");

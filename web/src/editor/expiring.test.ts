@@ -47,10 +47,19 @@ afterEach(() => {
 
 describe("expired-line clean-up", () => {
   it("removes three expired lines one per tick, topmost first, each leaving an empty paragraph", async () => {
-    const editor = makeEditor([p("keep"), expired("one"), expired("two"), expired("three"), expired("later", NOW + 60_000)]);
+    const editor = makeEditor([
+      p("keep"),
+      expired("one"),
+      expired("two"),
+      expired("three"),
+      expired("later", NOW + 60_000),
+    ]);
     vi.advanceTimersByTime(EXPIRED_ITEM_CLEANUP_INTERVAL_MS - 1);
     expect(editor.children).toHaveLength(5);
-    const texts = () => (withoutUuids(editor.children) as DocumentElement[]).map((n: DocumentElement) => (n.children[0] as { text: string }).text);
+    const texts = () =>
+      (withoutUuids(editor.children) as DocumentElement[]).map(
+        (n: DocumentElement) => (n.children[0] as { text: string }).text,
+      );
     vi.advanceTimersByTime(1);
     await settle();
     expect(texts()).toEqual(["keep", "", "two", "three", "later"]);
@@ -72,7 +81,9 @@ describe("expired-line clean-up", () => {
   it("takes the innermost of nested expired elements", async () => {
     const editor = makeEditor([{ type: "container", expires_in: NOW - 1, children: [p("a"), expired("b")] }]);
     await tick();
-    expect(withoutUuids(editor.children)).toEqual([{ type: "container", expires_in: NOW - 1, children: [p("a"), p("")] }]);
+    expect(withoutUuids(editor.children)).toEqual([
+      { type: "container", expires_in: NOW - 1, children: [p("a"), p("")] },
+    ]);
   });
 
   it("leaves one empty paragraph when the only block expires, and leaves an empty document alone", async () => {
@@ -167,7 +178,9 @@ describe("keeping a line", () => {
   });
 
   it("keeps the lowest expiring element around the cursor", async () => {
-    const editor = makeEditor([{ type: "container", expires_in: later, children: [{ type: "p", expires_in: later, children: [{ text: "x" }] }] }]);
+    const editor = makeEditor([
+      { type: "container", expires_in: later, children: [{ type: "p", expires_in: later, children: [{ text: "x" }] }] },
+    ]);
     Transforms.select(editor, at([0, 0, 0], 0));
     await settle();
     const container = editor.children[0] as DocumentElement;

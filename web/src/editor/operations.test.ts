@@ -62,8 +62,20 @@ describe("formatting: (document, selection, operation) → document", () => {
   it.each<[string, unknown[], Range, Op, unknown[]]>([
     ["heading one on a paragraph", [p("a")], cursor([0, 0], 0), toggleHeadingOne, [h("h1", "a")]],
     ["heading one on a heading one", [h("h1", "a")], cursor([0, 0], 0), toggleHeadingOne, [p("a")]],
-    ["heading one over a heading and a paragraph", [h("h1", "a"), p("b")], span([0, 0], 0, [1, 0], 1), toggleHeadingOne, [p("a"), p("b")]],
-    ["heading two over a heading and a paragraph", [h("h1", "a"), p("b")], span([0, 0], 0, [1, 0], 1), toggleHeadingTwo, [h("h2", "a"), h("h2", "b")]],
+    [
+      "heading one over a heading and a paragraph",
+      [h("h1", "a"), p("b")],
+      span([0, 0], 0, [1, 0], 1),
+      toggleHeadingOne,
+      [p("a"), p("b")],
+    ],
+    [
+      "heading two over a heading and a paragraph",
+      [h("h1", "a"), p("b")],
+      span([0, 0], 0, [1, 0], 1),
+      toggleHeadingTwo,
+      [h("h2", "a"), h("h2", "b")],
+    ],
     [
       "heading two on the middle item of a list",
       [el("ul", li("a"), li("b"), li("c"))],
@@ -142,7 +154,13 @@ describe("formatting: (document, selection, operation) → document", () => {
       toggleUnorderedList,
       [el("ul", li("a")), p("b"), el("table", row("c", "d"))],
     ],
-    ["bold over part of a leaf", [p("abc")], span([0, 0], 1, [0, 0], 2), toggleBold, [el("p", { text: "a" }, { text: "b", bold: true }, { text: "c" })]],
+    [
+      "bold over part of a leaf",
+      [p("abc")],
+      span([0, 0], 1, [0, 0], 2),
+      toggleBold,
+      [el("p", { text: "a" }, { text: "b", bold: true }, { text: "c" })],
+    ],
     [
       "bold is decided by the first leaf",
       [el("p", { text: "a", bold: true }, { text: "b" })],
@@ -150,7 +168,13 @@ describe("formatting: (document, selection, operation) → document", () => {
       toggleBold,
       [el("p", { text: "a" }, { text: "b" })],
     ],
-    ["italic over a whole leaf", [p("ab")], span([0, 0], 0, [0, 0], 2), toggleItalic, [el("p", { text: "ab", italic: true })]],
+    [
+      "italic over a whole leaf",
+      [p("ab")],
+      span([0, 0], 0, [0, 0], 2),
+      toggleItalic,
+      [el("p", { text: "ab", italic: true })],
+    ],
   ])("%s", (_name, doc, selection, op, expected) => {
     const editor = makeEditor(doc, selection);
     op(editor);
@@ -202,7 +226,9 @@ describe("clear formatting and lists over tables keep the text", () => {
     ["bulleted list", toggleUnorderedList],
     ["numbered list", toggleOrderedList],
   ];
-  const cases = ops.flatMap(([opName, op]) => selections.map(([selName, sel]) => [`${opName}, ${selName}`, op, sel] as const));
+  const cases = ops.flatMap(([opName, op]) =>
+    selections.map(([selName, sel]) => [`${opName}, ${selName}`, op, sel] as const),
+  );
 
   it.each(cases)("%s", (_name, op, selection) => {
     const editor = makeEditor(table(), selection);
@@ -219,15 +245,39 @@ describe("clear formatting and lists over tables keep the text", () => {
 
 describe("node edits", () => {
   const doc = () => [
-    { type: "p", uuid: "p1", children: [{ text: "Bold", bold: true, uuid: "l1" }, { text: " plain", uuid: "l2" }] },
+    {
+      type: "p",
+      uuid: "p1",
+      children: [
+        { text: "Bold", bold: true, uuid: "l1" },
+        { text: " plain", uuid: "l2" },
+      ],
+    },
     { type: "p", uuid: "p2", children: [{ text: "second", uuid: "l3" }] },
     { type: "ul", uuid: "u1", children: [{ type: "li", uuid: "i1", children: [{ text: "item", uuid: "l4" }] }] },
   ];
 
   it.each<[string, string, string, unknown]>([
-    ["a paragraph of a bold and a plain leaf", "p1", "new", { type: "p", uuid: "p1", children: [{ text: "new", bold: true, uuid: "l1" }] }],
+    [
+      "a paragraph of a bold and a plain leaf",
+      "p1",
+      "new",
+      { type: "p", uuid: "p1", children: [{ text: "new", bold: true, uuid: "l1" }] },
+    ],
     ["with the empty text", "p1", "", { type: "p", uuid: "p1", children: [{ text: "", bold: true, uuid: "l1" }] }],
-    ["a leaf", "l2", "X", { type: "p", uuid: "p1", children: [{ text: "Bold", bold: true, uuid: "l1" }, { text: "X", uuid: "l2" }] }],
+    [
+      "a leaf",
+      "l2",
+      "X",
+      {
+        type: "p",
+        uuid: "p1",
+        children: [
+          { text: "Bold", bold: true, uuid: "l1" },
+          { text: "X", uuid: "l2" },
+        ],
+      },
+    ],
   ])("replaceNodeText on %s", (_name, uuid, text, first) => {
     const editor = makeEditor(doc());
     replaceNodeText(editor, uuid, text);
@@ -252,7 +302,10 @@ describe("node edits", () => {
   });
 
   it("replaceNodeText on a node without text inserts it and moves nothing", () => {
-    const editor = makeEditor([{ type: "p", uuid: "e", children: [{ text: "", uuid: "el" }] }, p("z")], cursor([1, 0], 1));
+    const editor = makeEditor(
+      [{ type: "p", uuid: "e", children: [{ text: "", uuid: "el" }] }, p("z")],
+      cursor([1, 0], 1),
+    );
     replaceNodeText(editor, "e", "filled");
     expect(editor.children[0]).toEqual({ type: "p", uuid: "e", children: [{ text: "filled", uuid: "el" }] });
     expect(editor.selection).toEqual(cursor([1, 0], 1));
@@ -263,7 +316,10 @@ describe("node edits", () => {
     insertParagraphAtNode(editor, "p2", "inserted");
     insertParagraphAtNode(editor, "i1", "in list");
     insertParagraphAtNode(editor, "missing", "never");
-    const types = (withoutUuids(editor.children) as DocumentElement[]).map((n: DocumentElement) => [n.type, plainText([n])]);
+    const types = (withoutUuids(editor.children) as DocumentElement[]).map((n: DocumentElement) => [
+      n.type,
+      plainText([n]),
+    ]);
     expect(types).toEqual([
       ["p", "Bold plain"],
       ["p", "inserted"],
@@ -278,7 +334,10 @@ describe("node edits", () => {
   it("insertParagraphAtNode with a leaf's uuid puts the paragraph before its block and loses no text", () => {
     const editor = makeEditor(doc());
     insertParagraphAtNode(editor, "l2", "q");
-    expect(withoutUuids(editor.children).slice(0, 2)).toEqual([p("q"), el("p", { text: "Bold", bold: true }, { text: " plain" })]);
+    expect(withoutUuids(editor.children).slice(0, 2)).toEqual([
+      p("q"),
+      el("p", { text: "Bold", bold: true }, { text: " plain" }),
+    ]);
   });
 
   it("unsetUuid gives the element and its first child new uuids", () => {
@@ -304,7 +363,9 @@ describe("node edits in files no page shows", () => {
   it("loads the document once, edits it and saves it", async () => {
     vi.useFakeTimers();
     try {
-      vi.mocked(readTextFile).mockResolvedValue(JSON.stringify([{ type: "p", uuid: "a", children: [{ text: "old", uuid: "b" }] }]));
+      vi.mocked(readTextFile).mockResolvedValue(
+        JSON.stringify([{ type: "p", uuid: "a", children: [{ text: "old", uuid: "b" }] }]),
+      );
       await replaceNodeTextInFile("/ws/hidden.json", "a", "new");
       await insertParagraphInFile("/ws/hidden.json", "a", "question?");
       await settle();

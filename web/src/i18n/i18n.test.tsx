@@ -185,7 +185,11 @@ describe("lookup", () => {
     { value: "<b>&amp;</b> <&", en: "Current version: <b>&amp;</b> <&", ko: "현재 버전: <b>&amp;</b> <&" },
     { value: "{{version}}", en: "Current version: {{version}}", ko: "현재 버전: {{version}}" },
     { value: "$& $' $$", en: "Current version: $& $' $$", ko: "현재 버전: $& $' $$" },
-    { value: "$t(components.sidebar.settings)", en: "Current version: $t(components.sidebar.settings)", ko: "현재 버전: $t(components.sidebar.settings)" },
+    {
+      value: "$t(components.sidebar.settings)",
+      en: "Current version: $t(components.sidebar.settings)",
+      ko: "현재 버전: $t(components.sidebar.settings)",
+    },
   ])("inserts the value $value unchanged", async ({ value, en: english, ko: korean }) => {
     expect(i18n.t("components.update_button.current_version", { version: value })).toBe(english);
     await i18n.changeLanguage("ko");

@@ -45,7 +45,10 @@ describe("locationFromStack", () => {
       expected: "run@c.js:5:6",
     },
     { name: "V8 form without a caller frame", stack: "Error\n  at writeLog (a.js:1:1)\n  at logWarn (a.js:2:2)" },
-    { name: "V8 form with an unreadable frame", stack: "Error\n  at writeLog (a.js:1:1)\n  at logWarn (a.js:2:2)\n  at <eval>" },
+    {
+      name: "V8 form with an unreadable frame",
+      stack: "Error\n  at writeLog (a.js:1:1)\n  at logWarn (a.js:2:2)\n  at <eval>",
+    },
     {
       name: "@ form (WebKit)",
       stack: `writeLog@${app}:1:100\nlogInfo@${app}:1:200\nsaveDocument@${app}:1:300\nglobal code@${app}:1:400`,
@@ -61,7 +64,10 @@ describe("locationFromStack", () => {
       stack: "writeLog@http://h/a.js:1:1\nlogInfo@http://h/a.js:1:2\nopen@http://h/@fs/b.js:3:4",
       expected: "open@http://h/@fs/b.js:3:4",
     },
-    { name: "@ form without a third frame", stack: `writeLog@${app}:1:100\nlogInfo@${app}:1:200\nforEach@[native code]` },
+    {
+      name: "@ form without a third frame",
+      stack: `writeLog@${app}:1:100\nlogInfo@${app}:1:200\nforEach@[native code]`,
+    },
     { name: "no stack", stack: undefined },
     { name: "empty stack", stack: "" },
   ])("$name", ({ stack, expected }) => {

@@ -20,8 +20,30 @@ function revealOrder(direction: string, n: number): number[] {
 
 describe("reveal order", () => {
   const table: Record<string, number[][]> = {
-    start: [[], [0], [0, 1], [0, 1, 2], [0, 1, 2, 3], [0, 1, 2, 3, 4], [0, 1, 2, 3, 4, 5], [0, 1, 2, 3, 4, 5, 6], [0, 1, 2, 3, 4, 5, 6, 7], [0, 1, 2, 3, 4, 5, 6, 7, 8]],
-    end: [[], [0], [1, 0], [2, 1, 0], [3, 2, 1, 0], [4, 3, 2, 1, 0], [5, 4, 3, 2, 1, 0], [6, 5, 4, 3, 2, 1, 0], [7, 6, 5, 4, 3, 2, 1, 0], [8, 7, 6, 5, 4, 3, 2, 1, 0]],
+    start: [
+      [],
+      [0],
+      [0, 1],
+      [0, 1, 2],
+      [0, 1, 2, 3],
+      [0, 1, 2, 3, 4],
+      [0, 1, 2, 3, 4, 5],
+      [0, 1, 2, 3, 4, 5, 6],
+      [0, 1, 2, 3, 4, 5, 6, 7],
+      [0, 1, 2, 3, 4, 5, 6, 7, 8],
+    ],
+    end: [
+      [],
+      [0],
+      [1, 0],
+      [2, 1, 0],
+      [3, 2, 1, 0],
+      [4, 3, 2, 1, 0],
+      [5, 4, 3, 2, 1, 0],
+      [6, 5, 4, 3, 2, 1, 0],
+      [7, 6, 5, 4, 3, 2, 1, 0],
+      [8, 7, 6, 5, 4, 3, 2, 1, 0],
+    ],
     // m = floor(n/2), k = floor(c/2): m + k for even c, m - k - 1 for odd c.
     center: [
       [],
@@ -36,7 +58,18 @@ describe("reveal order", () => {
       [4, 3, 5, 2, 6, 1, 7, 0, 8],
     ],
     // Anything else reveals as "start" does.
-    sideways: [[], [0], [0, 1], [0, 1, 2], [0, 1, 2, 3], [0, 1, 2, 3, 4], [0, 1, 2, 3, 4, 5], [0, 1, 2, 3, 4, 5, 6], [0, 1, 2, 3, 4, 5, 6, 7], [0, 1, 2, 3, 4, 5, 6, 7, 8]],
+    sideways: [
+      [],
+      [0],
+      [0, 1],
+      [0, 1, 2],
+      [0, 1, 2, 3],
+      [0, 1, 2, 3, 4],
+      [0, 1, 2, 3, 4, 5],
+      [0, 1, 2, 3, 4, 5, 6],
+      [0, 1, 2, 3, 4, 5, 6, 7],
+      [0, 1, 2, 3, 4, 5, 6, 7, 8],
+    ],
   };
   for (const [direction, orders] of Object.entries(table)) {
     for (let n = 0; n <= 9; n++) {
@@ -95,7 +128,8 @@ class FakeObserver {
   }
 }
 
-const srText = (container: HTMLElement) => (container.querySelector("span > span:first-child") as HTMLElement).textContent;
+const srText = (container: HTMLElement) =>
+  (container.querySelector("span > span:first-child") as HTMLElement).textContent;
 const shown = (container: HTMLElement) => (container.querySelector("[aria-hidden=true]") as HTMLElement).textContent;
 
 describe("ScrambleText", () => {
@@ -143,7 +177,9 @@ describe("ScrambleText", () => {
   });
 
   it("a text change in the middle of a reveal starts again at the first position", () => {
-    const { container, rerender } = render(<ScrambleText text="abcdef" animateOn="view" sequential encryptedClassName="enc" />);
+    const { container, rerender } = render(
+      <ScrambleText text="abcdef" animateOn="view" sequential encryptedClassName="enc" />,
+    );
     act(() => FakeObserver.all[0].show());
     act(() => vi.advanceTimersByTime(150));
     expect(container.querySelectorAll(".enc").length).toBe(3);

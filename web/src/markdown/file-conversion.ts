@@ -27,7 +27,8 @@ export type MarkdownReply =
 /** Answers one request; the worker runs it on every message. */
 export function answerMarkdownRequest(request: MarkdownRequest): MarkdownReply {
   try {
-    if (request.kind === "read") return { id: request.id, kind: "read", json: JSON.stringify(markdownToDocument(request.text)) };
+    if (request.kind === "read")
+      return { id: request.id, kind: "read", json: JSON.stringify(markdownToDocument(request.text)) };
     return { id: request.id, kind: "write", text: serializeToMarkdownFile(JSON.parse(request.json) as DocumentNode[]) };
   } catch (error) {
     return { id: request.id, kind: "error", message: error instanceof Error ? error.message : String(error) };

@@ -3,7 +3,13 @@ import { EMPTY_DOCUMENT } from "@/documents/constants";
 import { markdownToDocument } from "@/documents/files";
 import type { DocumentElement, DocumentNode, TextLeaf } from "@/documents/types";
 import { collectNodeTypes, parseMarkdown, parseMarkdownBlock } from "./parse";
-import { serializeMaskedToMarkdown, serializeNodeToMarkdown, serializeToMarkdown, serializeToMarkdownFile, writableRuns } from "./serialize";
+import {
+  serializeMaskedToMarkdown,
+  serializeNodeToMarkdown,
+  serializeToMarkdown,
+  serializeToMarkdownFile,
+  writableRuns,
+} from "./serialize";
 import { isTableRow, isTableSeparator } from "./table-rows";
 
 const leaf = (text: string, marks: Record<string, unknown> = {}) => ({ text, ...marks });
@@ -20,17 +26,17 @@ describe("parseMarkdown", () => {
     ["an aligned delimiter", "|:-:|", [SEP]],
     ["a blank cell", "| |", [SEP]],
     ["two bars", "||", [SEP]],
-    ["a row with marks is a paragraph", "| **a** | b |", [el("p", leaf("| "), leaf("a", { bold: true }), leaf(" | b |"))]],
+    [
+      "a row with marks is a paragraph",
+      "| **a** | b |",
+      [el("p", leaf("| "), leaf("a", { bold: true }), leaf(" | b |"))],
+    ],
     ["a bold pipe row", "**| a | b |**", [el("table", row("a", "b"))]],
     ["an italic pipe row", "_| a |_", [el("table", row("a"))]],
     ["a bold and italic delimiter row", "***| --- |***", [SEP]],
     ["an escaped pipe row stays a paragraph", "\\| a \\| b \\|", [el("p", leaf("| a | b |"))]],
     ["an escaped bold pipe row stays a paragraph", "**\\| a |**", [el("p", leaf("| a |", { bold: true }))]],
-    [
-      "two rows without a delimiter",
-      "| a | b |\n| c | d |",
-      [el("table", row("a", "b", "", "c", "d"))],
-    ],
+    ["two rows without a delimiter", "| a | b |\n| c | d |", [el("table", row("a", "b", "", "c", "d"))]],
     [
       "a table of the table syntax",
       "| a | b |\n| --- | --- |\n| 1 | 2 |\n",
@@ -107,7 +113,11 @@ describe("serializeToMarkdown (text unchanged)", () => {
     ["the empty document", [...EMPTY_DOCUMENT], "\n\n"],
     ["a paragraph written unescaped", [el("p", leaf("# not *escaped* | x"))], "# not *escaped* | x\n\n"],
     ["headings", [el("h1", leaf("a")), el("h5", leaf("e"))], "# a\n\n##### e\n\n"],
-    ["marks", [el("p", leaf("b", { bold: true }), leaf("i", { italic: true }), leaf("bi", { bold: true, italic: true }))], "**b***i****bi***\n\n"],
+    [
+      "marks",
+      [el("p", leaf("b", { bold: true }), leaf("i", { italic: true }), leaf("bi", { bold: true, italic: true }))],
+      "**b***i****bi***\n\n",
+    ],
     ["an empty marked leaf", [el("p", leaf("", { bold: true }))], "\n\n"],
     ["a bulleted list", [el("ul", el("li", leaf("a")), el("li", leaf("b")))], "- a\n- b\n\n"],
     ["a numbered list", [el("ol", el("li", leaf("a")), el("li", leaf("b")))], "1. a\n1. b\n\n"],
@@ -138,7 +148,9 @@ describe("serializeToMarkdown (text unchanged)", () => {
 
 describe("serializeMaskedToMarkdown", () => {
   it("writes one * per UTF-16 unit of masked text, without its marks, and leaves the input alone", () => {
-    const doc = [el("p", leaf("keep "), leaf("hello", { masked: true, bold: true }), leaf("😀가", { masked: true, italic: true }))];
+    const doc = [
+      el("p", leaf("keep "), leaf("hello", { masked: true, bold: true }), leaf("😀가", { masked: true, italic: true })),
+    ];
     const before = JSON.stringify(doc);
     expect(serializeMaskedToMarkdown(doc)).toBe("keep " + "*".repeat(5) + "*".repeat(3) + "\n\n");
     expect(JSON.stringify(doc)).toBe(before);
@@ -152,20 +164,34 @@ describe("serializeMaskedToMarkdown", () => {
 describe("serializeToMarkdownFile (saved files keep their text)", () => {
   const corpus: Array<[string, DocumentNode[]]> = [
     ["headings 1 to 5", [1, 2, 3, 4, 5].map((n) => el(`h${n}`, leaf(`Heading ${n} # `)))],
-    ["a star, a bar, a rule and an entity in text", [el("p", leaf("a * b | c --- &copy; d_e_f `g` [h](i) <j> ~k~ \\"))]],
-    ["lines that look like syntax", [el("p", leaf("# h")), el("p", leaf("---")), el("p", leaf("- item")), el("p", leaf("1. one")), el("p", leaf("> q")), el("p", leaf("+ x")), el("p", leaf("==="))]],
+    [
+      "a star, a bar, a rule and an entity in text",
+      [el("p", leaf("a * b | c --- &copy; d_e_f `g` [h](i) <j> ~k~ \\"))],
+    ],
+    [
+      "lines that look like syntax",
+      [
+        el("p", leaf("# h")),
+        el("p", leaf("---")),
+        el("p", leaf("- item")),
+        el("p", leaf("1. one")),
+        el("p", leaf("> q")),
+        el("p", leaf("+ x")),
+        el("p", leaf("===")),
+      ],
+    ],
     ["a text that is a pipe row", [el("p", leaf("| a | b |")), el("p", leaf("|---|"))]],
-    ["bold and italic with blanks at the edges", [el("p", leaf("x"), leaf(" bold ", { bold: true }), leaf("y"), leaf("  it ", { italic: true }), leaf("z"))]],
+    [
+      "bold and italic with blanks at the edges",
+      [el("p", leaf("x"), leaf(" bold ", { bold: true }), leaf("y"), leaf("  it ", { italic: true }), leaf("z"))],
+    ],
     ["bold italic", [el("p", leaf("both", { bold: true, italic: true }), leaf(" then plain"))]],
     ["marks inside words", [el("p", leaf("foo"), leaf("bar", { bold: true }), leaf("baz"))]],
     ["blank-only marked text", [el("p", leaf("a"), leaf("   ", { bold: true }), leaf("b"))]],
     ["leading and trailing blanks", [el("p", leaf("    code-like"), leaf(" ")), el("p", leaf("\tx  "))]],
     ["line breaks in a paragraph", [el("p", leaf("one\ntwo\n\nthree\n"))]],
     ["Korean and emoji", [el("p", leaf("안녕하세요 😀 "), leaf("굵게", { bold: true }))]],
-    [
-      "a table",
-      [el("table", row("h | 1", "h*2"), row("a", "b"), row("", "c"))],
-    ],
+    ["a table", [el("table", row("h | 1", "h*2"), row("a", "b"), row("", "c"))]],
     [
       "nested lists",
       [
@@ -205,12 +231,39 @@ describe("serializeToMarkdownFile (saved files keep their text)", () => {
   // A fixed seed: the same paragraphs on every run, and a size that runs in
   // a fraction of a second; the limit is generous for a loaded machine.
   it("keeps text and marks of random paragraphs", () => {
-    const alphabet = ["a", "b", " ", "*", "_", "|", "#", "-", "1", ".", "&", "\\", "`", "[", "]", "<", "가", "😀", "\n", "\t", "!", "(", ")"];
+    const alphabet = [
+      "a",
+      "b",
+      " ",
+      "*",
+      "_",
+      "|",
+      "#",
+      "-",
+      "1",
+      ".",
+      "&",
+      "\\",
+      "`",
+      "[",
+      "]",
+      "<",
+      "가",
+      "😀",
+      "\n",
+      "\t",
+      "!",
+      "(",
+      ")",
+    ];
     let seed = 42;
-    const random = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+    const random = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
     for (let round = 0; round < 600; round++) {
       const leaves = Array.from({ length: 1 + Math.floor(random() * 4) }, () => {
-        const text = Array.from({ length: 1 + Math.floor(random() * 6) }, () => alphabet[Math.floor(random() * alphabet.length)]).join("");
+        const text = Array.from(
+          { length: 1 + Math.floor(random() * 6) },
+          () => alphabet[Math.floor(random() * alphabet.length)],
+        ).join("");
         const marks: Record<string, true> = {};
         if (random() < 0.3) marks.bold = true;
         if (random() < 0.3) marks.italic = true;
@@ -222,7 +275,10 @@ describe("serializeToMarkdownFile (saved files keep their text)", () => {
       const text = leaves.map((l) => l.text).join("");
       // An all-blank paragraph cannot be written as Markdown; every other text survives.
       if (text.trim() === "") continue;
-      const back = reloaded.length === 1 && "children" in reloaded[0] ? writableRuns(reloaded[0].children as TextLeaf[]) : reloaded;
+      const back =
+        reloaded.length === 1 && "children" in reloaded[0]
+          ? writableRuns(reloaded[0].children as TextLeaf[])
+          : reloaded;
       expect({ written, runs: back }).toEqual({ written, runs: writableRuns(leaves) });
       expect(serializeToMarkdownFile(reloaded)).toBe(written);
     }

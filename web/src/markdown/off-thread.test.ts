@@ -9,7 +9,13 @@ import { loadDocument, saveDocument } from "@/documents/files";
 import type { DocumentNode } from "@/documents/types";
 import { readTextFile, writeTextFile } from "@/lib/platform/fs";
 import { answerMarkdownRequest, markdownToDocument, type MarkdownReply, type MarkdownRequest } from "./file-conversion";
-import { MARKDOWN_WORKER_TIMEOUT_MS, readMarkdownFile, setMarkdownWorkerFactory, writeMarkdownFile, type WorkerLike } from "./off-thread";
+import {
+  MARKDOWN_WORKER_TIMEOUT_MS,
+  readMarkdownFile,
+  setMarkdownWorkerFactory,
+  writeMarkdownFile,
+  type WorkerLike,
+} from "./off-thread";
 import { serializeToMarkdownFile } from "./serialize";
 import { mixedText } from "./test-texts";
 
@@ -30,7 +36,8 @@ class FakeWorker implements WorkerLike {
     this.received.push(copy);
     if (this.mode !== "answer") return;
     setTimeout(() => {
-      if (!this.terminated) this.onmessage?.(new MessageEvent("message", { data: structuredClone(answerMarkdownRequest(copy)) }));
+      if (!this.terminated)
+        this.onmessage?.(new MessageEvent("message", { data: structuredClone(answerMarkdownRequest(copy)) }));
     }, 0);
   }
   terminate(): void {
@@ -70,7 +77,10 @@ describe("Markdown files through the worker and on the page", () => {
     expect(documents).toEqual(texts.map((text) => markdownToDocument(text)));
     const written = await Promise.all(documents.map((document) => writeMarkdownFile(document)));
     expect(written).toEqual(documents.map((document) => serializeToMarkdownFile(document)));
-    expect(worker.received.map((request) => request.kind)).toEqual([...texts.map(() => "read"), ...texts.map(() => "write")]);
+    expect(worker.received.map((request) => request.kind)).toEqual([
+      ...texts.map(() => "read"),
+      ...texts.map(() => "write"),
+    ]);
   });
 
   it("a worker whose script does not load leaves every request to the page", async () => {
@@ -79,7 +89,9 @@ describe("Markdown files through the worker and on the page", () => {
     const first = readMarkdownFile(texts[0]);
     expect(await first).toEqual(markdownToDocument(texts[0]));
     expect(worker.terminated).toBe(true);
-    expect(await writeMarkdownFile(markdownToDocument(texts[1]))).toBe(serializeToMarkdownFile(markdownToDocument(texts[1])));
+    expect(await writeMarkdownFile(markdownToDocument(texts[1]))).toBe(
+      serializeToMarkdownFile(markdownToDocument(texts[1])),
+    );
     expect(worker.received).toHaveLength(1);
   });
 
@@ -117,7 +129,9 @@ describe("Markdown document files", () => {
       { type: "h1", children: [{ text: "a" }] },
       { type: "p", children: [{ text: "b" }] },
     ]);
-    const saves = ["one", "two", "three"].map((text) => saveDocument("/ws/doc.md", [{ type: "p", children: [{ text }] }]));
+    const saves = ["one", "two", "three"].map((text) =>
+      saveDocument("/ws/doc.md", [{ type: "p", children: [{ text }] }]),
+    );
     await Promise.all(saves);
     expect(write.mock.calls).toEqual([
       ["/ws/doc.md", "one\n\n"],

@@ -19,7 +19,10 @@ type WorkerFactory = () => WorkerLike | null;
 
 function defaultFactory(): WorkerLike | null {
   if (typeof Worker === "undefined") return null;
-  return new Worker(new URL("./markdown.worker.ts", import.meta.url), { type: "module", name: "markdown" }) as unknown as WorkerLike;
+  return new Worker(new URL("./markdown.worker.ts", import.meta.url), {
+    type: "module",
+    name: "markdown",
+  }) as unknown as WorkerLike;
 }
 
 interface Pending {

@@ -113,7 +113,8 @@ const parser = createParser();
 // GitHub's rules (the rules of the mdast utility for them, with e-mail
 // addresses found after "mailto:" or "xmpp:" too, as GitHub's tokeniser does).
 
-const ADDRESS = /(?<![\da-z])(https?:\/\/|www(?=\.))([\w-]*\.[\w\-.]*)([^\t\n\r ]*)|(?<![\w+\-.])([\w+\-.]+)@([\w-]+(?:\.[\w-]+)+)/gi;
+const ADDRESS =
+  /(?<![\da-z])(https?:\/\/|www(?=\.))([\w-]*\.[\w\-.]*)([^\t\n\r ]*)|(?<![\w+\-.])([\w+\-.]+)@([\w-]+(?:\.[\w-]+)+)/gi;
 const MAY_HOLD_ADDRESS = /[:@]|www\./i;
 const TRAILING_PUNCTUATION = /[!"&'),.:;<>?\]}]+$/;
 
@@ -351,7 +352,8 @@ function lineReader(text: string): (n: number) => string | undefined {
     }
     return text.length;
   };
-  const next = (end: number): number => (text.charCodeAt(end) === 0x0d && text.charCodeAt(end + 1) === 0x0a ? end + 2 : end + 1);
+  const next = (end: number): number =>
+    text.charCodeAt(end) === 0x0d && text.charCodeAt(end + 1) === 0x0a ? end + 2 : end + 1;
   return (n) => {
     if (n < number) {
       number = 0;

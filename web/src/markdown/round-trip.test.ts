@@ -43,19 +43,45 @@ describe("a Markdown file read, saved and read again keeps the document", () => 
       "See https://example.com/a_b?x=1&y=2 now",
       [el("p", leaf("See "), leaf("https://example.com/a_b?x=1&y=2"), leaf(" now"))],
     ],
-    ["an address with brackets and underscores", "https://en.wikipedia.org/wiki/Foo_(bar)_baz", [el("p", leaf("https://en.wikipedia.org/wiki/Foo_(bar)_baz"))]],
-    ["a www. address", "go to www.example.com/a_b~c now", [el("p", leaf("go to "), leaf("www.example.com/a_b~c"), leaf(" now"))]],
+    [
+      "an address with brackets and underscores",
+      "https://en.wikipedia.org/wiki/Foo_(bar)_baz",
+      [el("p", leaf("https://en.wikipedia.org/wiki/Foo_(bar)_baz"))],
+    ],
+    [
+      "a www. address",
+      "go to www.example.com/a_b~c now",
+      [el("p", leaf("go to "), leaf("www.example.com/a_b~c"), leaf(" now"))],
+    ],
     ["an autolink", "<https://example.com/a_b&c~d>", [el("p", leaf("https://example.com/a_b&c~d"))]],
-    ["an e-mail address", "write to first_last@example.com", [el("p", leaf("write to "), leaf("first_last@example.com"))]],
+    [
+      "an e-mail address",
+      "write to first_last@example.com",
+      [el("p", leaf("write to "), leaf("first_last@example.com"))],
+    ],
     [
       "italic inside bold",
       "**Note: this is *very* important**",
-      [el("p", leaf("Note: this is ", { bold: true }), leaf("very", { bold: true, italic: true }), leaf(" important", { bold: true }))],
+      [
+        el(
+          "p",
+          leaf("Note: this is ", { bold: true }),
+          leaf("very", { bold: true, italic: true }),
+          leaf(" important", { bold: true }),
+        ),
+      ],
     ],
     [
       "bold inside italic",
       "*foo **bar** baz*",
-      [el("p", leaf("foo ", { italic: true }), leaf("bar", { bold: true, italic: true }), leaf(" baz", { italic: true }))],
+      [
+        el(
+          "p",
+          leaf("foo ", { italic: true }),
+          leaf("bar", { bold: true, italic: true }),
+          leaf(" baz", { italic: true }),
+        ),
+      ],
     ],
     [
       "bold inside italic with brackets at the edges",
@@ -97,9 +123,11 @@ describe("a Markdown file read, saved and read again keeps the document", () => 
     const doc = [el("p", leaf("See https://example.com/a_b?x=1&y=2 now"))];
     let saved = serializeToMarkdownFile(doc);
     for (let i = 0; i < 3; i++) saved = serializeToMarkdownFile(markdownToDocument(saved));
-    expect(markdownToDocument(saved).flatMap((n) => (n as DocumentElement).children.map((c) => (c as TextLeaf).text)).join("")).toBe(
-      "See https://example.com/a_b?x=1&y=2 now",
-    );
+    expect(
+      markdownToDocument(saved)
+        .flatMap((n) => (n as DocumentElement).children.map((c) => (c as TextLeaf).text))
+        .join(""),
+    ).toBe("See https://example.com/a_b?x=1&y=2 now");
   });
 });
 
@@ -112,15 +140,58 @@ function generator(seed: number) {
     state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
     return state / 2 ** 32;
   };
-  const pick = <T,>(list: readonly T[]): T => list[Math.floor(random() * list.length)];
+  const pick = <T>(list: readonly T[]): T => list[Math.floor(random() * list.length)];
   const pieces = [
-    "word", "a", "b", " ", " ", "  ", "*", "**", "_", "__", "|", "#", "-", "+", "=", "1.", "2)", "&", "&amp;", "\\", "`", "[", "]", "(", ")",
-    "<", ">", "~", "!", ":", ".", ",", "가나", "😀", "\t", "'", "\"",
-    "https://example.com/a_b?x=1&y=2", "http://e.example/(x)_y~z", "www.example.com/~a_b", "<https://a.example/p_q&r>", "x@y.example",
-    "HTTPS://UP.EXAMPLE", "wwww.no", "ftp://no.example",
+    "word",
+    "a",
+    "b",
+    " ",
+    " ",
+    "  ",
+    "*",
+    "**",
+    "_",
+    "__",
+    "|",
+    "#",
+    "-",
+    "+",
+    "=",
+    "1.",
+    "2)",
+    "&",
+    "&amp;",
+    "\\",
+    "`",
+    "[",
+    "]",
+    "(",
+    ")",
+    "<",
+    ">",
+    "~",
+    "!",
+    ":",
+    ".",
+    ",",
+    "가나",
+    "😀",
+    "\t",
+    "'",
+    '"',
+    "https://example.com/a_b?x=1&y=2",
+    "http://e.example/(x)_y~z",
+    "www.example.com/~a_b",
+    "<https://a.example/p_q&r>",
+    "x@y.example",
+    "HTTPS://UP.EXAMPLE",
+    "wwww.no",
+    "ftp://no.example",
   ];
   const text = (lines: boolean) =>
-    Array.from({ length: 1 + Math.floor(random() * 4) }, () => (lines && random() < 0.12 ? "\n" : pick(pieces))).join("");
+    Array.from({ length: 1 + Math.floor(random() * 4) }, () => (lines && random() < 0.12 ? "\n" : pick(pieces))).join(
+      "",
+    );
   const leaves = (lines: boolean): TextLeaf[] => {
     const out = Array.from({ length: 1 + Math.floor(random() * 4) }, () => {
       const marks: Partial<Record<"bold" | "italic", true>> = {};

@@ -107,7 +107,9 @@ const UNICODE_SPACE = /\p{Zs}/u;
 const ADDRESS_START = /(?:https?(?=:\/\/)|www(?=\.))/gi;
 
 function isWhitespace(ch: string | undefined): boolean {
-  return ch === undefined || ch === " " || ch === "\t" || ch === "\n" || ch === "\r" || ch === "\f" || UNICODE_SPACE.test(ch);
+  return (
+    ch === undefined || ch === " " || ch === "\t" || ch === "\n" || ch === "\r" || ch === "\f" || UNICODE_SPACE.test(ch)
+  );
 }
 
 function isPunctuation(ch: string | undefined): boolean {
@@ -202,10 +204,12 @@ function escapeSlice(text: string, ctx: LineContext, from: number, to: number, o
       // end the paragraph or be trimmed away.
       const prev = text[i - 1];
       const next = text[i + 1];
-      if (options.singleLine || prev === undefined || prev === "\n" || next === undefined || next === "\n") replacement = "&#10;";
+      if (options.singleLine || prev === undefined || prev === "\n" || next === undefined || next === "\n")
+        replacement = "&#10;";
     } else if (ch === " " || ch === "\t") {
       // Blanks at the start or end of a line are trimmed by readers.
-      if (options.singleLine ? i === 0 || i === text.length - 1 : ctx.atLineStart[i] || ctx.beforeLineEnd[i]) replacement = entity(ch);
+      if (options.singleLine ? i === 0 || i === text.length - 1 : ctx.atLineStart[i] || ctx.beforeLineEnd[i])
+        replacement = entity(ch);
     } else if (
       SYNTAX_CHARACTERS.has(ch) ||
       ctx.addressStart[i] ||
@@ -275,7 +279,7 @@ function markBits(runs: readonly Run[]): { text: string; bits: Uint8Array } {
 export function writableRuns(leaves: readonly TextLeaf[]): Run[] {
   const { text, bits } = markBits(runsOf(leaves));
   const runs: Run[] = [];
-  for (let i = 0; i < text.length; ) {
+  for (let i = 0; i < text.length;) {
     let end = i + 1;
     while (end < text.length && bits[end] === bits[i]) end++;
     runs.push({ text: text.slice(i, end), bold: !!(bits[i] & BOLD), italic: !!(bits[i] & ITALIC) });
@@ -423,7 +427,13 @@ function renderPieces(pieces: Piece[], underscores: boolean): { markdown: string
           if (isWhitespace(prev)) encodePrev();
           if (!canClose()) encodeNext();
         }
-        if ((run.opens && !canOpen()) || (run.closes && !canClose()) || (run.opens && run.closes) || (left() && right())) risky = true;
+        if (
+          (run.opens && !canOpen()) ||
+          (run.closes && !canClose()) ||
+          (run.opens && run.closes) ||
+          (left() && right())
+        )
+          risky = true;
       }
     }
   }
@@ -526,7 +536,9 @@ function listFile(list: DocumentElement, marker: number): string {
 
 function itemFile(node: DocumentNode, marker: string): string {
   if (isLeaf(node) || node.type !== "li") return blockFile(node, undefined);
-  const content = holdsLeaves(node) ? inlineFile(leavesOf(node), PARAGRAPH) : blocksFile(node.children).replace(/\n+$/, "");
+  const content = holdsLeaves(node)
+    ? inlineFile(leavesOf(node), PARAGRAPH)
+    : blocksFile(node.children).replace(/\n+$/, "");
   return marker + indentContinuation(content, " ".repeat(marker.length)) + "\n";
 }
 
@@ -554,7 +566,10 @@ function blockFile(node: DocumentNode, parentType: string | undefined): string {
         (row) =>
           "|" +
           row.children
-            .map((cell) => " " + (isLeaf(cell) ? inlineFile([cell], SINGLE_LINE) : inlineFile(leavesOf(cell), SINGLE_LINE)) + " |")
+            .map(
+              (cell) =>
+                " " + (isLeaf(cell) ? inlineFile([cell], SINGLE_LINE) : inlineFile(leavesOf(cell), SINGLE_LINE)) + " |",
+            )
             .join(""),
       );
       const delimiter = "|" + " --- |".repeat(rows[0].children.length);

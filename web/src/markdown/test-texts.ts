@@ -43,9 +43,31 @@ export function mixedText(seed: number, size = 60_000): string {
     state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
     return state / 2 ** 32;
   };
-  const pick = <T,>(list: readonly T[]) => list[Math.floor(random() * list.length)];
-  const words = ["alpha", "**bold**", "*it*", "_u_", "`code`", "<b>x</b>", "[l](https://e.example/a_b)", "https://x.example/p?q=1&r=2",
-    "www.example.com", "a@b.example", "~~del~~", "~one~", "&amp;", "&#44;", "\\*", "한국어", "😀", "[^n1]", "[ref]", "![img](i.png)", "a_b_c", "***both***"];
+  const pick = <T>(list: readonly T[]) => list[Math.floor(random() * list.length)];
+  const words = [
+    "alpha",
+    "**bold**",
+    "*it*",
+    "_u_",
+    "`code`",
+    "<b>x</b>",
+    "[l](https://e.example/a_b)",
+    "https://x.example/p?q=1&r=2",
+    "www.example.com",
+    "a@b.example",
+    "~~del~~",
+    "~one~",
+    "&amp;",
+    "&#44;",
+    "\\*",
+    "한국어",
+    "😀",
+    "[^n1]",
+    "[ref]",
+    "![img](i.png)",
+    "a_b_c",
+    "***both***",
+  ];
   const line = () => Array.from({ length: 3 + Math.floor(random() * 8) }, () => pick(words)).join(" ");
   const blocks: Array<() => string> = [
     () => line(),

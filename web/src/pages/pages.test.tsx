@@ -104,7 +104,12 @@ describe("home page", () => {
 
 describe("workspace page", () => {
   const rows = [
-    { name: "a chosen folder becomes the workspace", picked: "/home/w/new", before: "/home/w/old", after: "/home/w/new" },
+    {
+      name: "a chosen folder becomes the workspace",
+      picked: "/home/w/new",
+      before: "/home/w/old",
+      after: "/home/w/new",
+    },
     { name: "a closed picker keeps the earlier workspace", picked: null, before: "/home/w/old", after: "/home/w/old" },
     { name: "a closed picker with no workspace keeps none", picked: null, before: "", after: "" },
   ];

@@ -9,7 +9,10 @@ export const SERVICE_TIMEOUT_MS = 15000;
 
 export function fetchWithTimeout(input: RequestInfo | URL, init: RequestInit = {}): Promise<Response> {
   const controller = new AbortController();
-  const timer = setTimeout(() => controller.abort(new DOMException("The request timed out", "TimeoutError")), SERVICE_TIMEOUT_MS);
+  const timer = setTimeout(
+    () => controller.abort(new DOMException("The request timed out", "TimeoutError")),
+    SERVICE_TIMEOUT_MS,
+  );
   const outer = init.signal;
   if (outer) {
     if (outer.aborted) controller.abort(outer.reason);

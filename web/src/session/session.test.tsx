@@ -12,7 +12,7 @@ let bridge: ReturnType<typeof installFakeBridge>;
 let session: typeof import("./session");
 let api: typeof import("./api-client");
 let check: typeof import("./session-check");
-let client: typeof import("./backend-client")["backendClient"];
+let client: (typeof import("./backend-client"))["backendClient"];
 
 const PASSWORD = "correct horse";
 
@@ -46,7 +46,8 @@ beforeEach(async () => {
   bridge.logs.length = 0;
 });
 
-const delta = async (before: Record<string, number>, key: string) => ((await standIn.counters())[key] ?? 0) - (before[key] ?? 0);
+const delta = async (before: Record<string, number>, key: string) =>
+  ((await standIn.counters())[key] ?? 0) - (before[key] ?? 0);
 
 async function makeAccount(): Promise<string> {
   const email = `writer-${crypto.randomUUID()}@example.com`;
@@ -229,7 +230,11 @@ describe("getAccessToken", () => {
     const { data } = await client.auth.getSession();
     bridge.logs.length = 0;
     expect(await session.getAccessToken()).toBe(data.session!.access_token);
-    expect(bridge.messages()).toEqual(["[getAccessToken] called", "[getSession] called", "[getAccessToken] session found"]);
+    expect(bridge.messages()).toEqual([
+      "[getAccessToken] called",
+      "[getSession] called",
+      "[getAccessToken] session found",
+    ]);
   });
 
   it("renews an almost expired session before answering", async () => {

@@ -34,9 +34,7 @@ export async function signOut(): Promise<void> {
   await backendClient.auth.signOut();
 }
 
-export function onAuthStateChange(
-  callback: (event: AuthChangeEvent, session: Session | null) => void,
-): Subscription {
+export function onAuthStateChange(callback: (event: AuthChangeEvent, session: Session | null) => void): Subscription {
   void logDebug("[onAuthStateChange] called");
   const { data } = backendClient.auth.onAuthStateChange(callback);
   return data.subscription;

@@ -71,14 +71,21 @@ afterEach(async () => {
 
 describe("footer links and workspace", () => {
   it.each([
-    [false, ["sidebar-sign-in-link", "sidebar-settings-link", "sidebar-workspace-link"], ["/auth", "/settings", "/workspace"]],
+    [
+      false,
+      ["sidebar-sign-in-link", "sidebar-settings-link", "sidebar-workspace-link"],
+      ["/auth", "/settings", "/workspace"],
+    ],
     [true, ["sidebar-settings-link", "sidebar-workspace-link"], ["/settings", "/workspace"]],
   ])("signed in with an account: %s", async (is_authenticated, ids, hrefs) => {
     const user = userEvent.setup();
     show(is_authenticated);
     expect(screen.getByTestId("sidebar-container")).toBeTruthy();
     await user.click(screen.getByTestId("sidebar-footer-menu-button"));
-    const links = (await screen.findAllByRole("menuitem")).map((m) => [m.getAttribute("data-testid"), m.getAttribute("href")]);
+    const links = (await screen.findAllByRole("menuitem")).map((m) => [
+      m.getAttribute("data-testid"),
+      m.getAttribute("href"),
+    ]);
     expect(links).toEqual(ids.map((id, i) => [id, hrefs[i]]));
     const menu = screen.getByRole("menu");
     expect(menu.className).toContain("w-[--radix-popper-anchor-width]");

@@ -89,7 +89,14 @@ export function SidebarMenuItemDirectoryView({
 export function SidebarMenuItemDirectory({ folder }: { folder: FileTreeEntry }) {
   const { t } = useTranslation();
   const path = folder.path;
-  const rename = useRename({ t, kind: "directory", path, initial_name: folder.name, suffix: "", focus_on_start: false });
+  const rename = useRename({
+    t,
+    kind: "directory",
+    path,
+    initial_name: folder.name,
+    suffix: "",
+    focus_on_start: false,
+  });
   const { setNodeRef, isOver } = useDroppable({ id: path ?? `inert:${folder.name}`, disabled: !path });
   return (
     <SidebarMenuItemDirectoryView

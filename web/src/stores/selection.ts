@@ -18,8 +18,7 @@ export const useSelectionStore = create<SelectionState>()((set, get) => ({
   file_path: null,
   anchor: null,
   focus: null,
-  setSelection: (anchor, focus, file_path) =>
-    set({ anchor: copyPoint(anchor), focus: copyPoint(focus), file_path }),
+  setSelection: (anchor, focus, file_path) => set({ anchor: copyPoint(anchor), focus: copyPoint(focus), file_path }),
   clearSelection: () => set({ anchor: null, focus: null, file_path: null }),
   hasSelection: (file_path) => {
     const state = get();

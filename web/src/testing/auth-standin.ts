@@ -35,7 +35,7 @@ export async function startAuthStandIn(): Promise<AuthStandIn> {
     child.on("exit", (code) => reject(new Error(`auth stand-in exited ${code}: ${out}`)));
   });
   const url = `http://127.0.0.1:${port}`;
-  const control = async <T,>(path: string, body?: unknown): Promise<T> => {
+  const control = async <T>(path: string, body?: unknown): Promise<T> => {
     const res = await fetch(url + path, {
       method: body === undefined ? "GET" : "POST",
       headers: { "content-type": "application/json" },

@@ -10,12 +10,15 @@ const manifest = JSON.parse(readFileSync(join(root, "package.json"), "utf8"));
 const declared = { ...manifest.dependencies, ...manifest.devDependencies } as Record<string, string>;
 
 describe("declared dependencies", () => {
-  it.each(Object.keys(manifest.dependencies as Record<string, string>))("%s has its required peers declared", (name) => {
-    const installed = JSON.parse(readFileSync(join(root, "node_modules", name, "package.json"), "utf8"));
-    const optional = (installed.peerDependenciesMeta ?? {}) as Record<string, { optional?: boolean }>;
-    const missing = Object.keys(installed.peerDependencies ?? {}).filter(
-      (peer) => !optional[peer]?.optional && !(peer in declared),
-    );
-    expect(missing).toEqual([]);
-  });
+  it.each(Object.keys(manifest.dependencies as Record<string, string>))(
+    "%s has its required peers declared",
+    (name) => {
+      const installed = JSON.parse(readFileSync(join(root, "node_modules", name, "package.json"), "utf8"));
+      const optional = (installed.peerDependenciesMeta ?? {}) as Record<string, { optional?: boolean }>;
+      const missing = Object.keys(installed.peerDependencies ?? {}).filter(
+        (peer) => !optional[peer]?.optional && !(peer in declared),
+      );
+      expect(missing).toEqual([]);
+    },
+  );
 });

@@ -105,14 +105,18 @@ describe("UpdateButton", () => {
 
   it("installs, then restarts; a failed install toasts and shows the button again", async () => {
     answers["plugin:updater|check"] = { value: UPDATE };
-    answers["plugin:updater|download_and_install"] = { error: "signature verification failed: the file does not match its signature" };
+    answers["plugin:updater|download_and_install"] = {
+      error: "signature verification failed: the file does not match its signature",
+    };
     render(<UpdateButton />);
     await flush();
     fireEvent.click(screen.getByTestId("update-button"));
     expect(screen.getByTestId("installing-message").textContent).toBe("Installing...");
     await flush();
     expect(toastError).toHaveBeenCalledWith("Failed to install the update.");
-    expect(logged()).toContain("Update installation failed: signature verification failed: the file does not match its signature");
+    expect(logged()).toContain(
+      "Update installation failed: signature verification failed: the file does not match its signature",
+    );
     expect(commands()).not.toContain("plugin:process|restart");
     expect(screen.getByTestId("update-button")).toBeTruthy();
 

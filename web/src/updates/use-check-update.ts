@@ -40,7 +40,9 @@ export function useCheckUpdate(): CheckUpdateState {
         update.current = found;
         setIsUpdateAvailable(found !== null);
       } catch (e) {
-        toast.error(i18n.t(e instanceof FailedToCheckUpdate ? e.message : "hooks.use_check_update.something_went_wrong"));
+        toast.error(
+          i18n.t(e instanceof FailedToCheckUpdate ? e.message : "hooks.use_check_update.something_went_wrong"),
+        );
       } finally {
         setIsChecking(false);
       }
@@ -57,7 +59,9 @@ export function useCheckUpdate(): CheckUpdateState {
     try {
       await installUpdate(update.current);
     } catch (e) {
-      toast.error(i18n.t(e instanceof FailedToInstallUpdate ? e.message : "hooks.use_check_update.something_went_wrong"));
+      toast.error(
+        i18n.t(e instanceof FailedToInstallUpdate ? e.message : "hooks.use_check_update.something_went_wrong"),
+      );
     } finally {
       installing.current = false;
       setIsInstalling(false);

@@ -93,7 +93,14 @@ describe("names and paths", () => {
       { name, isDirectory: false, isFile: true, isSymlink: false, path: at(name), name_without_extension: stem },
     ]);
     // The field order is part of the record (the agent's tree tool sends its JSON text).
-    expect(Object.keys(tree[0])).toEqual(["name", "isDirectory", "isFile", "isSymlink", "path", "name_without_extension"]);
+    expect(Object.keys(tree[0])).toEqual([
+      "name",
+      "isDirectory",
+      "isFile",
+      "isSymlink",
+      "path",
+      "name_without_extension",
+    ]);
   });
 
   it("cuts at both separators; parent paths come from the join", async () => {
@@ -132,7 +139,14 @@ describe("listing", () => {
     const tree = await readDirectoryTree(ws);
     expect(tree.map((e) => e.name)).toEqual(["B", "empty", "a.json", "b.md", "dangling.json"]);
     expect(tree[0].children).toEqual([
-      { name: "inner.json", isDirectory: false, isFile: true, isSymlink: false, path: at("B/inner.json"), name_without_extension: "inner" },
+      {
+        name: "inner.json",
+        isDirectory: false,
+        isFile: true,
+        isSymlink: false,
+        path: at("B/inner.json"),
+        name_without_extension: "inner",
+      },
     ]);
     expect(tree[1].children).toEqual([]);
     expect(tree[4]).toMatchObject({ isSymlink: true, isFile: false, isDirectory: false });
@@ -146,7 +160,9 @@ describe("listing", () => {
       if (cmd === "plugin:fs|read_dir" && args.path === at("locked")) throw "failed to read folder: EACCES";
     };
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
-    expect(await readDirectoryTree(ws)).toEqual([{ name: "locked", isDirectory: true, isFile: false, isSymlink: false }]);
+    expect(await readDirectoryTree(ws)).toEqual([
+      { name: "locked", isDirectory: true, isFile: false, isSymlink: false },
+    ]);
     expect(error).toHaveBeenCalledWith("Error processing entry locked:", "failed to read folder: EACCES");
   });
 
@@ -176,16 +192,23 @@ describe("paths given by the agent stay in the workspace", () => {
     expect(disk.calls.some((c) => c.cmd === "plugin:fs|read_text_file")).toBe(false);
   });
 
-  it.each(["../x", "a/../../x", "../ws2", "link", "link/deeper"])("creating in %j is refused and makes nothing", async (rel) => {
-    const before = disk.scan(disk.base);
-    await expect(createDocument(rel, "untitled")).rejects.toBeInstanceOf(OutsideWorkspaceError);
-    await expect(createDocument("", rel + "/untitled")).rejects.toBeInstanceOf(OutsideWorkspaceError);
-    expect(disk.scan(disk.base)).toEqual(before);
-  });
+  it.each(["../x", "a/../../x", "../ws2", "link", "link/deeper"])(
+    "creating in %j is refused and makes nothing",
+    async (rel) => {
+      const before = disk.scan(disk.base);
+      await expect(createDocument(rel, "untitled")).rejects.toBeInstanceOf(OutsideWorkspaceError);
+      await expect(createDocument("", rel + "/untitled")).rejects.toBeInstanceOf(OutsideWorkspaceError);
+      expect(disk.scan(disk.base)).toEqual(before);
+    },
+  );
 
   it("writing from Markdown outside is refused", async () => {
-    await expect(writeDocumentFromMarkdown(nodePath.join(outside, "a.json"), "# x")).rejects.toBeInstanceOf(OutsideWorkspaceError);
-    await expect(writeDocumentFromMarkdown(at("link", "notes.json"), "# x")).rejects.toBeInstanceOf(OutsideWorkspaceError);
+    await expect(writeDocumentFromMarkdown(nodePath.join(outside, "a.json"), "# x")).rejects.toBeInstanceOf(
+      OutsideWorkspaceError,
+    );
+    await expect(writeDocumentFromMarkdown(at("link", "notes.json"), "# x")).rejects.toBeInstanceOf(
+      OutsideWorkspaceError,
+    );
     expect(fs.readFileSync(nodePath.join(outside, "a.json"), "utf8")).toBe("secret");
     expect(fs.readFileSync(nodePath.join(disk.base, "elsewhere", "notes.json"), "utf8")).toBe("outside text");
   });
@@ -228,7 +251,13 @@ describe("creating documents", () => {
   it("five at once make five distinct files", async () => {
     const paths = await Promise.all([1, 2, 3, 4, 5].map(() => createUntitledDocument()));
     expect(new Set(paths).size).toBe(5);
-    expect(disk.scan(ws)).toEqual(["untitled.json", "untitled_1.json", "untitled_2.json", "untitled_3.json", "untitled_4.json"]);
+    expect(disk.scan(ws)).toEqual([
+      "untitled.json",
+      "untitled_1.json",
+      "untitled_2.json",
+      "untitled_3.json",
+      "untitled_4.json",
+    ]);
     for (const p of paths) expect(fs.readFileSync(p, "utf8")).toBe(EMPTY_TEXT);
   });
 
@@ -261,7 +290,12 @@ describe("creating documents", () => {
 
   it("needs a workspace", async () => {
     useWorkspaceStore.setState({ workspace_path: "" });
-    for (const op of [createUntitledDocument, createUntitledFile, () => readRelativeFile("a.json"), () => getUniqueFilePath("", "a")]) {
+    for (const op of [
+      createUntitledDocument,
+      createUntitledFile,
+      () => readRelativeFile("a.json"),
+      () => getUniqueFilePath("", "a"),
+    ]) {
       await expect(op()).rejects.toBeInstanceOf(InvalidWorkspaceError);
     }
     expect(fs.readdirSync(ws)).toEqual([]);
@@ -294,7 +328,11 @@ describe("loading and saving", () => {
   });
 
   it("decodes invalid UTF-8 with replacement characters", async () => {
-    const bytes = Buffer.concat([Buffer.from('[{"type":"p","children":[{"text":"a'), Buffer.from([0xff]), Buffer.from('b"}]}]')]);
+    const bytes = Buffer.concat([
+      Buffer.from('[{"type":"p","children":[{"text":"a'),
+      Buffer.from([0xff]),
+      Buffer.from('b"}]}]'),
+    ]);
     fs.writeFileSync(at("bad.json"), bytes);
     expect(await loadDocument(at("bad.json"))).toEqual([{ type: "p", children: [{ text: "a\uFFFDb" }] }]);
     expect(fs.readFileSync(at("bad.json")).equals(bytes)).toBe(true);
@@ -339,7 +377,13 @@ describe("rename and move", () => {
     for (const [rel, text] of Object.entries(files)) put(rel, text);
     for (const d of dirs) fs.mkdirSync(at(d));
     const before = disk.scan(ws);
-    const contents = () => Object.fromEntries(disk.scan(ws).filter((p) => !p.endsWith("/")).map((p) => [p, read(p)]));
+    const contents = () =>
+      Object.fromEntries(
+        disk
+          .scan(ws)
+          .filter((p) => !p.endsWith("/"))
+          .map((p) => [p, read(p)]),
+      );
     const textsBefore = contents();
     const done = renamePath(at(from), at(to));
     if (!ok) {
@@ -352,7 +396,10 @@ describe("rename and move", () => {
     await done;
     expect(useWorkspaceStore.getState().version).toBe(1);
     const moved = Object.fromEntries(
-      Object.entries(textsBefore).map(([p, t]) => [p === from || p.startsWith(from + "/") ? to + p.slice(from.length) : p, t]),
+      Object.entries(textsBefore).map(([p, t]) => [
+        p === from || p.startsWith(from + "/") ? to + p.slice(from.length) : p,
+        t,
+      ]),
     );
     expect(contents()).toEqual(moved);
   });
@@ -366,7 +413,9 @@ describe("rename and move", () => {
     put("a.json", "A");
     fs.symlinkSync(nodePath.join(disk.base, "ws2"), at("link"));
     const before = disk.scan(disk.base);
-    await expect(renamePath(nodePath.join(ws, from), nodePath.join(ws, to))).rejects.toBeInstanceOf(OutsideWorkspaceError);
+    await expect(renamePath(nodePath.join(ws, from), nodePath.join(ws, to))).rejects.toBeInstanceOf(
+      OutsideWorkspaceError,
+    );
     expect(disk.scan(disk.base)).toEqual(before);
   });
 
@@ -465,7 +514,11 @@ describe("picking the workspace", () => {
     useWorkspaceStore.setState({ selected_file_path: at("a.json"), version: 3 });
     disk.pickerAnswer = null;
     await expect(pickWorkspace()).rejects.toBeInstanceOf(InvalidWorkspaceError);
-    expect(useWorkspaceStore.getState()).toMatchObject({ workspace_path: ws, selected_file_path: at("a.json"), version: 3 });
+    expect(useWorkspaceStore.getState()).toMatchObject({
+      workspace_path: ws,
+      selected_file_path: at("a.json"),
+      version: 3,
+    });
     disk.pickerAnswer = outside;
     expect(await pickWorkspace()).toBe(outside);
     expect(useWorkspaceStore.getState()).toMatchObject({ workspace_path: outside, selected_file_path: "", version: 0 });

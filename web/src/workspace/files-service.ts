@@ -322,7 +322,11 @@ export async function listWorkspaceTree(): Promise<FileTreeEntry[] | null> {
 
 /** The text a failed file operation shows as its toast. */
 export function describeFileError(error: unknown): string {
-  if (error instanceof InvalidWorkspaceError || error instanceof OutsideWorkspaceError || error instanceof NameTakenError) {
+  if (
+    error instanceof InvalidWorkspaceError ||
+    error instanceof OutsideWorkspaceError ||
+    error instanceof NameTakenError
+  ) {
     return i18n.t(error.message);
   }
   const reason = error instanceof Error ? error.message : String(error);

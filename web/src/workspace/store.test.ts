@@ -16,12 +16,16 @@ describe("workspace store", () => {
     const { useWorkspaceStore } = await freshStores();
     const s = useWorkspaceStore.getState();
     s.setWorkspacePath("/home/u/한글 ws");
-    expect(localStorage.getItem("workspace-storage")).toBe('{"state":{"workspace_path":"/home/u/한글 ws"},"version":0}');
+    expect(localStorage.getItem("workspace-storage")).toBe(
+      '{"state":{"workspace_path":"/home/u/한글 ws"},"version":0}',
+    );
     s.setSelectedFilePath("/home/u/한글 ws/a.json");
     s.increaseVersion();
     s.increaseVersion();
     expect(useWorkspaceStore.getState().version).toBe(2);
-    expect(localStorage.getItem("workspace-storage")).toBe('{"state":{"workspace_path":"/home/u/한글 ws"},"version":0}');
+    expect(localStorage.getItem("workspace-storage")).toBe(
+      '{"state":{"workspace_path":"/home/u/한글 ws"},"version":0}',
+    );
     s.clearWorkspace();
     expect(useWorkspaceStore.getState()).toMatchObject({ workspace_path: "", selected_file_path: "", version: 0 });
     expect(localStorage.getItem("workspace-storage")).toBe('{"state":{"workspace_path":""},"version":0}');
@@ -60,9 +64,12 @@ describe("onboarding store", () => {
     expect(useOnboardingStore.getState().is_onboarding_completed).toBe(true);
   });
 
-  it.each(["{oops", '{"state":{"is_onboarding_completed":"yes"},"version":0}'])("ignores the stored value %s", async (stored) => {
-    localStorage.setItem("onboarding-storage", stored);
-    const { useOnboardingStore } = await freshStores();
-    expect(useOnboardingStore.getState().is_onboarding_completed).toBe(false);
-  });
+  it.each(["{oops", '{"state":{"is_onboarding_completed":"yes"},"version":0}'])(
+    "ignores the stored value %s",
+    async (stored) => {
+      localStorage.setItem("onboarding-storage", stored);
+      const { useOnboardingStore } = await freshStores();
+      expect(useOnboardingStore.getState().is_onboarding_completed).toBe(false);
+    },
+  );
 });

@@ -43,16 +43,8 @@ const TOOL_PARAMETERS: Record<ToolName, readonly ParameterDefinition[]> = {
   replace_text: [{ name: "node_id" }, { name: "text" }, { name: "comment" }],
   add_question: [{ name: "node_id" }, { name: "question" }],
   remove_text: [{ name: "node_id" }],
-  add_content: [
-    { name: "node_id" },
-    { name: "content" },
-    { name: "position", enum: ["before", "after"] },
-  ],
-  create_file: [
-    { name: "relative_folder_path" },
-    { name: "file_name" },
-    { name: "instruction" },
-  ],
+  add_content: [{ name: "node_id" }, { name: "content" }, { name: "position", enum: ["before", "after"] }],
+  create_file: [{ name: "relative_folder_path" }, { name: "file_name" }, { name: "instruction" }],
   list_file_tree: [],
   read_file: [{ name: "file_path" }],
 };

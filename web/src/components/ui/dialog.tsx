@@ -49,7 +49,11 @@ export function DialogContent({ className, children, ...props }: ComponentProps<
 
 export function DialogHeader({ className, ...props }: ComponentProps<"div">) {
   return (
-    <div data-slot="dialog-header" className={cn("flex flex-col gap-2 text-center sm:text-left", className)} {...props} />
+    <div
+      data-slot="dialog-header"
+      className={cn("flex flex-col gap-2 text-center sm:text-left", className)}
+      {...props}
+    />
   );
 }
 

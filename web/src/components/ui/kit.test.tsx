@@ -7,15 +7,7 @@ import { installFakeWindow, setPrefersDark } from "@/testing/fake-window";
 import { Badge } from "./badge";
 import { Button } from "./button";
 import { Collapsible, CollapsibleContent, CollapsibleTrigger } from "./collapsible";
-import {
-  Command,
-  CommandDialog,
-  CommandEmpty,
-  CommandGroup,
-  CommandInput,
-  CommandItem,
-  CommandList,
-} from "./command";
+import { Command, CommandDialog, CommandEmpty, CommandGroup, CommandInput, CommandItem, CommandList } from "./command";
 import { ContextMenu, ContextMenuContent, ContextMenuItem, ContextMenuTrigger } from "./context-menu";
 import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogOverlay, DialogTitle } from "./dialog";
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "./dropdown-menu";
@@ -52,110 +44,211 @@ const blocks: Array<[string, ReactElement, string]> = [
   ["badge", <Badge className="x-mark" data-testid="t" />, "SPAN"],
   ["toggle", <Toggle className="x-mark" data-testid="t" />, "BUTTON"],
   ["skeleton", <Skeleton className="x-mark" data-testid="t" />, "DIV"],
-  ["table-body", <table><TableBody className="x-mark" data-testid="t" /></table>, "TBODY"],
-  ["table-row", <table><tbody><TableRow className="x-mark" data-testid="t" /></tbody></table>, "TR"],
-  ["table-cell", <table><tbody><tr><TableCell className="x-mark" data-testid="t" /></tr></tbody></table>, "TD"],
+  [
+    "table-body",
+    <table>
+      <TableBody className="x-mark" data-testid="t" />
+    </table>,
+    "TBODY",
+  ],
+  [
+    "table-row",
+    <table>
+      <tbody>
+        <TableRow className="x-mark" data-testid="t" />
+      </tbody>
+    </table>,
+    "TR",
+  ],
+  [
+    "table-cell",
+    <table>
+      <tbody>
+        <tr>
+          <TableCell className="x-mark" data-testid="t" />
+        </tr>
+      </tbody>
+    </table>,
+    "TD",
+  ],
   [
     "popover-trigger",
-    <Popover><PopoverTrigger className="x-mark" data-testid="t" /></Popover>,
+    <Popover>
+      <PopoverTrigger className="x-mark" data-testid="t" />
+    </Popover>,
     "BUTTON",
   ],
   [
     "popover-content",
-    <Popover open><PopoverTrigger /><PopoverContent className="x-mark" data-testid="t" /></Popover>,
+    <Popover open>
+      <PopoverTrigger />
+      <PopoverContent className="x-mark" data-testid="t" />
+    </Popover>,
     "DIV",
   ],
   [
     "dialog-content",
-    <Dialog open><DialogContent className="x-mark" data-testid="t"><DialogTitle>T</DialogTitle><DialogDescription>D</DialogDescription></DialogContent></Dialog>,
+    <Dialog open>
+      <DialogContent className="x-mark" data-testid="t">
+        <DialogTitle>T</DialogTitle>
+        <DialogDescription>D</DialogDescription>
+      </DialogContent>
+    </Dialog>,
     "DIV",
   ],
-  [
-    "dialog-header",
-    <DialogHeader className="x-mark" data-testid="t" />,
-    "DIV",
-  ],
+  ["dialog-header", <DialogHeader className="x-mark" data-testid="t" />, "DIV"],
   [
     "sheet-content",
-    <Sheet open><SheetContent className="x-mark" data-testid="t"><SheetTitle>T</SheetTitle><SheetDescription>D</SheetDescription></SheetContent></Sheet>,
+    <Sheet open>
+      <SheetContent className="x-mark" data-testid="t">
+        <SheetTitle>T</SheetTitle>
+        <SheetDescription>D</SheetDescription>
+      </SheetContent>
+    </Sheet>,
     "DIV",
   ],
   ["sheet-header", <SheetHeader className="x-mark" data-testid="t" />, "DIV"],
   [
     "dropdown-menu-content",
-    <DropdownMenu open><DropdownMenuTrigger /><DropdownMenuContent className="x-mark" data-testid="t"><DropdownMenuItem>a</DropdownMenuItem></DropdownMenuContent></DropdownMenu>,
+    <DropdownMenu open>
+      <DropdownMenuTrigger />
+      <DropdownMenuContent className="x-mark" data-testid="t">
+        <DropdownMenuItem>a</DropdownMenuItem>
+      </DropdownMenuContent>
+    </DropdownMenu>,
     "DIV",
   ],
   [
     "dropdown-menu-item",
-    <DropdownMenu open><DropdownMenuTrigger /><DropdownMenuContent><DropdownMenuItem className="x-mark" data-testid="t">a</DropdownMenuItem></DropdownMenuContent></DropdownMenu>,
+    <DropdownMenu open>
+      <DropdownMenuTrigger />
+      <DropdownMenuContent>
+        <DropdownMenuItem className="x-mark" data-testid="t">
+          a
+        </DropdownMenuItem>
+      </DropdownMenuContent>
+    </DropdownMenu>,
     "DIV",
   ],
   [
     "dropdown-menu-trigger",
-    <DropdownMenu><DropdownMenuTrigger className="x-mark" data-testid="t" /></DropdownMenu>,
+    <DropdownMenu>
+      <DropdownMenuTrigger className="x-mark" data-testid="t" />
+    </DropdownMenu>,
     "BUTTON",
   ],
   [
     "context-menu-trigger",
-    <ContextMenu><ContextMenuTrigger className="x-mark" data-testid="t">area</ContextMenuTrigger></ContextMenu>,
+    <ContextMenu>
+      <ContextMenuTrigger className="x-mark" data-testid="t">
+        area
+      </ContextMenuTrigger>
+    </ContextMenu>,
     "SPAN",
   ],
   ["collapsible", <Collapsible className="x-mark" data-testid="t" />, "DIV"],
   [
     "collapsible-trigger",
-    <Collapsible><CollapsibleTrigger className="x-mark" data-testid="t" /></Collapsible>,
+    <Collapsible>
+      <CollapsibleTrigger className="x-mark" data-testid="t" />
+    </Collapsible>,
     "BUTTON",
   ],
   [
     "collapsible-content",
-    <Collapsible open><CollapsibleContent className="x-mark" data-testid="t">c</CollapsibleContent></Collapsible>,
+    <Collapsible open>
+      <CollapsibleContent className="x-mark" data-testid="t">
+        c
+      </CollapsibleContent>
+    </Collapsible>,
     "DIV",
   ],
   [
     "select-trigger",
-    <Select><SelectTrigger className="x-mark" data-testid="t"><SelectValue placeholder="p" /></SelectTrigger></Select>,
+    <Select>
+      <SelectTrigger className="x-mark" data-testid="t">
+        <SelectValue placeholder="p" />
+      </SelectTrigger>
+    </Select>,
     "BUTTON",
   ],
   ["command", <Command className="x-mark" data-testid="t" />, "DIV"],
   [
     "command-list",
-    <Command><CommandList className="x-mark" data-testid="t" /></Command>,
+    <Command>
+      <CommandList className="x-mark" data-testid="t" />
+    </Command>,
     "DIV",
   ],
   [
     "command-group",
-    <Command><CommandList><CommandGroup className="x-mark" data-testid="t" heading="h"><CommandItem>i</CommandItem></CommandGroup></CommandList></Command>,
+    <Command>
+      <CommandList>
+        <CommandGroup className="x-mark" data-testid="t" heading="h">
+          <CommandItem>i</CommandItem>
+        </CommandGroup>
+      </CommandList>
+    </Command>,
     "DIV",
   ],
   [
     "command-item",
-    <Command><CommandList><CommandItem className="x-mark" data-testid="t">i</CommandItem></CommandList></Command>,
+    <Command>
+      <CommandList>
+        <CommandItem className="x-mark" data-testid="t">
+          i
+        </CommandItem>
+      </CommandList>
+    </Command>,
     "DIV",
   ],
   [
     "command-empty",
-    <Command><CommandList><CommandEmpty className="x-mark" data-testid="t">none</CommandEmpty></CommandList></Command>,
+    <Command>
+      <CommandList>
+        <CommandEmpty className="x-mark" data-testid="t">
+          none
+        </CommandEmpty>
+      </CommandList>
+    </Command>,
     "DIV",
   ],
   [
     "sheet-title",
-    <Sheet open><SheetContent><SheetTitle className="x-mark" data-testid="t">T</SheetTitle><SheetDescription>D</SheetDescription></SheetContent></Sheet>,
+    <Sheet open>
+      <SheetContent>
+        <SheetTitle className="x-mark" data-testid="t">
+          T
+        </SheetTitle>
+        <SheetDescription>D</SheetDescription>
+      </SheetContent>
+    </Sheet>,
     "H2",
   ],
   [
     "sheet-description",
-    <Sheet open><SheetContent><SheetTitle>T</SheetTitle><SheetDescription className="x-mark" data-testid="t">D</SheetDescription></SheetContent></Sheet>,
+    <Sheet open>
+      <SheetContent>
+        <SheetTitle>T</SheetTitle>
+        <SheetDescription className="x-mark" data-testid="t">
+          D
+        </SheetDescription>
+      </SheetContent>
+    </Sheet>,
     "P",
   ],
   [
     "dialog-overlay",
-    <Dialog open><DialogOverlay className="x-mark" data-testid="t" /></Dialog>,
+    <Dialog open>
+      <DialogOverlay className="x-mark" data-testid="t" />
+    </Dialog>,
     "DIV",
   ],
   [
     "command-input",
-    <Command><CommandInput className="x-mark" data-testid="t" /></Command>,
+    <Command>
+      <CommandInput className="x-mark" data-testid="t" />
+    </Command>,
     "INPUT",
   ],
 ];
@@ -181,7 +274,11 @@ describe("every block marks its outermost node", () => {
   });
 
   it("command input: the wrapper row holds the search icon and the input", () => {
-    render(<Command><CommandInput placeholder="find" /></Command>);
+    render(
+      <Command>
+        <CommandInput placeholder="find" />
+      </Command>,
+    );
     const wrapper = slot("command-input-wrapper")!;
     expect(wrapper.querySelector("svg.lucide-search")).not.toBeNull();
     expect(wrapper.contains(slot("command-input"))).toBe(true);
@@ -285,7 +382,9 @@ describe("variants and class joining", () => {
     render(
       <>
         <Button asChild variant="link">
-          <a href="#x" className="mine">link</a>
+          <a href="#x" className="mine">
+            link
+          </a>
         </Button>
         <Badge asChild variant="outline">
           <a href="#y">tag</a>

@@ -134,7 +134,11 @@ describe("open state", () => {
         </SidebarTrigger>
       );
     }
-    render(<Frame><Probe /></Frame>);
+    render(
+      <Frame>
+        <Probe />
+      </Frame>,
+    );
     const trigger = screen.getByTestId("probe-trigger");
     expect(trigger.dataset.slot).toBe("sidebar-trigger");
     expect(trigger.dataset.sidebar).toBe("trigger");
@@ -171,7 +175,11 @@ describe("open state", () => {
       ctx = useSidebar();
       return null;
     }
-    render(<Frame><Grab /></Frame>);
+    render(
+      <Frame>
+        <Grab />
+      </Frame>,
+    );
     act(() => ctx!.setOpen(false));
     expect(readState().open).toBe(false);
     act(() => ctx!.setOpen((v) => !v));
@@ -300,7 +308,13 @@ describe("blocks", () => {
     ["sidebar-group-action", "group-action", <SidebarGroupAction data-testid="t" className="x-mark" />],
     ["sidebar-group-content", "group-content", <SidebarGroupContent data-testid="t" className="x-mark" />],
     ["sidebar-menu", "menu", <SidebarMenu data-testid="t" className="x-mark" />],
-    ["sidebar-menu-item", "menu-item", <ul><SidebarMenuItem data-testid="t" className="x-mark" /></ul>],
+    [
+      "sidebar-menu-item",
+      "menu-item",
+      <ul>
+        <SidebarMenuItem data-testid="t" className="x-mark" />
+      </ul>,
+    ],
     ["sidebar-menu-button", "menu-button", <SidebarMenuButton data-testid="t" className="x-mark" />],
     ["sidebar-menu-sub", "menu-sub", <SidebarMenuSub data-testid="t" className="x-mark" />],
   ])("%s", (slotName, sidebarName, element) => {

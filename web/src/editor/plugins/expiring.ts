@@ -28,7 +28,9 @@ function keepExpiringElementAtCursor(editor: Editor): void {
     Transforms.unsetNodes(editor, "expires_in", { at: path });
   } catch (error) {
     console.error("[withSaveExpiringItem] error preserving expiration:", error);
-    logError("[withSaveExpiringItem] error preserving expiration: " + (error instanceof Error ? error.message : String(error)));
+    logError(
+      "[withSaveExpiringItem] error preserving expiration: " + (error instanceof Error ? error.message : String(error)),
+    );
   }
 }
 

@@ -9,7 +9,8 @@ const isTableLike = (node: unknown): boolean =>
 
 const HEADING_TYPES: readonly string[] = ["h1", "h2", "h3", "h4", "h5"];
 
-const isHeading = (node: unknown): node is DocumentElement => Element.isElement(node) && HEADING_TYPES.includes(node.type);
+const isHeading = (node: unknown): node is DocumentElement =>
+  Element.isElement(node) && HEADING_TYPES.includes(node.type);
 
 /**
  * Enter at the end of a heading goes on in a paragraph: the block split off
@@ -20,9 +21,10 @@ export function withHeadingBreak<T extends Editor>(editor: T): T {
   const { insertBreak } = editor;
   editor.insertBreak = () => {
     const { selection } = editor;
-    const heading = selection && Range.isCollapsed(selection)
-      ? Editor.above(editor, { at: selection, match: isHeading, mode: "lowest" })
-      : undefined;
+    const heading =
+      selection && Range.isCollapsed(selection)
+        ? Editor.above(editor, { at: selection, match: isHeading, mode: "lowest" })
+        : undefined;
     if (!heading || !Editor.isEnd(editor, selection!.anchor, heading[1])) {
       insertBreak();
       return;
@@ -123,7 +125,12 @@ export function withThreadNormalizer<T extends Editor>(editor: T): T {
   const { normalizeNode } = editor;
   editor.normalizeNode = (entry, options) => {
     const [node, path] = entry;
-    if (path.length > 0 && Element.isElement(node) && node.type !== "p" && useNormalizerStore.getState().isThreadActive()) {
+    if (
+      path.length > 0 &&
+      Element.isElement(node) &&
+      node.type !== "p" &&
+      useNormalizerStore.getState().isThreadActive()
+    ) {
       Transforms.setNodes(editor, { type: "p" }, { at: path });
       return;
     }

@@ -27,7 +27,11 @@ afterEach(() => {
 
 describe("readTextFile", () => {
   const cases: { name: string; bytes: number[]; text: string }[] = [
-    { name: "plain UTF-8 with Hangul and an emoji", bytes: [0xed, 0x95, 0x9c, 0x20, 0xf0, 0x9f, 0x98, 0x80], text: "한 😀" },
+    {
+      name: "plain UTF-8 with Hangul and an emoji",
+      bytes: [0xed, 0x95, 0x9c, 0x20, 0xf0, 0x9f, 0x98, 0x80],
+      text: "한 😀",
+    },
     { name: "a leading byte-order mark is dropped", bytes: [0xef, 0xbb, 0xbf, 0x7b, 0x7d], text: "{}" },
     { name: "only the first byte-order mark goes", bytes: [0xef, 0xbb, 0xbf, 0xef, 0xbb, 0xbf, 0x61], text: "\uFEFFa" },
     { name: "invalid sequences become U+FFFD", bytes: [0x61, 0xff, 0x62, 0xc3], text: "a\uFFFDb\uFFFD" },
@@ -50,7 +54,11 @@ describe("readTextFile", () => {
 describe("wire form of every wrapper", () => {
   const cases: { call: () => Promise<unknown>; cmd: string; args: Record<string, unknown> }[] = [
     { call: () => fs.exists("/ws/a"), cmd: "plugin:fs|exists", args: { path: "/ws/a" } },
-    { call: () => fs.mkdir("/ws/d", { recursive: true }), cmd: "plugin:fs|mkdir", args: { path: "/ws/d", recursive: true } },
+    {
+      call: () => fs.mkdir("/ws/d", { recursive: true }),
+      cmd: "plugin:fs|mkdir",
+      args: { path: "/ws/d", recursive: true },
+    },
     { call: () => fs.mkdir("/ws/d"), cmd: "plugin:fs|mkdir", args: { path: "/ws/d", recursive: false } },
     { call: () => fs.readDir("/ws"), cmd: "plugin:fs|read_dir", args: { path: "/ws" } },
     {
@@ -58,7 +66,11 @@ describe("wire form of every wrapper", () => {
       cmd: "plugin:fs|write_text_file",
       args: { path: "/ws/a.json", contents: "[]" },
     },
-    { call: () => fs.remove("/ws/d", { recursive: true }), cmd: "plugin:fs|remove", args: { path: "/ws/d", recursive: true } },
+    {
+      call: () => fs.remove("/ws/d", { recursive: true }),
+      cmd: "plugin:fs|remove",
+      args: { path: "/ws/d", recursive: true },
+    },
     { call: () => fs.rename("/ws/a", "/ws/b"), cmd: "plugin:fs|rename", args: { oldPath: "/ws/a", newPath: "/ws/b" } },
     { call: () => path.join("/ws", "", "a.json"), cmd: "plugin:path|join", args: { paths: ["/ws", "", "a.json"] } },
     {
@@ -66,8 +78,16 @@ describe("wire form of every wrapper", () => {
       cmd: "plugin:dialog|open",
       args: { directory: true, multiple: false },
     },
-    { call: () => shell.openUrl("https://example.com"), cmd: "plugin:shell|open", args: { path: "https://example.com" } },
-    { call: () => clipboard.writeText("# Title"), cmd: "plugin:clipboard-manager|write_text", args: { text: "# Title" } },
+    {
+      call: () => shell.openUrl("https://example.com"),
+      cmd: "plugin:shell|open",
+      args: { path: "https://example.com" },
+    },
+    {
+      call: () => clipboard.writeText("# Title"),
+      cmd: "plugin:clipboard-manager|write_text",
+      args: { text: "# Title" },
+    },
     { call: () => process.relaunch(), cmd: "plugin:process|restart", args: {} },
     { call: () => process.exit(2), cmd: "plugin:process|exit", args: { code: 2 } },
   ];

@@ -91,7 +91,11 @@ async function benchInsertions(streams: number, prefix: string): Promise<RecordT
       if (event.payload.event_type === "update" && event.payload.delta) received.set(event.payload.delta, Date.now());
     });
     const uuid = uuidv4();
-    Transforms.insertNodes(editor, { type: "container", uuid, children: [{ type: "p", children: [{ text: "" }] }] } as DocumentElement, { at: [0] });
+    Transforms.insertNodes(
+      editor,
+      { type: "container", uuid, children: [{ type: "p", children: [{ text: "" }] }] } as DocumentElement,
+      { at: [0] },
+    );
     const inner = insertContentEventsHandler(editor, uuid);
     let done: () => void = () => undefined;
     const ended = new Promise<void>((resolve) => (done = resolve));
@@ -106,7 +110,14 @@ async function benchInsertions(streams: number, prefix: string): Promise<RecordT
         for (const event of batch) {
           const delta = event.payload.delta;
           if (event.payload.event_type !== "update" || !delta) continue;
-          timings.push({ sent: Number(delta), received: received.get(delta) ?? NaN, released, painted, applyMs, editorMs });
+          timings.push({
+            sent: Number(delta),
+            received: received.get(delta) ?? NaN,
+            released,
+            painted,
+            applyMs,
+            editorMs,
+          });
         }
         if (sub.closed) done();
       });

@@ -11,7 +11,11 @@ let navigations = 0;
 /** Opens the editor route on a document, as the file tree does. */
 function open(file_path: string): void {
   navigations += 1;
-  window.history.pushState({ usr: { file_path }, key: `e2e${navigations}`, idx: window.history.length }, "", ROUTES.EDITOR);
+  window.history.pushState(
+    { usr: { file_path }, key: `e2e${navigations}`, idx: window.history.length },
+    "",
+    ROUTES.EDITOR,
+  );
   window.dispatchEvent(new PopStateEvent("popstate", { state: window.history.state }));
 }
 

@@ -8,7 +8,9 @@ import { registerTestHook } from "../register";
 const caller = {
   pageCallerOfTheLog(message: string): Promise<string> {
     // prettier-ignore
-    let here = ""; here = (new Error().stack ?? "").split("\n")[0]; const sent = log.logInfo(message);
+    let here = "";
+    here = (new Error().stack ?? "").split("\n")[0];
+    const sent = log.logInfo(message);
     return sent.then(() => here);
   },
 };

@@ -3,4 +3,10 @@ import { markdownConversionPlace, readMarkdownFile, writeMarkdownFile } from "@/
 import { serializeToMarkdownFile } from "@/markdown/serialize";
 import { registerTestHook } from "../register";
 
-registerTestHook("markdown", { markdownToDocument, markdownConversionPlace, readMarkdownFile, serializeToMarkdownFile, writeMarkdownFile });
+registerTestHook("markdown", {
+  markdownToDocument,
+  markdownConversionPlace,
+  readMarkdownFile,
+  serializeToMarkdownFile,
+  writeMarkdownFile,
+});
