@@ -7,30 +7,19 @@ import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync, readFileSync, existsSync } from "node:fs";
 import { join } from "node:path";
 import { startApp, startServer } from "./harness.mjs";
+import { CTRL, SHIFT, ENTER, sleep, md, control as controlStandin } from "./ui-helpers.mjs";
 
-const CTRL = "\uE009";
-const SHIFT = "\uE008";
-const ENTER = "\uE007";
 const TOKEN = "e2e-chat-token-5b21";
 const CANARY = "CANARY-do-not-send-9e4d";
 const REFUSAL = "Error reading file: OutsideWorkspaceError: the path lies outside the workspace folder";
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const LIMIT = { timeout: 90000 };
 
 let standin;
 let app;
 let ws;
 
-const control = async (path, body) => {
-  const res = await fetch(standin.url + path, {
-    method: body === undefined ? "GET" : "POST",
-    headers: { "content-type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  return res.json();
-};
+const control = (path, body) => controlStandin(standin, path, body);
 const text = (item_id, t) => ({ type: "content_block_delta", item_id, delta: { type: "text", text: t } });
-const md = (t) => ({ type: "markdown_delta", delta: { type: "text", text: t } });
 const callStart = (function_id, function_name) => ({ type: "function_call_start", function_id, function_name });
 const call = (function_id, function_name, args) => ({
   type: "function_call",

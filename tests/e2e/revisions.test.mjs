@@ -9,12 +9,9 @@ import { execFileSync } from "node:child_process";
 import { mkdirSync, writeFileSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { startApp, startServer } from "./harness.mjs";
+import { CTRL, SHIFT, ESCAPE, sleep, control as controlStandin } from "./ui-helpers.mjs";
 
-const CTRL = "\uE009";
-const SHIFT = "\uE008";
-const ESCAPE = "\uE00C";
 const TOKEN = "e2e-revisions-token-7a2c";
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const LIMIT = { timeout: 90000 };
 // Longer than the autosave's pause, so a save that was going to come has come.
 const SAVE_WINDOW_MS = 2500;
@@ -24,14 +21,7 @@ let app;
 let ws;
 let docs = 0;
 
-const control = async (path, body) => {
-  const res = await fetch(standin.url + path, {
-    method: body === undefined ? "GET" : "POST",
-    headers: { "content-type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  return res.json();
-};
+const control = (path, body) => controlStandin(standin, path, body);
 
 /** One tool call of the service; `args` an object, or a text sent as it is. */
 const call = (function_id, function_name, args) => ({
