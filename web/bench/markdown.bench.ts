@@ -4,6 +4,8 @@
 // Run: npx vitest bench --run bench/markdown.bench.ts
 import { bench, describe } from "vitest";
 import type { DocumentElement } from "@/documents/types";
+import { documentPieces, markdownToDocument } from "@/markdown/file-conversion";
+import { joinDocumentPieces } from "@/markdown/off-thread";
 import { parseMarkdown } from "@/markdown/parse";
 import { serializeToMarkdownFile } from "@/markdown/serialize";
 import { koreanText, mixedText, plainText, textWithCodeFence } from "@/markdown/test-texts";
@@ -43,16 +45,52 @@ describe("autosave of a 10,000-paragraph Markdown document", () => {
 });
 
 // With the worker, the page's thread only turns the document into JSON text
-// for a save, and the JSON text of a read document back into records.
-const parsedJson = JSON.stringify(parseMarkdown(texts[0][1]));
+// for a save, and the JSON texts of a read document's pieces back into
+// records, one piece per task: its longest task is the largest piece.
+const readDocument = markdownToDocument(texts[0][1]);
+const parsedJson = JSON.stringify(readDocument);
+const pieces = documentPieces(readDocument);
+const largestPiece = pieces.reduce((largest, piece) => (piece.length > largest.length ? piece : largest), "");
+const kib = (text: string) => `${Math.round(text.length / 1024)} KiB`;
 describe("the page's share of a worker conversion", () => {
   bench("save: the 10,000-paragraph document as JSON text for the message", () => {
     JSON.stringify(document);
   });
   bench(
-    "load: the document of 1 MB of Markdown from the answer's JSON text",
+    `load, in all: the ${pieces.length} pieces of 1 MB of Markdown's document, one per task (${kib(parsedJson)})`,
+    async () => {
+      await joinDocumentPieces(pieces);
+    },
+    ONCE,
+  );
+  bench(
+    `load, the longest task: the largest piece (${kib(largestPiece)})`,
+    () => {
+      JSON.parse(largestPiece);
+    },
+    { iterations: ROUNDS * 20, time: 0, warmupIterations: 5, warmupTime: 0 },
+  );
+  bench(
+    `load in one task, for comparison: the whole document as one JSON text (${kib(parsedJson)})`,
     () => {
       JSON.parse(parsedJson);
+    },
+    ONCE,
+  );
+});
+
+describe("the worker's share of a read, after the parse", () => {
+  bench(
+    "the document's pieces",
+    () => {
+      documentPieces(readDocument);
+    },
+    ONCE,
+  );
+  bench(
+    "for comparison: the document as one JSON text",
+    () => {
+      JSON.stringify(readDocument);
     },
     ONCE,
   );

@@ -98,17 +98,49 @@ function ask(target: WorkerLike, request: RequestBody): Promise<MarkdownReply> {
   });
 }
 
+function describeReply(reply: MarkdownReply): string {
+  return reply.kind === "error" ? reply.message : `unexpected answer "${reply.kind}"`;
+}
+
 function unwrap<K extends MarkdownReply["kind"]>(reply: MarkdownReply, kind: K): Extract<MarkdownReply, { kind: K }> {
   if (reply.kind === "error") throw new Error(reply.message);
   if (reply.kind !== kind) throw new Error(`unexpected Markdown worker answer "${reply.kind}"`);
   return reply as Extract<MarkdownReply, { kind: K }>;
 }
 
+/** Resolves in a later task, once key presses, paints and other waiting tasks have run. */
+function nextTask(): Promise<void> {
+  if (typeof MessageChannel === "undefined") return new Promise((resolve) => setTimeout(resolve, 0));
+  // A message, unlike a timer, is not held back when tasks follow one another.
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
+}
+
+/** The document of a read answer's pieces, one piece read per task, joined in order. */
+export async function joinDocumentPieces(pieces: readonly string[]): Promise<DocumentNode[]> {
+  const nodes: DocumentNode[] = [];
+  for (let i = 0; i < pieces.length; i++) {
+    if (i > 0) await nextTask();
+    for (const node of JSON.parse(pieces[i]) as DocumentNode[]) nodes.push(node);
+  }
+  return nodes;
+}
+
 /** The document of a Markdown file's text, read in the worker. */
 export async function readMarkdownFile(text: string): Promise<DocumentNode[]> {
   const target = currentWorker();
   if (!target) return markdownToDocument(text);
-  return JSON.parse(unwrap(await ask(target, { kind: "read", text }), "read").json) as DocumentNode[];
+  const reply = await ask(target, { kind: "read", text });
+  if (reply.kind === "read") return joinDocumentPieces(reply.pieces);
+  // The page runs the same reader: it gives the document, or throws the reader's own error.
+  console.warn(`[markdown] the worker could not read the file (${describeReply(reply)}); reading on the page`);
+  return markdownToDocument(text);
 }
 
 /** The text of a Markdown file for the document, written in the worker. */
