@@ -4,7 +4,7 @@
 // Run: npx vitest bench --run bench/markdown.bench.ts
 import { bench, describe } from "vitest";
 import type { DocumentElement } from "@/documents/types";
-import { documentPieces, markdownToDocument } from "@/markdown/file-conversion";
+import { documentPieces, markdownToDocument, packPieces, unpackPieces } from "@/markdown/file-conversion";
 import { joinDocumentPieces } from "@/markdown/off-thread";
 import { parseMarkdown } from "@/markdown/parse";
 import { serializeToMarkdownFile } from "@/markdown/serialize";
@@ -50,6 +50,7 @@ describe("autosave of a 10,000-paragraph Markdown document", () => {
 const readDocument = markdownToDocument(texts[0][1]);
 const parsedJson = JSON.stringify(readDocument);
 const pieces = documentPieces(readDocument);
+const packed = packPieces(pieces);
 const largestPiece = pieces.reduce((largest, piece) => (piece.length > largest.length ? piece : largest), "");
 const kib = (text: string) => `${Math.round(text.length / 1024)} KiB`;
 describe("the page's share of a worker conversion", () => {
@@ -59,7 +60,7 @@ describe("the page's share of a worker conversion", () => {
   bench(
     `load, in all: the ${pieces.length} pieces of 1 MB of Markdown's document, one per task (${kib(parsedJson)})`,
     async () => {
-      await joinDocumentPieces(pieces);
+      await joinDocumentPieces(unpackPieces(packed.json, packed.ends));
     },
     ONCE,
   );
@@ -83,7 +84,7 @@ describe("the worker's share of a read, after the parse", () => {
   bench(
     "the document's pieces",
     () => {
-      documentPieces(readDocument);
+      packPieces(documentPieces(readDocument));
     },
     ONCE,
   );

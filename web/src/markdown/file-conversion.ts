@@ -17,12 +17,14 @@ export function markdownToDocument(markdown: string): DocumentNode[] {
 // The worker's messages carry strings only: copying a string between threads
 // costs far less than copying a tree of records, so a document travels as
 // JSON text (made and read with the engine's fast JSON functions). A read
-// document comes as several texts of whole top-level nodes, so the page can
-// read one per task and never stops for long.
+// document comes in pieces of whole top-level nodes, so the page can read one
+// per task and never stops for long; the pieces travel end to end in one
+// text (`ends` says where each stops), as WebKit copies one long string
+// between threads several times faster than a list of shorter ones.
 export type MarkdownRequest = { id: number; kind: "read"; text: string } | { id: number; kind: "write"; json: string };
 
 export type MarkdownReply =
-  | { id: number; kind: "read"; pieces: string[] }
+  | { id: number; kind: "read"; json: string; ends: number[] }
   | { id: number; kind: "write"; text: string }
   | { id: number; kind: "error"; message: string };
 
@@ -61,11 +63,22 @@ export function documentPieces(nodes: readonly DocumentNode[], limit = DOCUMENT_
   return pieces;
 }
 
+/** Pieces end to end in one text, and where each ends. */
+export function packPieces(pieces: readonly string[]): { json: string; ends: number[] } {
+  let end = 0;
+  return { json: pieces.join(""), ends: pieces.map((piece) => (end += piece.length)) };
+}
+
+/** The pieces of a packed text. */
+export function unpackPieces(json: string, ends: readonly number[]): string[] {
+  return ends.map((end, i) => json.slice(i === 0 ? 0 : ends[i - 1], end));
+}
+
 /** Answers one request; the worker runs it on every message. */
 export function answerMarkdownRequest(request: MarkdownRequest): MarkdownReply {
   try {
     if (request.kind === "read")
-      return { id: request.id, kind: "read", pieces: documentPieces(markdownToDocument(request.text)) };
+      return { id: request.id, kind: "read", ...packPieces(documentPieces(markdownToDocument(request.text))) };
     return { id: request.id, kind: "write", text: serializeToMarkdownFile(JSON.parse(request.json) as DocumentNode[]) };
   } catch (error) {
     return { id: request.id, kind: "error", message: error instanceof Error ? error.message : String(error) };

@@ -15,6 +15,8 @@ import {
   markdownToDocument,
   type MarkdownReply,
   type MarkdownRequest,
+  packPieces,
+  unpackPieces,
 } from "./file-conversion";
 import {
   joinDocumentPieces,
@@ -72,7 +74,7 @@ async function settleMicrotasks(): Promise<void> {
 
 function piecesOf(reply: MarkdownReply | undefined): string[] {
   if (reply?.kind !== "read") throw new Error(`not a read answer: ${reply?.kind}`);
-  return reply.pieces;
+  return unpackPieces(reply.json, reply.ends);
 }
 
 const texts = [
@@ -213,6 +215,8 @@ describe("A read document in pieces", () => {
 
   it.each(documents)("%s: whole nodes, in order, each piece within the bound unless one node", (_, nodes) => {
     const pieces = documentPieces(nodes, limit);
+    const { json, ends } = packPieces(pieces);
+    expect(unpackPieces(json, ends)).toEqual(pieces);
     const parsed = pieces.map((piece) => JSON.parse(piece) as DocumentNode[]);
     expect(parsed.flat()).toEqual(nodes);
     expect(pieces.join("|")).toBe(parsed.map((part) => JSON.stringify(part)).join("|"));

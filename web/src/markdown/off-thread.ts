@@ -2,7 +2,13 @@
 // run (no Worker in the page, or its script failed to load) the same
 // functions run on the page, so a file always opens and saves.
 import type { DocumentNode } from "@/documents/types";
-import { answerMarkdownRequest, markdownToDocument, type MarkdownReply, type MarkdownRequest } from "./file-conversion";
+import {
+  answerMarkdownRequest,
+  markdownToDocument,
+  unpackPieces,
+  type MarkdownReply,
+  type MarkdownRequest,
+} from "./file-conversion";
 import { serializeToMarkdownFile } from "./serialize";
 
 /** How long an answer may take before the request runs on the page instead. */
@@ -137,7 +143,7 @@ export async function readMarkdownFile(text: string): Promise<DocumentNode[]> {
   const target = currentWorker();
   if (!target) return markdownToDocument(text);
   const reply = await ask(target, { kind: "read", text });
-  if (reply.kind === "read") return joinDocumentPieces(reply.pieces);
+  if (reply.kind === "read") return joinDocumentPieces(unpackPieces(reply.json, reply.ends));
   // The page runs the same reader: it gives the document, or throws the reader's own error.
   console.warn(`[markdown] the worker could not read the file (${describeReply(reply)}); reading on the page`);
   return markdownToDocument(text);
