@@ -7,14 +7,19 @@
 // benchmark's web process extension provides (bench/page_clock); without it
 // the page falls back to Date.now() (whole milliseconds) and says so.
 //
+// The streams start once the page has settled after its start (sign-in check,
+// first render, fonts), so they measure the road, not the page's own start.
+//
 // Environment: ZORVI_BIN the program; ZORVI_BIN_B a second one, run in turn
-// with the first (A B A B ...) for paired figures; ROUNDS (default 3).
+// with the first (A B A B ...) for paired figures; ROUNDS (default 3);
+// SETTLE_MS, the wait after the page loads (default 3000).
 // Run through bench/run-page-latency.sh (needs the test build and a display).
 import { execFileSync } from 'node:child_process';
 import { startApp, startServer, BIN } from '../tests/e2e/harness.mjs';
 
 const RATE_INTERVAL_MS = 5; // 200 records/s per stream
 const ROUNDS = Number(process.env.ROUNDS || 3);
+const SETTLE_MS = Number(process.env.SETTLE_MS ?? 3000);
 const scenarios = [
   { name: '1 stream', streams: 1, records: 1000 },
   { name: '20 streams', streams: 20, records: 200 },
@@ -55,6 +60,7 @@ async function runScenarios(bin) {
   const rows = [];
   try {
     await app.hook('bridge');
+    await new Promise((r) => setTimeout(r, SETTLE_MS));
     for (const s of scenarios) {
       await control('/__control/scripts', { default: timedScript(s.records) });
       const result = await app.executeAsync(

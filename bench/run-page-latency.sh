@@ -12,6 +12,11 @@ fi
 # The native-only figure comes from bench/stream_latency .
 STREAM_LATENCY_BIN=$(bash bench/build-bench.sh stream_latency)
 export STREAM_LATENCY_BIN
+# The machine's floor: four hand-overs between idle threads, as on the road.
+wake_chain=$(bash bench/build-bench.sh wake_chain)
+echo "the machine's floor: a record handed over 4 times between idle threads (bench/wake_chain), ms"
+echo "  placement hand-overs p50 p99 max"
+for _ in 1 2 3; do "$wake_chain" 4 | sed 's/^/  /'; done
 # The page reads the system clock to the microsecond through this extension.
 bash bench/build-bench.sh bench_page_clock >/dev/null
 export ZORVI_TEST_WEB_EXTENSIONS="$PWD/${BENCH_BUILD_DIR:-build-bench}/bench/page_clock/extensions"
