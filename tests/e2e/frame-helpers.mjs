@@ -69,9 +69,8 @@ export async function startServices({ manifest = { status: 204 }, suggestions: w
 
 const PLATFORM = `linux-${process.arch === "arm64" ? "aarch64" : "x86_64"}`;
 
-/** The minisign signature (base64 of the .minisig file) of `file` made with the update test key. */
-export function signRelease(file, secretKey) {
-  const sig = `${file}.e2e-sig`;
+/** The minisign signature (base64 of the signature file `sig`) of `file` made with the update test key. */
+export function signRelease(file, secretKey, sig = `${file}.e2e-sig`) {
   execFileSync("minisign", ["-S", "-s", secretKey, "-m", file, "-x", sig, "-t", "zorvi 0.8.0"], { stdio: "ignore" });
   return readFileSync(sig).toString("base64");
 }

@@ -7,12 +7,9 @@
 // which scripts/test.sh makes. The program runs from a copy.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { copyFileSync, chmodSync, existsSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve, dirname } from "node:path";
-import { fileURLToPath } from "node:url";
-import { BIN, startApp, processesRunning, restartedFrom } from "./harness.mjs";
+import { readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { UPDATE_TEST_KEY, endProcesses, installCopy, startApp, restartedFrom } from "./harness.mjs";
 import {
   startServices,
   MANIFEST_PATH,
@@ -26,15 +23,9 @@ import {
   assertLogHoldsNoSecrets,
 } from "./frame-helpers.mjs";
 
-const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
-const NEXT_BIN = process.env.ZORVI_NEXT_BIN || join(ROOT, "build-test-next/zorvi");
-const SECRET_KEY = process.env.ZORVI_UPDATE_TEST_KEY || join(ROOT, "build-test/update-test.key");
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-let services, work, installed, original, next, signature;
+let services, copy, work, installed, original, next, signature;
 const apps = [];
 const restarted = [];
-
 
 async function publish(fileBytes) {
   writeFileSync(join(work, "served"), fileBytes);
@@ -51,30 +42,17 @@ async function openSettings() {
 }
 
 before(async () => {
-  assert.ok(existsSync(NEXT_BIN), `the 0.8.0 build is missing: ${NEXT_BIN} (scripts/test.sh builds it)`);
-  assert.ok(existsSync(SECRET_KEY), `the update test key is missing: ${SECRET_KEY}`);
-  work = mkdtempSync(join(tmpdir(), "zorvi-frame-update-"));
-  installed = join(work, "zorvi");
-  copyFileSync(BIN, installed);
-  chmodSync(installed, 0o755);
-  original = readFileSync(installed);
-  copyFileSync(NEXT_BIN, join(work, "zorvi-0.8.0"));
-  next = readFileSync(join(work, "zorvi-0.8.0"));
-  signature = signRelease(join(work, "zorvi-0.8.0"), SECRET_KEY);
+  copy = installCopy("zorvi-frame-update-", { withNext: true });
+  ({ work, installed, original, next } = copy);
+  signature = signRelease(copy.nextPath, UPDATE_TEST_KEY);
   services = await startServices();
 });
 
 after(async () => {
-  for (const pid of restarted) {
-    try {
-      process.kill(pid, "SIGTERM");
-    } catch {
-      // already ended
-    }
-  }
+  endProcesses(restarted);
   for (const app of apps) await app.close();
   await services?.stop();
-  if (work) rmSync(work, { recursive: true, force: true });
+  copy?.remove();
 });
 
 test("a release host that never answers: checking, then the failed-check toast", async () => {

@@ -6,8 +6,19 @@
 //   const version = await app.invoke("plugin:app|version");
 //   await app.screenshot("started");
 //   await app.close();
+import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, mkdirSync, chmodSync, writeFileSync, existsSync, readFileSync, readdirSync, readlinkSync } from "node:fs";
+import {
+  mkdtempSync,
+  mkdirSync,
+  chmodSync,
+  copyFileSync,
+  existsSync,
+  readFileSync,
+  readdirSync,
+  readlinkSync,
+  rmSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve, dirname } from "node:path";
 import { connect, createServer } from "node:net";
@@ -17,6 +28,10 @@ const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 export const BIN = process.env.ZORVI_BIN || join(ROOT, "build-test/zorvi");
 export const ARTIFACTS = process.env.ZORVI_ARTIFACTS || join(ROOT, "test-artifacts");
 export const IDENTIFIER = process.env.ZORVI_IDENTIFIER || "io.zorvi.app";
+// The same program built at 0.8.0, and the secret key whose public half the
+// test build trusts: what the update tests offer and sign (scripts/test.sh makes both).
+export const NEXT_BIN = process.env.ZORVI_NEXT_BIN || join(ROOT, "build-test-next/zorvi");
+export const UPDATE_TEST_KEY = process.env.ZORVI_UPDATE_TEST_KEY || join(ROOT, "build-test/update-test.key");
 
 export function freePort() {
   return new Promise((resolvePort, reject) => {
@@ -79,6 +94,37 @@ export async function restartedFrom(path, oldPid) {
     if (pids.length === 0) await sleep(50);
   }
   return pids;
+}
+
+/** Ends each of `pids` (the processes a restart started) with the signal `name`, unless it has ended already. */
+export function endProcesses(pids, name = "SIGTERM") {
+  for (const pid of pids) signal(pid, name);
+}
+
+/**
+ * A fresh temporary folder holding a copy of the test build as "zorvi", for
+ * the tests in which the program replaces its own executable: the build stays
+ * as it is. With `withNext` the 0.8.0 build is copied in beside it as
+ * "zorvi-0.8.0" (nextPath). `original` and `next` are the two files' bytes;
+ * remove() removes the folder.
+ */
+export function installCopy(prefix, { withNext = false } = {}) {
+  assert.ok(existsSync(NEXT_BIN), `the 0.8.0 build is missing: ${NEXT_BIN} (scripts/test.sh builds it)`);
+  assert.ok(existsSync(UPDATE_TEST_KEY), `the update test key is missing: ${UPDATE_TEST_KEY} (scripts/test.sh makes it)`);
+  const work = mkdtempSync(join(tmpdir(), prefix));
+  const installed = join(work, "zorvi");
+  copyFileSync(BIN, installed);
+  chmodSync(installed, 0o755);
+  const nextPath = join(work, "zorvi-0.8.0");
+  if (withNext) copyFileSync(NEXT_BIN, nextPath);
+  return {
+    work,
+    installed,
+    nextPath,
+    original: readFileSync(installed),
+    next: withNext ? readFileSync(nextPath) : null,
+    remove: () => rmSync(work, { recursive: true, force: true }),
+  };
 }
 
 /** Processes whose executable is the file at `path` itself (not a replaced, deleted file). */

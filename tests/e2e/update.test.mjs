@@ -8,31 +8,22 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { copyFileSync, chmodSync, existsSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, statSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve, dirname } from "node:path";
-import { fileURLToPath } from "node:url";
-import { BIN, IDENTIFIER, startApp, startServer, processesRunning } from "./harness.mjs";
+import { existsSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { IDENTIFIER, UPDATE_TEST_KEY, endProcesses, installCopy, startApp, startServer, processesRunning } from "./harness.mjs";
+import { signRelease } from "./frame-helpers.mjs";
 
-const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
-const NEXT_BIN = process.env.ZORVI_NEXT_BIN || join(ROOT, "build-test-next/zorvi");
-const SECRET_KEY = process.env.ZORVI_UPDATE_TEST_KEY || join(ROOT, "build-test/update-test.key");
 // The test build's update endpoint (cmake/settings.cmake): the back-end origin's port.
 const HOST_PORT = "8788";
 const MANIFEST_PATH = "/storage/v1/object/public/releases//latest.json";
 const PLATFORM = `linux-${process.arch === "arm64" ? "aarch64" : "x86_64"}`;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-let host, work, installed, original, next, signature;
+let host, copy, work, installed, original, next, signature;
 const apps = [];
 const restarted = [];
 
-function sign(file) {
-  execFileSync("minisign", ["-S", "-s", SECRET_KEY, "-m", file, "-x", `${file}.minisig`, "-t", "zorvi 0.8.0"], {
-    stdio: "ignore",
-  });
-  return readFileSync(`${file}.minisig`).toString("base64");
-}
+const sign = (file) => signRelease(file, UPDATE_TEST_KEY, `${file}.minisig`);
 
 async function publish(fileBytes, { version = "v0.8.0", sig = signature, body } = {}) {
   writeFileSync(join(work, "served"), fileBytes);
@@ -75,30 +66,17 @@ function install(app, rid) {
 
 
 before(async () => {
-  assert.ok(existsSync(NEXT_BIN), `the 0.8.0 build is missing: ${NEXT_BIN} (scripts/test.sh builds it)`);
-  assert.ok(existsSync(SECRET_KEY), `the update test key is missing: ${SECRET_KEY} (scripts/test.sh makes it)`);
-  work = mkdtempSync(join(tmpdir(), "zorvi-update-"));
-  installed = join(work, "zorvi");
-  copyFileSync(BIN, installed);
-  chmodSync(installed, 0o755);
-  original = readFileSync(installed);
-  copyFileSync(NEXT_BIN, join(work, "zorvi-0.8.0"));
-  next = readFileSync(join(work, "zorvi-0.8.0"));
-  signature = sign(join(work, "zorvi-0.8.0"));
+  copy = installCopy("zorvi-update-", { withNext: true });
+  ({ work, installed, original, next } = copy);
+  signature = sign(copy.nextPath);
   host = await startServer("manifest-server.mjs", { env: { PORT: HOST_PORT } });
 });
 
 after(async () => {
-  for (const pid of restarted) {
-    try {
-      process.kill(pid, "SIGTERM");
-    } catch {
-      // already ended
-    }
-  }
+  endProcesses(restarted);
   for (const app of apps) await app.close();
   await host?.stop();
-  if (work) rmSync(work, { recursive: true, force: true });
+  copy?.remove();
 });
 
 test("a tampered update is refused and the old executable is untouched", async () => {

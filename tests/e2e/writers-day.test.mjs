@@ -13,11 +13,20 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { dirname, join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
-import { ARTIFACTS, BIN, makeHome, startApp, processesRunning, restartedFrom } from "./harness.mjs";
+import { copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import {
+  ARTIFACTS,
+  BIN,
+  NEXT_BIN,
+  UPDATE_TEST_KEY,
+  endProcesses,
+  installCopy,
+  makeHome,
+  startApp,
+  processesRunning,
+  restartedFrom,
+} from "./harness.mjs";
 import {
   assertLogHoldsNoSecrets,
   clickText,
@@ -55,9 +64,6 @@ import {
   waitForFile,
 } from "./ui-helpers.mjs";
 
-const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
-const NEXT_BIN = process.env.ZORVI_NEXT_BIN || join(ROOT, "build-test-next/zorvi");
-const SECRET_KEY = process.env.ZORVI_UPDATE_TEST_KEY || join(ROOT, "build-test/update-test.key");
 const HANGUL = /[가-힣]/;
 // A shortcut runs 600 ms after its key; the autosave 1000 ms after the last change.
 const AFTER_SHORTCUT_MS = 900;
@@ -83,6 +89,7 @@ const MASK_EN = "clear and simple words";
 let services;
 let app;
 let home;
+let copy;
 let work; // the installed program (replaced by the update) and the update's files
 let installed;
 let ws; // the writer's workspace folder
@@ -151,12 +158,8 @@ async function openFromTree(path, firstText) {
 
 
 before(async () => {
-  assert.ok(existsSync(NEXT_BIN), `the 0.8.0 build is missing: ${NEXT_BIN} (scripts/test.sh builds it)`);
-  assert.ok(existsSync(SECRET_KEY), `the update test key is missing: ${SECRET_KEY}`);
-  work = mkdtempSync(join(tmpdir(), "zorvi-writers-day-"));
-  installed = join(work, "zorvi");
-  copyFileSync(BIN, installed);
-  chmodSync(installed, 0o755);
+  copy = installCopy("zorvi-writers-day-");
+  ({ work, installed } = copy);
   const made = makeHome("zorvi-day-");
   home = made.home;
   // The writer's folder, with a folder for chapters made beforehand.
@@ -177,15 +180,9 @@ before(async () => {
 
 after(async () => {
   await app?.close();
-  for (const pid of restarted) {
-    try {
-      process.kill(pid, "SIGKILL");
-    } catch {
-      // already ended
-    }
-  }
+  endProcesses(restarted, "SIGKILL");
   await services?.stop();
-  if (work) rmSync(work, { recursive: true, force: true });
+  copy?.remove();
 });
 
 step("first start: the loading tips, an anonymous session, the home page", async () => {
@@ -545,7 +542,7 @@ step("signing in with Google: the browser opens, the sign-in link lands signed i
 async function publishUpdate() {
   const next = join(work, "zorvi-0.8.0");
   copyFileSync(NEXT_BIN, next);
-  await publishRelease(services, next, signRelease(next, SECRET_KEY));
+  await publishRelease(services, next, signRelease(next, UPDATE_TEST_KEY));
 }
 
 step("an update is offered, installed, and the program restarts into it with the workspace intact", async () => {
