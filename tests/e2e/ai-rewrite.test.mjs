@@ -1,21 +1,20 @@
 // Node rewrite, badge content and the command menu in the real window
 // against the suggestion stand-in: Ctrl+R on a paragraph, a badge dropped on
 // the document, a rewrite preset in Korean, copy as Markdown.
-import { test, before, after, beforeEach } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, writeFileSync, readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { execFileSync } from "node:child_process";
-import { startApp, startServer } from "./harness.mjs";
 import {
   CTRL,
   answer as streamOf,
-  control as controlStandin,
   dragBadge,
   openDoc as openDocument,
   p,
   paragraphDropPoint,
+  setLanguage as setLanguageOf,
   strip as stripKeys,
+  suggestionSession,
   texts,
   toastShown as toastShownIn,
   waitForEditor,
@@ -29,43 +28,20 @@ const toastShown = (text) => toastShownIn(app, text);
 const TOKEN = "e2e-rewrite-token-7a2c";
 const LIMIT = { timeout: 90000 };
 
-let standin;
 let app;
-let ws;
-let docs = 0;
+const { control, writeDoc } = suggestionSession({
+  token: TOKEN,
+  hooks: ["editor", "ai"],
+  docPrefix: "rewrite",
+  ready: (session) => ({ app } = session),
+});
 
 const IS_LOADING = ["is_loading"];
-const control = (path, body) => controlStandin(standin, path, body);
 const answer = (pieces) => streamOf(pieces, { delayMs: 100, withProgress: false });
 
-function writeDoc(nodes) {
-  docs += 1;
-  const file = join(ws, `rewrite-${docs}.json`);
-  writeFileSync(file, JSON.stringify(nodes));
-  return file;
-}
 const openDoc = (file) => openDocument(app, file);
-const setLanguage = (language) =>
-  app.execute(`return window.__ZORVI_TEST__.editor.i18n.changeLanguage(arguments[0]).then(() => null);`, language);
+const setLanguage = (language) => setLanguageOf(app, language);
 const waitForDoc = (file, predicate, what, timeoutMs) => waitForEditor(app, file, predicate, what, timeoutMs);
-
-before(async () => {
-  standin = await startServer("suggestion-server.mjs");
-  app = await startApp({ env: { ZORVI_PRODUCT_API_URL: standin.url } });
-  ws = join(app.home, "Documents", "ws");
-  mkdirSync(ws, { recursive: true });
-  await app.hook("editor");
-  await app.hook("ai");
-  await app.execute(`window.__ZORVI_TEST__.ai.setAccessToken(arguments[0]);`, TOKEN);
-});
-after(async () => {
-  await app?.close();
-  await standin?.stop();
-});
-beforeEach(async () => {
-  await control("/__control/reset", {});
-  await app.execute(`window.__ZORVI_TEST__.ai.dismissToasts();`);
-});
 
 for (const language of ["en", "ko"]) {
   test(`Ctrl+R rewrites the paragraph at the cursor and the file follows (${language})`, LIMIT, async () => {

@@ -2,24 +2,25 @@
 // Ctrl+M and Ctrl+K in a document, the selection prompt's rewrite of the
 // selection and of the whole document, the loading panel, failures, in
 // English and Korean.
-import { test, before, after, beforeEach } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, writeFileSync, readFileSync } from "node:fs";
-import { join } from "node:path";
-import { startApp, startServer } from "./harness.mjs";
+import { readFileSync } from "node:fs";
 import {
   CTRL,
   ENTER,
+  RATE_LIMIT_TOASTS,
   answer,
   caretToEnd as caretToEndOf,
-  control as controlStandin,
+  clearToasts,
   editorChildren,
   hasContainer,
   md,
   openDoc as openDocument,
   p,
+  setLanguage as setLanguageOf,
   sleep,
   strip,
+  suggestionSession,
   texts,
   waitForEditor,
   waitForSaved,
@@ -30,20 +31,10 @@ const MESSAGES_PATH = "/api/v1/suggestions/server_sent_events/messages/";
 // No flow may hang the run.
 const LIMIT = { timeout: 90000 };
 
-let standin;
 let app;
-let ws;
-let docs = 0;
+const { control, writeDoc } = suggestionSession({ token: TOKEN, hooks: ["editor", "ai"], ready: (session) => ({ app } = session) });
 
-const control = (path, body) => controlStandin(standin, path, body);
-
-function writeDoc(nodes) {
-  docs += 1;
-  const file = join(ws, `doc-${docs}.json`);
-  writeFileSync(file, JSON.stringify(nodes));
-  return file;
-}
-
+const setLanguage = (language) => setLanguageOf(app, language);
 const openDoc = (file) => openDocument(app, file);
 const caretToEnd = (file) => caretToEndOf(app, file);
 const children = (file) => editorChildren(app, file);
@@ -57,29 +48,9 @@ const listenerCount = (channel) =>
   app.execute(`return window.__ZORVI_TEST__.ai.listenerCount(arguments[0]);`, channel);
 const waitForDoc = (file, predicate, what, timeoutMs) => waitForEditor(app, file, predicate, what, timeoutMs);
 
-before(async () => {
-  standin = await startServer("suggestion-server.mjs");
-  app = await startApp({ env: { ZORVI_PRODUCT_API_URL: standin.url } });
-  ws = join(app.home, "Documents", "ws");
-  mkdirSync(ws, { recursive: true });
-  await app.hook("editor");
-  await app.hook("ai");
-  await app.execute(`window.__ZORVI_TEST__.ai.setAccessToken(arguments[0]);`, TOKEN);
-});
-
-after(async () => {
-  await app?.close();
-  await standin?.stop();
-});
-
-beforeEach(async () => {
-  await control("/__control/reset", {});
-  await app.execute(`window.__ZORVI_TEST__.ai.dismissToasts();`);
-});
-
 for (const language of ["en", "ko"]) {
   test(`Ctrl+M streams heading, paragraph and list before the prompt, and the panel follows (${language})`, LIMIT, async () => {
-    await app.execute(`return window.__ZORVI_TEST__.editor.i18n.changeLanguage(arguments[0]).then(() => null);`, language);
+    await setLanguage(language);
     const prompt = language === "en" ? "Write about cats" : "고양이에 대해 써줘";
     const file = writeDoc([p("intro"), p(prompt)]);
     await openDoc(file);
@@ -125,13 +96,9 @@ for (const language of ["en", "ko"]) {
 }
 
 test("Ctrl+M refused with 429 shows the rate-limit toast in both languages", LIMIT, async () => {
-  for (const [language, text] of [
-    ["en", "Too many requests, please try again later or upgrade your plan."],
-    ["ko", "요청이 너무 많습니다. 나중에 다시 시도하거나 플랜을 업그레이드해주세요."],
-  ]) {
-    await app.execute(`window.__ZORVI_TEST__.ai.dismissToasts();`);
-    await sleep(600);
-    await app.execute(`return window.__ZORVI_TEST__.editor.i18n.changeLanguage(arguments[0]).then(() => null);`, language);
+  for (const [language, text] of RATE_LIMIT_TOASTS) {
+    await clearToasts(app);
+    await setLanguage(language);
     await control("/__control/scripts", { default: { status: 429, body: "slow down" } });
     const file = writeDoc([p("a prompt")]);
     await openDoc(file);
@@ -142,7 +109,7 @@ test("Ctrl+M refused with 429 shows the rate-limit toast in both languages", LIM
     assert.deepEqual(texts(nodes), ["", "a prompt"]);
     await app.screenshot(`ai-text-429-${language}`);
   }
-  await app.execute(`return window.__ZORVI_TEST__.editor.i18n.changeLanguage("en").then(() => null);`);
+  await setLanguage("en");
 });
 
 test("a whole-document rewrite refused with 429 leaves the file's bytes unchanged", LIMIT, async () => {
@@ -229,7 +196,7 @@ async function selectAllAndPrompt(file, instruction, range) {
 
 for (const language of ["en", "ko"]) {
   test(`the selection prompt rewrites the selection (${language})`, LIMIT, async () => {
-    await app.execute(`return window.__ZORVI_TEST__.editor.i18n.changeLanguage(arguments[0]).then(() => null);`, language);
+    await setLanguage(language);
     await control("/__control/scripts", { default: answer(["gentle\n", " and warm"]) });
     const file = writeDoc([p("intro"), p("Hello cruel world"), p("outro")]);
     await openDoc(file);
@@ -253,7 +220,7 @@ for (const language of ["en", "ko"]) {
   });
 
   test(`the selection prompt rewrites the whole document (${language})`, LIMIT, async () => {
-    await app.execute(`return window.__ZORVI_TEST__.editor.i18n.changeLanguage(arguments[0]).then(() => null);`, language);
+    await setLanguage(language);
     const heading = language === "en" ? "New title" : "새 제목";
     await control("/__control/scripts", { default: answer([`# ${heading}\n`, "New body\n"]) });
     const file = writeDoc([p("old one"), p("old two")]);
@@ -270,7 +237,7 @@ for (const language of ["en", "ko"]) {
 }
 
 test("a whole-document rewrite whose stream breaks puts the document back", LIMIT, async () => {
-  await app.execute(`return window.__ZORVI_TEST__.editor.i18n.changeLanguage("en").then(() => null);`);
+  await setLanguage("en");
   await control("/__control/scripts", {
     default: { status: 200, steps: [{ records: [{ type: "message_start" }, md("Half of the new\n")] }, { hold: true }, { close: true }] },
   });

@@ -2,23 +2,30 @@
 // opens the sheet, answers stream into it, a create_file card makes and
 // rewrites a document, a list_file_tree card sends its output back, and a
 // read_file of a path outside the workspace reads nothing; en and ko.
-import { test, before, after, beforeEach } from "node:test";
+import { test, beforeEach } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, writeFileSync, readFileSync, existsSync } from "node:fs";
-import { join } from "node:path";
-import { startApp, startServer } from "./harness.mjs";
-import { CTRL, SHIFT, ENTER, sleep, md, control as controlStandin } from "./ui-helpers.mjs";
+import { writeFileSync, readFileSync, existsSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { CTRL, SHIFT, ENTER, sleep, md, setLanguage, suggestionSession } from "./ui-helpers.mjs";
 
 const TOKEN = "e2e-chat-token-5b21";
 const CANARY = "CANARY-do-not-send-9e4d";
 const REFUSAL = "Error reading file: OutsideWorkspaceError: the path lies outside the workspace folder";
 const LIMIT = { timeout: 90000 };
 
-let standin;
 let app;
 let ws;
+const { control } = suggestionSession({
+  token: TOKEN,
+  hooks: ["ai", "chat", "workspace"],
+  workspace: true,
+  ready: (session) => {
+    ({ app, ws } = session);
+    // A document beside the workspace folder, out of the agent's reach.
+    writeFileSync(join(dirname(ws), "canary.json"), JSON.stringify([{ type: "p", children: [{ text: CANARY }] }]));
+  },
+});
 
-const control = (path, body) => controlStandin(standin, path, body);
 const text = (item_id, t) => ({ type: "content_block_delta", item_id, delta: { type: "text", text: t } });
 const callStart = (function_id, function_name) => ({ type: "function_call_start", function_id, function_name });
 const call = (function_id, function_name, args) => ({
@@ -65,29 +72,9 @@ async function type(message) {
   await app.keys([ENTER]);
 }
 
-before(async () => {
-  standin = await startServer("suggestion-server.mjs");
-  app = await startApp({ env: { ZORVI_PRODUCT_API_URL: standin.url } });
-  const documents = join(app.home, "Documents");
-  ws = join(documents, "ws");
-  mkdirSync(ws, { recursive: true });
-  writeFileSync(join(documents, "canary.json"), JSON.stringify([{ type: "p", children: [{ text: CANARY }] }]));
-  await app.hook("ai");
-  await app.hook("chat");
-  await app.hook("workspace");
-  await app.execute(`window.__ZORVI_TEST__.ai.setAccessToken(arguments[0]);`, TOKEN);
-  await app.execute(`window.__ZORVI_TEST__.workspace.useWorkspaceStore.getState().setWorkspacePath(arguments[0]);`, ws);
-});
-
-after(async () => {
-  await app?.close();
-  await standin?.stop();
-});
-
 beforeEach(async () => {
-  await control("/__control/reset", {});
-  await app.execute(`window.__ZORVI_TEST__.ai.dismissToasts(); window.__ZORVI_TEST__.chat.clear();`);
-  await app.execute(`return window.__ZORVI_TEST__.workspace.i18n.changeLanguage("en").then(() => null);`);
+  await app.execute(`window.__ZORVI_TEST__.chat.clear();`);
+  await setLanguage(app, "en", "workspace");
 });
 
 test("Ctrl+L opens the chat sheet; Ctrl+Shift+L does not; Escape closes it", LIMIT, async () => {
@@ -222,7 +209,7 @@ test("two messages sent while the first still streams: each piece lands once", L
 });
 
 test("the sheet in Korean", LIMIT, async () => {
-  await app.execute(`return window.__ZORVI_TEST__.workspace.i18n.changeLanguage("ko").then(() => null);`);
+  await setLanguage(app, "ko", "workspace");
   await control("/__control/scripts", {
     queue: [
       script(

@@ -3,25 +3,42 @@
 // marked at their text, the popovers with the word diff and the question,
 // accept written to the file on disk and reject leaving it, in English and
 // Korean; and the failures a writer can meet, each with a translated toast.
-import { test, before, after, beforeEach } from "node:test";
+import { test, beforeEach } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdirSync, writeFileSync, readFileSync } from "node:fs";
-import { join } from "node:path";
-import { startApp, startServer } from "./harness.mjs";
-import { CTRL, SHIFT, ESCAPE, sleep, control as controlStandin } from "./ui-helpers.mjs";
+import { readFileSync } from "node:fs";
+import {
+  CTRL,
+  SHIFT,
+  ESCAPE,
+  RATE_LIMIT_TOASTS,
+  caretToEnd,
+  clearToasts,
+  openDoc as openDocument,
+  setLanguage as setLanguageOf,
+  sleep,
+  suggestionSession,
+  toastShown,
+  toastTexts,
+} from "./ui-helpers.mjs";
 
 const TOKEN = "e2e-revisions-token-7a2c";
 const LIMIT = { timeout: 90000 };
 // Longer than the autosave's pause, so a save that was going to come has come.
 const SAVE_WINDOW_MS = 2500;
 
-let standin;
 let app;
-let ws;
-let docs = 0;
-
-const control = (path, body) => controlStandin(standin, path, body);
+const { control, writeDoc: writeNodes } = suggestionSession({
+  token: TOKEN,
+  hooks: ["editor", "ai", "workspace"],
+  // Accepting a replacement edits documents of the workspace folder only.
+  workspace: true,
+  docPrefix: "review",
+  ready: async (session) => {
+    ({ app } = session);
+    await resizeWindow(800, 600);
+  },
+});
 
 /** One tool call of the service; `args` an object, or a text sent as it is. */
 const call = (function_id, function_name, args) => ({
@@ -44,25 +61,12 @@ const scriptReview = (records) =>
     },
   });
 
-const setLanguage = (language) =>
-  app.execute(`return window.__ZORVI_TEST__.editor.i18n.changeLanguage(arguments[0]).then(() => null);`, language);
+const setLanguage = (language) => setLanguageOf(app, language);
 
 /** Writes a document of paragraphs, as another program would: no uuids. */
-function writeDoc(texts) {
-  docs += 1;
-  const file = join(ws, `review-${docs}.json`);
-  writeFileSync(file, JSON.stringify(texts.map((text) => ({ type: "p", children: [{ text }] }))));
-  return file;
-}
+const writeDoc = (texts) => writeNodes(texts.map((text) => ({ type: "p", children: [{ text }] })));
 
-async function openDoc(file) {
-  await app.execute(`window.__ZORVI_TEST__.editor.open(arguments[0]);`, file);
-  await app.waitFor(
-    `return !!window.__ZORVI_TEST__.editor.editorOf(arguments[0]) && !!document.querySelector('[data-testid="editable"]');`,
-    10000,
-    file,
-  );
-}
+const openDoc = (file) => openDocument(app, file);
 
 /** The uuids of the open document's top-level blocks, as the editor holds them. */
 const blockIds = (file) =>
@@ -70,12 +74,7 @@ const blockIds = (file) =>
 
 /** Ctrl+Shift+R with the cursor at the end of the document. */
 async function startReview(file) {
-  await app.execute(
-    `const h = window.__ZORVI_TEST__.editor; const e = h.editorOf(arguments[0]);
-     h.ReactEditor.focus(e); h.Transforms.select(e, h.Editor.end(e, []));`,
-    file,
-  );
-  await sleep(100);
+  await caretToEnd(app, file);
   await app.keys([CTRL, SHIFT, "r"]);
 }
 
@@ -117,9 +116,8 @@ const clickIcon = (name) =>
     name,
   );
 
-const toasts = () => app.execute(`return [...document.querySelectorAll("[data-sonner-toast]")].map((t) => t.textContent);`);
-const waitForToast = (text) =>
-  app.waitFor(`return [...document.querySelectorAll("[data-sonner-toast]")].some((t) => t.textContent.includes(arguments[0]));`, 8000, text);
+const toasts = () => toastTexts(app);
+const waitForToast = (text) => toastShown(app, text);
 
 const onDisk = (file) => JSON.parse(readFileSync(file, "utf8"));
 const textOf = (nodes, uuid) => nodes.find((n) => n.uuid === uuid)?.children.map((c) => c.text).join("");
@@ -129,36 +127,8 @@ async function resizeWindow(width, height) {
   await app.waitFor(`return window.innerWidth === ${width} && window.innerHeight === ${height};`, 10000);
 }
 
-before(async () => {
-  standin = await startServer("suggestion-server.mjs");
-  app = await startApp({ env: { ZORVI_PRODUCT_API_URL: standin.url } });
-  ws = join(app.home, "Documents", "ws");
-  mkdirSync(ws, { recursive: true });
-  await app.hook("editor");
-  await app.hook("ai");
-  await app.hook("workspace");
-  await app.execute(`window.__ZORVI_TEST__.ai.setAccessToken(arguments[0]);`, TOKEN);
-  // Accepting a replacement edits documents of the workspace folder only.
-  const set = await app.executeAsync(
-    `const done = arguments[arguments.length - 1];
-     Promise.resolve(window.__ZORVI_TEST__.workspace.useWorkspaceStore.getState().setWorkspacePath(arguments[0]))
-       .then(() => done(true), (e) => done(String(e)));`,
-    ws,
-  );
-  assert.equal(set, true);
-  await resizeWindow(800, 600);
-});
-
-after(async () => {
-  await app?.close();
-  await standin?.stop();
-});
-
-beforeEach(async () => {
-  await control("/__control/reset", {});
-  await app.execute(`window.__ZORVI_TEST__.ai.dismissToasts();`);
-  await sleep(600);
-});
+// The toasts dismissed before the test have left the screen.
+beforeEach(() => sleep(600));
 
 for (const [language, decision, question, comment] of [
   ["en", "accept", "When exactly does it start?", "More polite"],
@@ -241,8 +211,7 @@ test("unreadable arguments next to the end of the review show a translated toast
     ["en", "A suggestion of the review could not be read."],
     ["ko", "검토 제안 하나를 읽을 수 없습니다."],
   ]) {
-    await app.execute(`window.__ZORVI_TEST__.ai.dismissToasts();`);
-    await sleep(600);
+    await clearToasts(app);
     await setLanguage(language);
     await control("/__control/reset", {});
     const file = writeDoc(["First block", "Second block"]);
@@ -271,12 +240,8 @@ test("unreadable arguments next to the end of the review show a translated toast
 });
 
 test("a review refused with 429 shows the rate-limit toast and marks nothing", LIMIT, async () => {
-  for (const [language, text] of [
-    ["en", "Too many requests, please try again later or upgrade your plan."],
-    ["ko", "요청이 너무 많습니다. 나중에 다시 시도하거나 플랜을 업그레이드해주세요."],
-  ]) {
-    await app.execute(`window.__ZORVI_TEST__.ai.dismissToasts();`);
-    await sleep(600);
+  for (const [language, text] of RATE_LIMIT_TOASTS) {
+    await clearToasts(app);
     await setLanguage(language);
     await control("/__control/scripts", { default: { status: 429, body: "slow down" } });
     const file = writeDoc(["Nothing to see"]);
@@ -297,8 +262,7 @@ test("accepting a replacement whose text was deleted shows a translated toast an
     ["en", "The suggested change could not be applied: The text this suggestion was made for is no longer in the document."],
     ["ko", "제안된 수정을 적용하지 못했습니다: 이 제안이 가리키던 텍스트가 더 이상 문서에 없습니다."],
   ]) {
-    await app.execute(`window.__ZORVI_TEST__.ai.dismissToasts();`);
-    await sleep(600);
+    await clearToasts(app);
     await setLanguage(language);
     await control("/__control/reset", {});
     const file = writeDoc(["Old wording here", "Stays as it is"]);

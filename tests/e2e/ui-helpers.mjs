@@ -1,9 +1,11 @@
 // Shared pieces of the end-to-end tests that drive the editor and the file
 // tree as a writer does: the document model's shapes, the files on disk, the
 // suggestion stand-in's scripts, and real pointer and key input.
+import { before, after, beforeEach } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, readdirSync, readFileSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { startApp, startServer } from "./harness.mjs";
 
 export const CTRL = "\uE009";
 export const SHIFT = "\uE008";
@@ -110,7 +112,82 @@ export const answer = (pieces, { stop = true, delayMs = 150, withProgress = true
   ],
 });
 
+/**
+ * The common ground of a file of AI tests, set up by node:test hooks. Before
+ * all: the suggestion stand-in, the program talking to it, the folder
+ * ~/Documents/ws, the page's test hooks `hooks` loaded in turn, the access
+ * token `token` set and, with `workspace`, the folder opened as the workspace;
+ * last, ready(session) does the file's own set-up (node:test starts the
+ * before-all hooks of a file together, so a second one would not wait for this).
+ * Before each test: the stand-in's scripts and requests reset, the toasts
+ * dismissed. After all: the program closed, the stand-in stopped.
+ *
+ * The session holds app, standin and ws once it is set up;
+ * control(path, body) talks to the stand-in, writeDoc(nodes) writes a new
+ * document `${docPrefix}-N.json` into ws and returns its path.
+ */
+export function suggestionSession({ token, hooks, workspace = false, docPrefix = "doc", ready = () => undefined }) {
+  let docs = 0;
+  const session = {
+    app: null,
+    standin: null,
+    ws: null,
+    control: (path, body) => control(session.standin, path, body),
+    writeDoc(nodes) {
+      docs += 1;
+      const file = join(session.ws, `${docPrefix}-${docs}.json`);
+      writeFileSync(file, JSON.stringify(nodes));
+      return file;
+    },
+  };
+  before(async () => {
+    session.standin = await startServer("suggestion-server.mjs");
+    const app = await startApp({ env: { ZORVI_PRODUCT_API_URL: session.standin.url } });
+    session.app = app;
+    session.ws = join(app.home, "Documents", "ws");
+    mkdirSync(session.ws, { recursive: true });
+    for (const name of hooks) await app.hook(name);
+    await app.execute(`window.__ZORVI_TEST__.ai.setAccessToken(arguments[0]);`, token);
+    if (workspace) {
+      // Tools and accepted edits reach documents of the workspace folder only.
+      const set = await app.executeAsync(
+        `const done = arguments[arguments.length - 1];
+         Promise.resolve(window.__ZORVI_TEST__.workspace.useWorkspaceStore.getState().setWorkspacePath(arguments[0]))
+           .then(() => done(true), (e) => done(String(e)));`,
+        session.ws,
+      );
+      assert.equal(set, true);
+    }
+    await ready(session);
+  });
+  after(async () => {
+    await session.app?.close();
+    await session.standin?.stop();
+  });
+  beforeEach(async () => {
+    await session.control("/__control/reset", {});
+    await session.app.execute(`window.__ZORVI_TEST__.ai.dismissToasts();`);
+  });
+  return session;
+}
+
 // ------------------------------------------------------------- the page
+
+/** The toast a writer meets when the service answers 429, in each language. */
+export const RATE_LIMIT_TOASTS = [
+  ["en", "Too many requests, please try again later or upgrade your plan."],
+  ["ko", "요청이 너무 많습니다. 나중에 다시 시도하거나 플랜을 업그레이드해주세요."],
+];
+
+/** Dismisses the toasts on screen and gives them the time to leave it. */
+export async function clearToasts(app) {
+  await app.execute(`window.__ZORVI_TEST__.ai.dismissToasts();`);
+  await sleep(600);
+}
+
+/** Switches the interface language through the i18n of the page's test hook `hook`. */
+export const setLanguage = (app, language, hook = "editor") =>
+  app.execute(`return window.__ZORVI_TEST__[arguments[1]].i18n.changeLanguage(arguments[0]).then(() => null);`, language, hook);
 
 /** Texts of the toasts on screen. */
 export const toastTexts = (app) =>
