@@ -11,7 +11,10 @@
 // first render, fonts), so they measure the road, not the page's own start.
 //
 // Environment: ZORVI_BIN the program; ZORVI_BIN_B a second one, run in turn
-// with the first (A B A B ...) for paired figures; ROUNDS (default 3);
+// with the first (A B A B ...) for paired figures; ZORVI_EMPTY_PAGE_BIN, a
+// build that embeds an empty page (bench/build-bench.sh zorvi), run in turn
+// as well (E): the same road with no page code at all, so what the page adds
+// shows apart from what the road and the machine take; ROUNDS (default 3);
 // SETTLE_MS, the wait after the page loads (default 3000).
 // Run through bench/run-page-latency.sh (needs the test build and a display).
 import { execFileSync } from 'node:child_process';
@@ -26,6 +29,7 @@ const scenarios = [
 ];
 const programs = [['A', BIN]];
 if (process.env.ZORVI_BIN_B) programs.push(['B', process.env.ZORVI_BIN_B]);
+if (process.env.ZORVI_EMPTY_PAGE_BIN) programs.push(['E', process.env.ZORVI_EMPTY_PAGE_BIN]);
 
 const standin = await startServer('suggestion-server.mjs');
 // One retry: a kept-alive connection the stand-in has just closed fails once.
@@ -59,13 +63,15 @@ async function runScenarios(bin) {
   const app = await startApp({ bin, env: { ZORVI_PRODUCT_API_URL: standin.url } });
   const rows = [];
   try {
-    await app.hook('bridge');
+    // The empty page has the bridge only: its listeners are the bridge's own.
+    const empty = bin === process.env.ZORVI_EMPTY_PAGE_BIN;
+    if (!empty) await app.hook('bridge');
     await new Promise((r) => setTimeout(r, SETTLE_MS));
     for (const s of scenarios) {
       await control('/__control/scripts', { default: timedScript(s.records) });
       const result = await app.executeAsync(
-        `const [streams, done] = arguments;
-         const bridge = window.__ZORVI_TEST__.bridge;
+        `const [streams, empty, done] = arguments;
+         const bridge = empty ? window.__ZORVI_IPC__ : window.__ZORVI_TEST__.bridge;
          const fine = typeof window.__benchNow === 'function';
          const now = fine ? window.__benchNow : Date.now;
          const latencies = [];
@@ -84,6 +90,7 @@ async function runScenarios(bin) {
            done({ latencies, first, last, fine });
          }, (e) => done({ error: String(e) }));`,
         s.streams,
+        empty,
       );
       if (result.error) throw new Error(result.error);
       const sorted = [...result.latencies].sort((a, b) => a - b);

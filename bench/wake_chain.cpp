@@ -72,8 +72,7 @@ std::vector<double> run_chain(int hops, int records, bool one_cpu) {
     double stamp = now_ms();
     if (write(write_end[0], &stamp, sizeof stamp) != sizeof stamp) std::exit(1);
     double back = 0;
-    if (!wait_readable(read_end[hops - 1]) || read(read_end[hops - 1], &back, sizeof back) != sizeof back)
-      std::exit(1);
+    if (!wait_readable(read_end[hops - 1]) || read(read_end[hops - 1], &back, sizeof back) != sizeof back) std::exit(1);
     delays.push_back(now_ms() - back);
   }
   double stop = -1;
