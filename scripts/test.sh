@@ -27,7 +27,7 @@ status=0
 echo "== format, static analysis and lint"
 git ls-files 'shell/*.cpp' 'shell/*.h' 'src/*.cpp' 'src/*.h' 'tests/native/*.cpp' 'tests/native/*.h' \
   'tests/fuzz/*.cpp' 'bench/*.cpp' | xargs clang-format --dry-run --Werror || status=1
-run-clang-tidy -p build-test -j "$jobs" -quiet $(git ls-files 'shell/*.cpp' 'src/*.cpp') >/dev/null 2>build-test/clang-tidy.log ||
+run-clang-tidy -p build-test -j "$jobs" -quiet $(git ls-files 'shell/*.cpp' 'src/*.cpp') >build-test/clang-tidy.log 2>&1 ||
   { grep -E "error:" build-test/clang-tidy.log | head -40; status=1; }
 (cd web && npx eslint . && npx prettier --check . --log-level warn) || status=1
 
