@@ -7,6 +7,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { startApp } from "./harness.mjs";
+import { caretToEnd } from "./ui-helpers.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const p = (text) => ({ type: "p", children: [{ text }] });
@@ -49,13 +50,7 @@ async function typeIntoNewDocument(app, name) {
       if (Date.now() > until) throw e;
     }
   }
-  await app.execute(
-    `const h = window.__ZORVI_TEST__.editor; const e = h.editorOf(arguments[0]);
-     h.ReactEditor.focus(e);
-     h.Transforms.select(e, h.Editor.end(e, []));`,
-    file,
-  );
-  await sleep(100);
+  await caretToEnd(app, file);
   await app.keys([" and the last words"]);
   return file;
 }
