@@ -6,7 +6,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, readFileSync, mkdtempSync } from "node:fs";
+import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { startApp } from "./harness.mjs";
@@ -23,6 +23,7 @@ import {
   pathname,
   shot,
 } from "./frame-helpers.mjs";
+import { waitForOpened } from "./ui-helpers.mjs";
 
 const PASSWORD = "first-password";
 let services;
@@ -79,8 +80,7 @@ test("Google sign-in: the authorize address opens, the sign-in link lands on /se
   await shot(app, "auth-en");
   await app.click(".google-button");
   await app.waitFor(`return true;`);
-  for (let i = 0; i < 100 && !existsSync(opened); i++) await new Promise((r) => setTimeout(r, 50));
-  const lines = readFileSync(opened, "utf8").trim().split("\n");
+  const lines = await waitForOpened(opened);
   assert.equal(lines.length, 1);
   const authorize = new URL(lines[0]);
   assert.equal(authorize.origin, services.auth.url);

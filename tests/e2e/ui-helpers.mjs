@@ -53,6 +53,22 @@ export async function waitForDisk(folder, expected, what, timeoutMs = 10000) {
   assert.deepEqual(got, expected, what);
 }
 
+/** The addresses the opener stand-in wrote to `file`: its complete lines (one still being written has no end yet). */
+export function openedAddresses(file) {
+  return existsSync(file) ? readFileSync(file, "utf8").split("\n").slice(0, -1) : [];
+}
+
+/** Waits until the opener stand-in has written more than `known` addresses to `file`; returns them all. */
+export async function waitForOpened(file, known = 0, timeoutMs = 5000) {
+  const until = Date.now() + timeoutMs;
+  for (;;) {
+    const lines = openedAddresses(file);
+    if (lines.length > known) return lines;
+    if (Date.now() > until) throw new Error(`no address was opened: ${JSON.stringify(lines)}`);
+    await sleep(50);
+  }
+}
+
 /** Polls the JSON document at `file` until check(nodes) holds; returns the nodes. */
 export async function waitForFile(file, check, what, timeoutMs = 10000) {
   const until = Date.now() + timeoutMs;

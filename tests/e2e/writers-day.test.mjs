@@ -13,7 +13,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import {
   ARTIFACTS,
@@ -62,6 +62,8 @@ import {
   typeKeys,
   waitForDisk,
   waitForFile,
+  openedAddresses,
+  waitForOpened,
 } from "./ui-helpers.mjs";
 
 const HANGUL = /[가-힣]/;
@@ -516,9 +518,9 @@ step("switched to 한국어, Ctrl+M answers in Korean", async () => {
 
 step("signing in with Google: the browser opens, the sign-in link lands signed in", async () => {
   await sidebarLink("sidebar-sign-in-link", ".google-button");
+  const known = openedAddresses(opened).length;
   await app.click(".google-button");
-  for (let i = 0; i < 100 && !existsSync(opened); i++) await sleep(50);
-  const authorize = new URL(readFileSync(opened, "utf8").trim().split("\n").pop());
+  const authorize = new URL((await waitForOpened(opened, known)).at(-1));
   assert.equal(authorize.pathname, "/auth/v1/authorize");
   await shot("auth-ko");
   // The browser's part: the service hands the web site's callback page a code.
