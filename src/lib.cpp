@@ -11,8 +11,8 @@
 #include "shell/core/error.h"
 #include "shell/fs/scope.h"
 #include "shell/plugins.h"
+#include "src/app_context.h"
 #include "src/command_table.h"
-#include "src/context.h"
 #include "src/second_instance.h"
 
 namespace zorvi {

@@ -3,8 +3,8 @@
 #include <regex>
 
 #include "shell/core/router.h"
+#include "src/app_context.h"
 #include "src/command_table.h"
-#include "src/context.h"
 #include "tests/native/support/fakes.h"
 
 using zorvi::testing::FakeApp;

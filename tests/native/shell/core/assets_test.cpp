@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "shell/core/assets.h"
-#include "src/context.h"
+#include "src/app_context.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "shell/opener/address.h"
 #include "shell/path/join.h"
 #include "shell/plugins.h"
-#include "src/context.h"
+#include "src/app_context.h"
 #include "tests/native/shell/fs/fs_fixture.h"
 
 namespace {

@@ -12,8 +12,8 @@
 
 #include "shell/core/log_output.h"
 #include "shell/core/router.h"
+#include "src/app_context.h"
 #include "src/command_table.h"
-#include "src/context.h"
 #include "tests/native/support/fakes.h"
 #include "tests/native/support/files.h"
 #include "tests/native/support/log_capture.h"
