@@ -1,11 +1,9 @@
-// The plug-in commands as the page calls them: argument shapes, answers, and
-// refusals before anything on disk is touched.
+// The file-system plug-in's commands as the page calls them: argument shapes,
+// answers, and refusals before anything on disk is touched.
 #include <glib.h>
 #include <gtest/gtest.h>
 
 #include "shell/fs/scope.h"
-#include "shell/opener/address.h"
-#include "shell/path/join.h"
 #include "shell/plugins.h"
 #include "src/app_context.h"
 #include "tests/native/shell/fs/fs_fixture.h"
@@ -147,88 +145,5 @@ TEST_F(FsPluginTest, PickedFolderJoinsTheScopeThroughTheChooser) {
   EXPECT_TRUE(run("exists", {{"path", outside + "/work[1]x/doc.json"}})->rejected);
 }
 #endif
-
-TEST(PathJoin, JoinsAsTheInterfaceExpects) {
-  struct Case {
-    std::vector<std::string> parts;
-    std::string out;
-  } cases[] = {
-      {{"/ws", "a.json"}, "/ws/a.json"},
-      {{"/ws", ""}, "/ws"},
-      {{"/ws/", "notes/", "a.json"}, "/ws/notes/a.json"},
-      {{"/ws", "..", "x.json"}, "/x.json"},
-      {{"/ws", "./a", ".", "b"}, "/ws/a/b"},
-      {{"/ws", "/abs", "//c"}, "/ws/abs/c"},  // a later absolute part does not restart
-      {{"/", ".."}, "/"},
-      {{"/"}, "/"},
-      {{"a", "b"}, "a/b"},
-      {{"..", "a"}, "a"},
-      {{}, "."},
-      {{""}, "/"},                        // an empty part is a lone separator
-      {{"/ws", "a\\", "b"}, "/ws/a\\b"},  // a part ending in a backslash gets no separator
-      {{"/ws", "untitled.json", "..", "untitled", "n.json"}, "/ws/untitled/n.json"},
-  };
-  for (const Case& c : cases) {
-    std::string shown;
-    for (auto& p : c.parts) shown += "[" + p + "]";
-    EXPECT_EQ(shell::path::join(c.parts), c.out) << shown;
-  }
-}
-
-TEST(PathPlugin, TakesTheListOfParts) {
-  FakeApp app;
-  plugin_test_app(app);
-  auto plugin = shell::plugins::path();
-  EXPECT_EQ(call(*plugin, app, "join", {{"paths", {"/ws", "n.json"}}})->value, "/ws/n.json");
-  auto bad = call(*plugin, app, "join", {{"paths", {"/ws", 3}}});
-  EXPECT_EQ(bad->error,
-            "invalid args `paths` for command `plugin:path|join`: invalid type: integer `3`, expected a string");
-  EXPECT_TRUE(call(*plugin, app, "join", {{"paths", "/ws"}})->rejected);
-}
-
-TEST(ShellOpen, OpensOnlyWebAndMailAddresses) {
-  struct Case {
-    const char* address;
-    bool ok;
-  } cases[] = {
-      {"https://example.com/guides?x=1#y", true},
-      {"http://127.0.0.1:8080/", true},
-      {"HTTPS://Example.com", true},
-      {"mailto:help@example.com", true},
-      {"file:///etc/passwd", false},
-      {"FILE:///etc/passwd", false},
-      {"/etc/passwd", false},
-      {"javascript:alert(1)", false},
-      {"zorvi://auth/callback?code=1", false},
-      {"ftp://example.com/x", false},
-      {"https://", false},
-      {"https:///path-only", false},
-      {"mailto:", false},
-      {"https://example.com/a b", false},
-      {"https://example.com/\nx", false},
-      {"--help", false},
-      {"", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(shell::opener::is_openable_address(c.address), c.ok) << c.address;
-
-  FakeApp app;
-  plugin_test_app(app);
-  auto plugin = shell::plugins::shell_open();
-  auto r = call(*plugin, app, "open", {{"path", "file:///etc/passwd"}});
-  EXPECT_TRUE(r->rejected);
-  EXPECT_NE(r->error.find("only http, https and mailto"), std::string::npos) << r->error;
-}
-
-TEST(ProcessPlugin, ExitTakesAnIntegerCode) {
-  FakeApp app;
-  plugin_test_app(app);
-  auto plugin = shell::plugins::process();
-  auto bad = call(*plugin, app, "exit", {{"code", "1"}});
-  EXPECT_EQ(bad->error,
-            "invalid args `code` for command `plugin:process|exit`: invalid type: string \"1\", expected i32");
-  EXPECT_EQ(app.exit_code, -1);
-  EXPECT_TRUE(call(*plugin, app, "exit", {{"code", 3}})->resolved);
-  EXPECT_EQ(app.exit_code, 3);
-}
 
 }  // namespace
