@@ -166,12 +166,17 @@ void Engine::receive(std::string_view text) {
 }
 
 void Engine::setup_plugins() {
-  // The core's event plug-in comes first; the others follow in their order.
+  // The single-instance plug-in comes first of all (a second launch hands over
+  // and ends in its set-up, before anything else has started); then the core's
+  // event plug-in; the others follow in their order.
   std::vector<std::unique_ptr<Plugin>> all;
+  for (auto& p : plugins_)
+    if (p->name() == kSingleInstancePlugin) all.push_back(std::move(p));
   auto events = std::make_unique<EventPlugin>();
   events_ = events.get();
   all.push_back(std::move(events));
-  for (auto& p : plugins_) all.push_back(std::move(p));
+  for (auto& p : plugins_)
+    if (p) all.push_back(std::move(p));
   plugins_ = std::move(all);
 
   for (auto& plugin : plugins_) {

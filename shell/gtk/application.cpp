@@ -115,7 +115,8 @@ namespace shell {
 
 int Builder::run(ApplicationContext context) {
   // The application lives until the process ends: command tasks may still hold it.
-  // The shell's own plug-ins come before the program's.
+  // The shell's own plug-ins come before the program's (the engine sets the
+  // single-instance plug-in up before all of them).
   std::vector<std::unique_ptr<Plugin>> all;
   all.push_back(plugins::app_info());
   all.push_back(plugins::path());

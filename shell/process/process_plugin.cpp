@@ -38,6 +38,9 @@ void restart_program(Invocation inv) {
     std::string error;
     if (!shell::process::start_again(error)) {
       ZLOG_ERROR("shell::process", "restart failed: " + error);
+      // This process goes on running: it is the running instance again.
+      if (!single_instance_reclaim())
+        ZLOG_WARN("shell::process", "restart failed: the single-instance lock could not be taken back");
       call->reject("failed to restart: " + error);
       return;
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,9 @@ using shell::Json;
 // A backend whose main loop is a list the test runs by hand.
 class FakeBackend final : public shell::Engine {
  public:
-  explicit FakeBackend(shell::ApplicationContext context, shell::CommandTable commands)
-      : Engine(std::move(context), {}, std::move(commands)) {
+  explicit FakeBackend(shell::ApplicationContext context, shell::CommandTable commands,
+                       std::vector<std::unique_ptr<shell::Plugin>> plugins = {})
+      : Engine(std::move(context), std::move(plugins), std::move(commands)) {
     setup_plugins();
   }
 
@@ -353,6 +355,30 @@ TEST(Engine, TheBridgeScriptPostsThroughTheBackendsExpression) {
   EXPECT_NE(script.find("if (typeof post !== \"function\") return;"), std::string::npos);
   EXPECT_NE(script.find(engine.key()), std::string::npos);
   EXPECT_EQ(script.find("webkit"), std::string::npos) << "the backend's names stay in the backend";
+}
+
+// A plug-in that notes its name when it is set up.
+class NotingPlugin final : public shell::Plugin {
+ public:
+  NotingPlugin(std::string name, std::vector<std::string>& order) : name_(std::move(name)), order_(order) {}
+  std::string name() const override { return name_; }
+  void setup(shell::AppHandle&, const Json&) override { order_.push_back(name_); }
+
+ private:
+  std::string name_;
+  std::vector<std::string>& order_;
+};
+
+// A second launch ends inside the single-instance plug-in's set-up: no other
+// plug-in, the shell's own (app, path) included, may have started before it.
+TEST(Engine, TheSingleInstancePluginIsSetUpFirstThenTheOthersInTheirOrder) {
+  std::vector<std::string> order;
+  std::vector<std::unique_ptr<shell::Plugin>> plugins;
+  for (const char* name : {"app", "path", "process", "single-instance", "deep-link", "log"})
+    plugins.push_back(std::make_unique<NotingPlugin>(name, order));
+  Held held;
+  FakeBackend engine(test_context(), held.handler(), std::move(plugins));
+  EXPECT_EQ(order, (std::vector<std::string>{"single-instance", "app", "path", "process", "deep-link", "log"}));
 }
 
 TEST(OutgoingQueue, AsksForOneDrainUntilTaken) {

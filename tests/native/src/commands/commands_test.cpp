@@ -306,7 +306,16 @@ TEST_F(AiCommandStreams, StreamOutcomes) {
   const std::string init = "Error initiating Zorvi message stream: ";
   const std::string recv = "Error receiving chunk from Zorvi stream: ";
   const std::string begin = "Starting content suggestion stream...";
+  // Five pieces of 15 MiB: past the 64 MiB a run may gather.
+  const Json big = {{"type", "markdown_delta"}, {"delta", {{"text", std::string(std::size_t{15} << 20, 'g')}}}};
   const std::vector<Case> cases = {
+      {"a text past 64 MiB: the stream is read no further",
+       "rewrite_node",
+       ok(steps({send({start, big, big, big, big, big, stop})})),
+       {"start"},
+       {},
+       "Failed to read Zorvi stream",
+       {begin, recv + "the gathered text would be larger than 67108864 bytes"}},
       {"429 for a text command",
        "replace_content",
        {{"status", 429}, {"body", "{\"error\":\"rate\"}"}},
