@@ -4,7 +4,7 @@
 
 #include "shell/core/router.h"
 #include "src/app_context.h"
-#include "src/command_table.h"
+#include "src/commands/commands.h"
 #include "tests/native/support/fakes.h"
 
 using zorvi::testing::FakeApp;
@@ -22,7 +22,7 @@ bool names_command(const std::string& text, const std::string& command) {
 void route(const std::string& name, FakeApp& app, std::shared_ptr<RecordingResponder> answer) {
   shell::Capability cap = zorvi::main_capability();
   shell::Router router(cap, app);
-  router.add_commands(zorvi::command_table());
+  router.add_commands(zorvi::commands::command_table());
   router.route(make_call(name, shell::Json::object(), app, std::move(answer)));
 }
 
