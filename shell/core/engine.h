@@ -72,6 +72,11 @@ class Engine : public AppHandle {
 
   int exit_code() const { return exit_code_; }
 
+  // Sets the plug-ins up, shows the window and runs the event loop until the
+  // window closes; returns the exit code. Throws shell::Error when a plug-in's
+  // set-up fails.
+  virtual int run() = 0;
+
  protected:
   // A script expression whose value is a function that posts one string to the
   // host's receive(), or is not a function where the page cannot post.

@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -58,5 +59,8 @@ class Plugin {
   // The commands this plug-in serves, by command name (without the prefix).
   virtual std::map<std::string, CommandEntry> commands() { return {}; }
 };
+
+// A plug-in that is its name and its commands only (no set-up).
+std::unique_ptr<Plugin> make_plugin(std::string name, std::map<std::string, CommandEntry> commands);
 
 }  // namespace shell

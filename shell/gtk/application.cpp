@@ -1,16 +1,15 @@
 // The application of the GTK backend: its main loop, the window "main" and
-// the builder's run. The web view is web_view.cpp's, the scheme scheme.cpp's.
+// the backend's factory. The web view is web_view.cpp's, the scheme scheme.cpp's.
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "shell/core/builder.h"
+#include "shell/core/backend.h"
 #include "shell/core/error.h"
 #include "shell/core/log.h"
 #include "shell/core/process_args.h"
 #include "shell/gtk/gtk_app.h"
-#include "shell/plugins.h"
 
 namespace shell::gtk {
 
@@ -113,16 +112,9 @@ int GtkApp::run() {
 
 namespace shell {
 
-int Builder::run(ApplicationContext context) {
-  // The application lives until the process ends: command tasks may still hold it.
-  // The shell's own plug-ins come before the program's (the engine sets the
-  // single-instance plug-in up before all of them).
-  std::vector<std::unique_ptr<Plugin>> all;
-  all.push_back(plugins::app_info());
-  all.push_back(plugins::path());
-  for (auto& p : plugins_) all.push_back(std::move(p));
-  auto* app = new gtk::GtkApp(std::move(context), std::move(all), std::move(commands_));
-  return app->run();
+std::unique_ptr<Engine> make_backend(ApplicationContext context, std::vector<std::unique_ptr<Plugin>> plugins,
+                                     CommandTable commands) {
+  return std::make_unique<gtk::GtkApp>(std::move(context), std::move(plugins), std::move(commands));
 }
 
 }  // namespace shell

@@ -43,7 +43,7 @@ class GtkApp final : public Engine {
  public:
   using Engine::Engine;
 
-  int run();
+  int run() override;
 
   // AppHandle
   std::shared_ptr<Window> get_window(std::string_view label) override {

@@ -49,16 +49,11 @@ void restart_program(Invocation inv) {
   });
 }
 
-class ProcessPlugin final : public Plugin {
- public:
-  std::string name() const override { return "process"; }
-  std::map<std::string, CommandEntry> commands() override {
-    return {{"exit", {RunOn::Main, rejecting(&exit_program)}}, {"restart", {RunOn::Main, &restart_program}}};
-  }
-};
-
 }  // namespace
 
-std::unique_ptr<Plugin> process() { return std::make_unique<ProcessPlugin>(); }
+std::unique_ptr<Plugin> process() {
+  return make_plugin("process",
+                     {{"exit", {RunOn::Main, rejecting(&exit_program)}}, {"restart", {RunOn::Main, &restart_program}}});
+}
 
 }  // namespace shell::plugins

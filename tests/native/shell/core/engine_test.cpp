@@ -28,6 +28,11 @@ class FakeBackend final : public shell::Engine {
 
   std::shared_ptr<shell::Window> get_window(std::string_view) override { return nullptr; }
   void run_on_main(std::function<void()> fn) override { main_.push_back(std::move(fn)); }
+  // The main loop is the test's; running is pumping what is queued.
+  int run() override {
+    pump();
+    return exit_code();
+  }
 
   // Runs what was posted to the main loop, including what that posts.
   void pump() {
