@@ -107,7 +107,7 @@ void Engine::save_page(std::function<void()> done) {
   };
   auto saving = std::make_shared<Saving>();
   saving->done = std::move(done);
-  if (!call_page_function(kSavePageScript, [saving](std::string error) { saving->end(error); })) {
+  if (!call_page_function(kSavePageScript, [saving](const std::string& error) { saving->end(error); })) {
     saving->end("");
     return;
   }
