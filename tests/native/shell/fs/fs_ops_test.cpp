@@ -438,6 +438,22 @@ TEST_F(FsOps, AFailedWriteLeavesTheOldFileWhole) {
   EXPECT_EQ(names_in(root), (std::vector<std::string>{"doc.json", "ho*me[1]"}));
 }
 
+TEST_F(FsOps, ANewFileCutShortLeavesNothingVisible) {
+  // Killed after its data is written, before it takes its name.
+  const std::string name = std::string(250, 'n') + ".json";
+  ops::WriteHooks kill_before_rename{[] { ::raise(SIGKILL); }};
+  int status = in_child([&] { ops::write_file_atomic(p(name), "mine", &kill_before_rename, ops::OnExisting::Refuse); });
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(names_in(root).size(), 2u) << "no temporary file was left: the test did not cut the write short";
+  EXPECT_EQ(listed_names(root), (std::vector<std::string>{"ho*me[1]"}));
+  // The name is still free, and making it removes the leftover.
+  ops::write_file_atomic(p(name), "mine", nullptr, ops::OnExisting::Refuse);
+  EXPECT_EQ(read_file(p(name)), "mine");
+  std::vector<std::string> expected{name, "ho*me[1]"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names_in(root), expected);
+}
+
 TEST_F(FsOps, LeftoverTemporaryFilesAreHiddenAndRemovedByTheNextWriteOfTheirPath) {
   const std::string hex = "0123456789abcdef";
   const std::string long_name = std::string(120, 'n') + ".json";  // longer than the 100 bytes a temporary name keeps
