@@ -47,9 +47,10 @@ std::string read_file(const std::string& path, std::size_t max_bytes = SIZE_MAX)
 //
 // A file whose owner may not write it (no user write bit) is never replaced,
 // whoever runs the program, root included: "failed to write file `{path}`:
-// the file is read-only". A symbolic link is never replaced either: `path` is
-// the file itself (callers resolve links first), so a link found there is one
-// that leads nowhere and the write fails.
+// the file is read-only". A symbolic link is never replaced either: callers
+// resolve links first and hand the file itself, so a link found at `path`
+// (one that leads nowhere, or one a caller did not resolve) stays as it is
+// and the write fails.
 //
 // With OnExisting::Refuse the file must not exist yet: the temporary file
 // takes the name only if it is still free when the write ends, so nothing
