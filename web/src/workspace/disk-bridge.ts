@@ -133,7 +133,13 @@ export function installDiskBridge(): DiskBridge {
       } catch (e) {
         if (typeof e === "string") throw `forbidden path: ${path}`;
       }
-      const existing = fs.lstatSync(target, { throwIfNoEntry: false }) ?? null;
+      const existing = (() => {
+        try {
+          return fs.lstatSync(target, { throwIfNoEntry: false }) ?? null;
+        } catch (e) {
+          throw failure("write file", target, e);
+        }
+      })();
       const createNew = args.createNew === true;
       if (existing && createNew) throw failure("write file", target, { code: "EEXIST" });
       if (existing?.isSymbolicLink()) throw `failed to write file \`${target}\`: the symbolic link leads to no file`;
