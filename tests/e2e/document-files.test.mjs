@@ -1,10 +1,10 @@
 // Document files as a writer meets them in the real window: a document reached
 // through a symbolic link is saved into the file the link leads to (the link
 // stays a link), and a file that is not UTF-8 is never opened for editing nor
-// written, whatever is typed.
+// written, whatever is typed; a read-only document is never replaced.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { lstatSync, mkdirSync, readFileSync, readlinkSync, symlinkSync, writeFileSync } from "node:fs";
+import { chmodSync, lstatSync, mkdirSync, readFileSync, readlinkSync, statSync, symlinkSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { startApp, makeHome, listening } from "./harness.mjs";
 import { startServices, BACKEND_PORT } from "./frame-helpers.mjs";
@@ -140,4 +140,26 @@ test("a file that is not UTF-8 is not opened, and typing never writes it", async
   await app.waitFor(
     `const e = document.querySelector('[data-testid="editable"]'); return !!e && e.textContent === "Café crème";`,
   );
+});
+
+test("a read-only document is never replaced, also when the program runs as root", async () => {
+  const ws = join(docs, "locked");
+  mkdirSync(ws, { recursive: true });
+  const file = join(ws, "locked.json");
+  writeFileSync(file, doc("Kept as it is"));
+  chmodSync(file, 0o444);
+  const before = { bytes: readFileSync(file), ino: statSync(file).ino };
+
+  await showWorkspace(ws, file);
+  await clickRow(file);
+  await clickEndOf(app, "Kept as it is");
+  await typeKeys(app, [..." typed"]);
+  await app.waitFor(
+    `const e = document.querySelector('[data-testid="editable"]'); return !!e && e.textContent.includes("Kept as it is typed");`,
+  );
+  await sleep(1500); // longer than the autosave's delay after a change
+  assert.ok(readFileSync(file).equals(before.bytes), "the read-only file was written");
+  assert.equal(statSync(file).ino, before.ino, "the read-only file was replaced");
+  assert.equal(statSync(file).mode & 0o777, 0o444);
+  assert.deepEqual(scan(ws), ["locked.json"]);
 });
