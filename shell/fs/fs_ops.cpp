@@ -191,6 +191,31 @@ bool write_all(int fd, std::string_view data, int& err) {
   return true;
 }
 
+// Gives the file at `from` the name `to` unless something has that name;
+// false with the reason in `err` otherwise.
+bool place_without_replacing(const std::string& from, const std::string& to, int& err) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  err = errno;
+  if (err != EINVAL && err != ENOSYS) return false;
+  // The file system cannot refuse a replacement itself: a second hard link
+  // fails when the name is taken; then the temporary name goes.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return true;
+  }
+  err = errno;
+  if (err != EPERM && err != EOPNOTSUPP) return false;
+  // No hard links either: the name was free a moment ago.
+  struct stat st;
+  if (::lstat(to.c_str(), &st) == 0) {
+    err = EEXIST;
+    return false;
+  }
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  err = errno;
+  return false;
+}
+
 // Empties the folder open at `dfd` (shown as `shown` in errors). Links and
 // files are unlinked; folders are opened without following links and emptied
 // before they are removed.
@@ -327,7 +352,7 @@ std::string read_file(const std::string& path, std::size_t max_bytes) {
   return out;
 }
 
-void write_file_atomic(const std::string& path, std::string_view data, const WriteHooks* hooks) {
+void write_file_atomic(const std::string& path, std::string_view data, const WriteHooks* hooks, OnExisting existing) {
   std::lock_guard serial(write_lock_for(path));
   const std::string dir = parent_of(path);
   const std::string base = base_of(path);
@@ -336,8 +361,19 @@ void write_file_atomic(const std::string& path, std::string_view data, const Wri
   bool keep_mode = false;
   struct stat old;
   if (::lstat(path.c_str(), &old) == 0) {
+    if (existing == OnExisting::Refuse) fail("write file", path, EEXIST);
     if (S_ISDIR(old.st_mode)) fail("write file", path, EISDIR);
-    keep_mode = S_ISREG(old.st_mode);  // a link is replaced by the file, never written through
+    if (S_ISLNK(old.st_mode)) {
+      struct stat target;
+      bool leads_somewhere = ::stat(path.c_str(), &target) == 0;
+      throw FsError("failed to write file `" + path +
+                    "`: " + (leads_somewhere ? "it is a symbolic link" : "the symbolic link leads to no file"));
+    }
+    // The mode bits decide, not access(): root may write anything, but a
+    // writer who took the write permission away means the file to stay.
+    if (S_ISREG(old.st_mode) && (old.st_mode & S_IWUSR) == 0)
+      throw FsError("failed to write file `" + path + "`: the file is read-only");
+    keep_mode = S_ISREG(old.st_mode);
   } else if (errno != ENOENT) {
     fail("write file", path, errno);
   }
@@ -376,7 +412,11 @@ void write_file_atomic(const std::string& path, std::string_view data, const Wri
   if (::fsync(fd.get()) != 0) abandon(errno);
   if (::close(fd.release()) != 0) abandon(errno);
   if (hooks && hooks->before_rename) hooks->before_rename();
-  if (::rename(tmp.c_str(), path.c_str()) != 0) abandon(errno);
+  if (existing == OnExisting::Refuse) {
+    if (!place_without_replacing(tmp, path, err)) abandon(err);
+  } else if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    abandon(errno);
+  }
   // Make the new name durable too.
   Fd dfd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dfd.get() >= 0) ::fsync(dfd.get());

@@ -105,6 +105,94 @@ TEST_F(FsPluginTest, RefusesPathsOutsideTheScopeBeforeTouchingAnything) {
   EXPECT_FALSE(stdfs::exists(home + "/a"));
 }
 
+TEST_F(FsPluginTest, AWriteThroughALinkReachesItsTargetAndTheLinkStays) {
+  const std::string ws = home + "/Documents/ws";
+  stdfs::create_directories(ws + "/drafts");
+  write_file(ws + "/drafts/target.json", "old");
+  ::chmod((ws + "/drafts/target.json").c_str(), 0640);
+  write_file(outside + "/secret.json", "secret");
+  struct Case {
+    const char* link;
+    std::string points_to;
+    std::string target;  // the file that gets the bytes; empty: refused
+    std::string error;
+  } cases[] = {
+      {"relative.json", "drafts/target.json", ws + "/drafts/target.json", ""},
+      {"absolute.json", ws + "/drafts/target.json", ws + "/drafts/target.json", ""},
+      {"chain.json", "relative.json", ws + "/drafts/target.json", ""},
+      {"out.json", outside + "/secret.json", "", "forbidden path: " + ws + "/out.json"},
+      {"dangling.json", "drafts/gone.json", "",
+       "failed to write file `" + ws + "/dangling.json`: the symbolic link leads to no file"},
+  };
+  for (const Case& c : cases) stdfs::create_symlink(c.points_to, ws + "/" + c.link);
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    const std::string text = "edit " + std::to_string(++round);
+    auto r = run("write_text_file", {{"path", ws + "/" + c.link}, {"contents", text}});
+    EXPECT_TRUE(stdfs::is_symlink(ws + "/" + c.link));
+    EXPECT_EQ(stdfs::read_symlink(ws + "/" + c.link), c.points_to);
+    if (c.target.empty()) {
+      ASSERT_TRUE(r->rejected);
+      EXPECT_EQ(r->error, c.error);
+    } else {
+      ASSERT_TRUE(r->resolved) << r->error;
+      EXPECT_EQ(read_file(c.target), text);
+      struct stat st;
+      ASSERT_EQ(::stat(c.target.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0640u);
+    }
+  }
+  EXPECT_EQ(read_file(outside + "/secret.json"), "secret");
+  EXPECT_FALSE(stdfs::exists(ws + "/drafts/gone.json"));
+  // Nothing beside the links or the target: the temporary file was made in
+  // the target's folder and is gone.
+  std::vector<std::string> names;
+  for (auto& e : stdfs::recursive_directory_iterator(ws)) names.push_back(e.path().lexically_relative(ws).string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"absolute.json", "chain.json", "dangling.json", "drafts",
+                                             "drafts/target.json", "out.json", "relative.json"}));
+}
+
+TEST_F(FsPluginTest, ReadOnlyFilesAndNewFilesOnTakenNames) {
+  const std::string ws = home + "/Documents/ws";
+  stdfs::create_directories(ws);
+  write_file(ws + "/locked.json", "locked");
+  ::chmod((ws + "/locked.json").c_str(), 0444);
+  write_file(ws + "/taken.json", "taken");
+  const std::string long_name = std::string(250, 'n') + ".json";
+  struct Case {
+    std::string name;
+    bool create_new;
+    std::string error;  // empty: written
+  } cases[] = {
+      {"locked.json", false, "failed to write file `" + ws + "/locked.json`: the file is read-only"},
+      {"locked.json", true, "failed to write file `" + ws + "/locked.json`: File exists (os error 17)"},
+      {"taken.json", true, "failed to write file `" + ws + "/taken.json`: File exists (os error 17)"},
+      {long_name, true, ""},
+      {"fresh.json", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.substr(0, 20) + (c.create_new ? " new" : ""));
+    Json args{{"path", ws + "/" + c.name}, {"contents", "mine"}};
+    if (c.create_new) args["createNew"] = true;
+    auto r = run("write_text_file", args);
+    if (c.error.empty()) {
+      ASSERT_TRUE(r->resolved) << r->error;
+      EXPECT_EQ(read_file(ws + "/" + c.name), "mine");
+    } else {
+      ASSERT_TRUE(r->rejected);
+      EXPECT_EQ(r->error, c.error);
+    }
+  }
+  EXPECT_EQ(read_file(ws + "/locked.json"), "locked");
+  EXPECT_EQ(read_file(ws + "/taken.json"), "taken");
+  EXPECT_EQ(std::distance(stdfs::directory_iterator(ws), stdfs::directory_iterator()), 4);
+  auto bad = run("write_text_file", {{"path", ws + "/x.json"}, {"contents", "x"}, {"createNew", "yes"}});
+  EXPECT_TRUE(bad->rejected);
+  EXPECT_FALSE(stdfs::exists(ws + "/x.json"));
+}
+
 TEST_F(FsPluginTest, BadArgumentsAreRejectedWithTheShellsText) {
   auto r = run("write_text_file", {{"path", home + "/x.json"}});
   EXPECT_EQ(r->error,
