@@ -43,6 +43,7 @@
 // standard input closes.
 import http from "node:http";
 import crypto from "node:crypto";
+import { readBody } from "./read-body.mjs";
 
 const ANON_KEY = process.env.AUTH_ANON_KEY || "local-anon-key";
 const JWT_SECRET = process.env.AUTH_JWT_SECRET || crypto.randomBytes(32).toString("hex");
@@ -384,24 +385,6 @@ function send(res, status, body, headers = {}) {
   res.writeHead(status, { "content-type": "application/json", ...h }).end(text);
 }
 
-function readBody(req) {
-  return new Promise((resolve, reject) => {
-    const chunks = [];
-    let size = 0;
-    req.on("data", (c) => {
-      size += c.length;
-      if (size > MAX_BODY) {
-        reject(new Fail(413, "request_too_large", "Request body too large"));
-        req.destroy();
-        return;
-      }
-      chunks.push(c);
-    });
-    req.on("end", () => resolve(Buffer.concat(chunks).toString("utf8")));
-    req.on("error", reject);
-  });
-}
-
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 function forward(req, res, upstream, raw) {
@@ -450,9 +433,13 @@ function makeServer(upstream) {
   return http.createServer(async (req, res) => {
     const url = new URL(req.url, "http://127.0.0.1");
     const path = url.pathname;
-    let raw = "";
+    let raw;
     try {
-      raw = await readBody(req);
+      const body = await readBody(req, {
+        limit: MAX_BODY,
+        tooLarge: () => new Fail(413, "request_too_large", "Request body too large"),
+      });
+      raw = body.toString("utf8");
     } catch (e) {
       return send(res, e.status || 400, { code: e.status || 400, error_code: e.error_code, msg: e.message });
     }

@@ -17,28 +17,13 @@
 // when its standard input closes, so a test that dies leaves nothing behind.
 import http from "node:http";
 import fs from "node:fs";
+import { readBody } from "./read-body.mjs";
 
 let routes = process.env.MANIFEST_ROUTES ? JSON.parse(process.env.MANIFEST_ROUTES) : {};
 const requests = [];
 const open = new Set();
-
-function readBody(req) {
-  return new Promise((resolve, reject) => {
-    const chunks = [];
-    let size = 0;
-    req.on("data", (c) => {
-      size += c.length;
-      if (size > 16 * 1024 * 1024) {
-        reject(new Error("control body too large"));
-        req.destroy();
-        return;
-      }
-      chunks.push(c);
-    });
-    req.on("end", () => resolve(Buffer.concat(chunks)));
-    req.on("error", reject);
-  });
-}
+// The largest route table a control request may carry.
+const CONTROL_LIMIT = 16 * 1024 * 1024;
 
 function routeBody(route) {
   if (route.file !== undefined) return fs.readFileSync(route.file);
@@ -51,7 +36,8 @@ const server = http.createServer(async (req, res) => {
   const path = req.url;
   if (path === "/__stand-in/routes" && req.method === "PUT") {
     try {
-      routes = JSON.parse((await readBody(req)).toString("utf8"));
+      const body = await readBody(req, { limit: CONTROL_LIMIT, tooLarge: () => new Error("control body too large") });
+      routes = JSON.parse(body.toString("utf8"));
       res.writeHead(204).end();
     } catch (e) {
       res.writeHead(400, { "content-type": "text/plain" }).end(String(e.message));

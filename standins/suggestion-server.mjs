@@ -35,6 +35,7 @@
 //                            style), so a client cannot tell a cut body from a whole one
 import http from 'node:http';
 import fs from 'node:fs';
+import { readBody } from './read-body.mjs';
 import { defaultAnswer } from './suggestion-answers.mjs';
 
 const MESSAGES_PATH = '/api/v1/suggestions/server_sent_events/messages/';
@@ -66,15 +67,6 @@ function pickScript(model, body) {
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-function readBody(req) {
-  return new Promise((resolve, reject) => {
-    const parts = [];
-    req.on('data', (d) => parts.push(d));
-    req.on('end', () => resolve(Buffer.concat(parts)));
-    req.on('error', reject);
-  });
-}
 
 function json(res, status, value) {
   const text = JSON.stringify(value);

@@ -11,11 +11,10 @@ import { basename, join, dirname, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { parseArgs } from "node:util";
 
-import { makeHome, freePort } from "../../tests/e2e/harness.mjs";
+import { alive, endDriver, freePort, makeHome, request, sleep, startDriver } from "../../tests/e2e/harness.mjs";
 
 const HERE = dirname(fileURLToPath(import.meta.url));
 const STAMP_EXEC = join(HERE, "stamp-exec.sh");
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // The program tree counts as idle once it used at most IDLE_TICKS clock ticks
 // of CPU time over the last IDLE_WINDOW_MS.
@@ -53,18 +52,6 @@ const PROGRAMS = {
   app: { label: "zorvi", args: [resolve(opts.app), "--automation"] },
   bare: { label: "bare", args: [resolve(opts.bare), "--automation", resolve(opts.dist)] },
 };
-
-async function request(base, method, path, body, timeoutMs = 30000) {
-  const res = await fetch(base + path, {
-    method,
-    headers: body === undefined ? {} : { "content-type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-    signal: AbortSignal.timeout(timeoutMs),
-  });
-  const json = await res.json();
-  if (json.value && json.value.error) throw new Error(`${method} ${path}: ${json.value.error}: ${json.value.message}`);
-  return json.value;
-}
 
 // The process and every process below it (the WebKit network and web processes).
 function processTree(pid) {
@@ -125,15 +112,6 @@ function memoryOf(pid) {
   return { rss: field("VmRSS"), anon: field("RssAnon") };
 }
 
-function alive(pid) {
-  try {
-    process.kill(pid, 0);
-    return true;
-  } catch {
-    return false;
-  }
-}
-
 // Reads the wrapper's note: the program's process id and its exec time in ms since the epoch.
 function readStamp(file) {
   const [pid, seconds] = readFileSync(file, "utf8").trim().split(/\s+/);
@@ -182,42 +160,14 @@ const NAV_TIMING = `
 // Reads the page's navigation timing through a WebKitWebDriver attached to the
 // running program's inspector port.
 async function readTiming(inspectorPort, env) {
-  const port = await freePort();
-  const driver = spawn("WebKitWebDriver", [`--port=${port}`, `--target=127.0.0.1:${inspectorPort}`], {
-    env,
-    stdio: ["ignore", "pipe", "pipe"],
-  });
-  let output = "";
-  driver.stdout.on("data", (d) => (output += d));
-  driver.stderr.on("data", (d) => (output += d));
-  const base = `http://127.0.0.1:${port}`;
+  const webdriver = await startDriver(env, [`--target=127.0.0.1:${inspectorPort}`]);
+  const { base } = webdriver;
   let sid = null;
   try {
-    for (let i = 0; ; i++) {
-      try {
-        await fetch(base + "/status", { signal: AbortSignal.timeout(1000) });
-        break;
-      } catch {
-        if (i > 200) throw new Error("WebKitWebDriver did not start: " + output);
-        await sleep(25);
-      }
-    }
     sid = (await request(base, "POST", "/session", { capabilities: {} }, 60000)).sessionId;
-    return await request(base, "POST", `/session/${sid}/execute/sync`, { script: NAV_TIMING, args: [] });
+    return await request(base, "POST", `/session/${sid}/execute/sync`, { script: NAV_TIMING, args: [] }, 30000);
   } finally {
-    if (sid) {
-      try {
-        await request(base, "DELETE", `/session/${sid}`, undefined, 5000);
-      } catch {
-        // the program may already have ended
-      }
-    }
-    if (driver.exitCode === null) {
-      const ended = new Promise((r) => driver.once("exit", r));
-      driver.kill("SIGTERM");
-      await Promise.race([ended, sleep(3000)]);
-      if (driver.exitCode === null) driver.kill("SIGKILL");
-    }
+    await endDriver(webdriver, sid, 5000);
   }
 }
 

@@ -5,9 +5,8 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { existsSync, statSync, readFileSync } from "node:fs";
-import { startApp } from "./harness.mjs";
+import { startApp, sleep } from "./harness.mjs";
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 let app;
 before(async () => {

@@ -45,7 +45,7 @@ export function freePort() {
   });
 }
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 function signal(pid, name) {
   try {
@@ -141,7 +141,8 @@ export function processesRunning(path) {
   return pids;
 }
 
-function alive(pid) {
+/** Whether the process `pid` still runs. */
+export function alive(pid) {
   try {
     process.kill(pid, 0);
     return true;
@@ -202,11 +203,17 @@ export async function startServer(file, { env = {}, args = [] } = {}) {
   };
 }
 
-async function request(base, method, path, body) {
+/**
+ * One W3C WebDriver request to the driver at `base`: the answer's value, or an
+ * error that carries the driver's own (`webdriver`). With `timeoutMs` the
+ * request is given up after that long.
+ */
+export async function request(base, method, path, body, timeoutMs) {
   const res = await fetch(base + path, {
     method,
     headers: body === undefined ? {} : { "content-type": "application/json" },
     body: body === undefined ? undefined : JSON.stringify(body),
+    signal: timeoutMs === undefined ? undefined : AbortSignal.timeout(timeoutMs),
   });
   const json = await res.json();
   if (json.value && json.value.error) {
@@ -215,6 +222,53 @@ async function request(base, method, path, body) {
     throw err;
   }
   return json.value;
+}
+
+/**
+ * Starts a WebKitWebDriver on a free port (`args` after the port) and resolves
+ * once it answers: { driver (the child process), base (its address), output }.
+ */
+export async function startDriver(env, args = []) {
+  const port = await freePort();
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`, ...args], { env, stdio: ["ignore", "pipe", "pipe"] });
+  let output = "";
+  driver.stdout.on("data", (d) => (output += d));
+  driver.stderr.on("data", (d) => (output += d));
+  const base = `http://127.0.0.1:${port}`;
+  for (let i = 0; ; i++) {
+    try {
+      await fetch(base + "/status", { signal: AbortSignal.timeout(1000) });
+      break;
+    } catch {
+      if (i > 200) {
+        driver.kill("SIGKILL");
+        throw new Error("WebKitWebDriver did not start: " + output);
+      }
+      await sleep(25);
+    }
+  }
+  return { driver, base, output: () => output };
+}
+
+/**
+ * Ends the session `sid` of a driver from startDriver (when there is one; the
+ * program may have ended already), then the driver itself: SIGTERM, and
+ * SIGKILL if it has not ended 3 s later. `timeoutMs` bounds the session's end.
+ */
+export async function endDriver({ driver, base }, sid, timeoutMs) {
+  if (sid) {
+    try {
+      await request(base, "DELETE", `/session/${sid}`, undefined, timeoutMs);
+    } catch {
+      // the program may already have ended
+    }
+  }
+  if (driver.exitCode === null) {
+    const ended = new Promise((r) => driver.once("exit", r));
+    driver.kill("SIGTERM");
+    await Promise.race([ended, sleep(3000)]);
+    if (driver.exitCode === null) driver.kill("SIGKILL");
+  }
 }
 
 /**
@@ -231,21 +285,8 @@ export async function startApp(options = {}) {
     NO_AT_BRIDGE: "1",
     ...(options.env || {}),
   };
-  const port = await freePort();
-  const driver = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "pipe", "pipe"] });
-  let output = "";
-  driver.stdout.on("data", (d) => (output += d));
-  driver.stderr.on("data", (d) => (output += d));
-  const base = `http://127.0.0.1:${port}`;
-  for (let i = 0; ; i++) {
-    try {
-      await fetch(base + "/status");
-      break;
-    } catch {
-      if (i > 100) throw new Error("WebKitWebDriver did not start: " + output);
-      await sleep(50);
-    }
-  }
+  const webdriver = await startDriver(env);
+  const { driver, base, output } = webdriver;
   const bin = options.bin || BIN;
   const session = await request(base, "POST", "/session", {
     capabilities: {
@@ -262,7 +303,7 @@ export async function startApp(options = {}) {
     env: homeEnv,
     bin,
     logPath: join(homeEnv.XDG_DATA_HOME, IDENTIFIER, "logs", "zorvi.log"),
-    output: () => output,
+    output,
     log: () => (existsSync(app.logPath) ? readFileSync(app.logPath, "utf8") : ""),
 
     /** Runs a function body in the page and returns what it returns. */
@@ -394,17 +435,7 @@ export async function startApp(options = {}) {
       } catch {
         // the driver has gone already
       }
-      try {
-        await request(base, "DELETE", s(""));
-      } catch {
-        // the program may already have ended
-      }
-      if (driver.exitCode === null) {
-        const ended = new Promise((r) => driver.once("exit", r));
-        driver.kill("SIGTERM");
-        await Promise.race([ended, sleep(3000)]);
-        if (driver.exitCode === null) driver.kill("SIGKILL");
-      }
+      await endDriver(webdriver, sid);
       // Nothing started in this HOME may outlive the session (the program, or
       // one it restarted): it would hold the driver's output pipes, and a later
       // test could hand over to it.

@@ -9,9 +9,8 @@ import { createServer } from "node:http";
 import { mkdirSync, mkdtempSync, writeFileSync, readFileSync, existsSync, symlinkSync, statSync, truncateSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { startApp } from "./harness.mjs";
+import { startApp, sleep } from "./harness.mjs";
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let app;
 let outside;
 

@@ -6,21 +6,11 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { startApp } from "./harness.mjs";
+import { alive, sleep, startApp } from "./harness.mjs";
 import { caretToEnd } from "./ui-helpers.mjs";
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const p = (text) => ({ type: "p", children: [{ text }] });
 const texts = (nodes) => nodes.map((n) => ("children" in n ? texts(n.children) : n.text)).flat();
-
-function alive(pid) {
-  try {
-    process.kill(pid, 0);
-    return true;
-  } catch {
-    return false;
-  }
-}
 
 async function ended(pid, timeoutMs) {
   const until = Date.now() + timeoutMs;

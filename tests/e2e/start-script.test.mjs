@@ -10,11 +10,10 @@ import { copyFileSync, chmodSync, existsSync, mkdtempSync, readFileSync, readdir
 import { tmpdir } from "node:os";
 import { join, resolve, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
-import { BIN, makeHome, processesRunning, listening } from "./harness.mjs";
+import { BIN, makeHome, processesRunning, listening, sleep } from "./harness.mjs";
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const PORTS = [8787, 8788, 8789, 8790];
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const LIMIT = { timeout: 90000 };
 
 let work;

@@ -5,7 +5,7 @@ import { before, after, beforeEach } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { startApp, startServer } from "./harness.mjs";
+import { sleep, startApp, startServer } from "./harness.mjs";
 
 export const CTRL = "\uE009";
 export const SHIFT = "\uE008";
@@ -15,7 +15,7 @@ export const ESCAPE = "\uE00C";
 export const LEFT = "\uE012";
 export const RIGHT = "\uE014";
 export const END = "\uE010";
-export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+export { sleep };
 
 // ------------------------------------------------------------- documents
 

@@ -4,11 +4,10 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { startApp } from "./harness.mjs";
+import { startApp, sleep } from "./harness.mjs";
 
 let app;
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function resizeWindow(width, height = 600) {
   execFileSync("xdotool", ["windowsize", app.windowId(), String(width), String(height)]);

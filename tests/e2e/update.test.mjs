@@ -10,7 +10,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { IDENTIFIER, UPDATE_TEST_KEY, endProcesses, installCopy, startApp, startServer, processesRunning } from "./harness.mjs";
+import { IDENTIFIER, UPDATE_TEST_KEY, endProcesses, installCopy, startApp, startServer, processesRunning, sleep } from "./harness.mjs";
 import { signRelease } from "./frame-helpers.mjs";
 
 // The test build's update endpoint (cmake/settings.cmake): the back-end origin's port.
@@ -18,7 +18,6 @@ const HOST_PORT = "8788";
 const MANIFEST_PATH = "/storage/v1/object/public/releases//latest.json";
 const PLATFORM = `linux-${process.arch === "arm64" ? "aarch64" : "x86_64"}`;
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let host, copy, work, installed, original, next, signature;
 const apps = [];
 const restarted = [];
