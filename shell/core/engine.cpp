@@ -77,7 +77,11 @@ bool Engine::emit_json(std::string_view event, std::string payload_json) {
 
 void Engine::exit(int code) {
   exit_code_ = code;
-  run_on_main([this] { save_page([this] { quit(); }); });
+  run_on_main([this] {
+    save_page([this](bool leave) {
+      if (leave) quit();
+    });
+  });
 }
 
 void Engine::enqueue(Outgoing item) {

@@ -32,11 +32,12 @@ namespace {
 
 constexpr std::string_view kTarget = "zorvi_shell::webview";
 // Before the window closes or the program ends, the page writes what it holds:
-// it answers when the writes are done; this is the longest the host waits.
+// it answers when the writes are done (false: a document could not be saved
+// and the page asks to stay open once); this is the longest the host waits.
 constexpr guint kSavePageTimeoutMs = 5000;
 constexpr const char* kSavePageScript =
     "const save = window.__ZORVI_SAVE_BEFORE_EXIT__;"
-    "if (typeof save === 'function') await save();"
+    "if (typeof save === 'function') return (await save()) !== false;"
     "return true;";
 
 class GtkApp;
@@ -69,7 +70,7 @@ class GtkApp final : public Engine {
   }
 
   void run_on_main(std::function<void()> fn) override { add_idle(G_PRIORITY_DEFAULT, std::move(fn)); }
-  void save_page(std::function<void()> done) override;
+  void save_page(std::function<void(bool leave)> done) override;
 
  protected:
   // Engine
@@ -118,21 +119,22 @@ class GtkApp final : public Engine {
   WebKitWebContext* web_context_ = nullptr;
 };
 
-void GtkApp::save_page(std::function<void()> done) {
+void GtkApp::save_page(std::function<void(bool leave)> done) {
   if (!view_) {
-    done();
+    done(true);
     return;
   }
   // Ends once, by the page's answer or by the time limit, whichever comes first.
   struct Saving {
-    std::function<void()> done;
+    std::function<void(bool)> done;
     guint timer = 0;
     bool ended = false;
-    void end(const char* why) {
+    void end(const char* why, bool leave = true) {
       if (ended) return;
       ended = true;
       if (why) ZLOG_WARN(kTarget, std::string("the page did not finish its writes before the exit: ") + why);
-      done();
+      if (!leave) ZLOG_WARN(kTarget, "a document could not be saved: the window stays open");
+      done(leave);
     }
   };
   auto* saving = new Saving{std::move(done)};
@@ -151,11 +153,14 @@ void GtkApp::save_page(std::function<void()> done) {
         auto* s = static_cast<Saving*>(data);
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        // Only a plain false keeps the window: anything else (no answer, an
+        // error) closes as before.
+        const bool stay = value && jsc_value_is_boolean(value) && !jsc_value_to_boolean(value);
         if (value) g_object_unref(value);
         std::string why = error ? error->message : "";
         if (error) g_error_free(error);
         if (s->timer) g_source_remove(s->timer);
-        s->end(why.empty() ? nullptr : why.c_str());
+        s->end(why.empty() ? nullptr : why.c_str(), !stay);
         delete s;  // after the time limit it was kept for this answer
       },
       saving);
@@ -364,7 +369,13 @@ void GtkApp::create_main_window() {
                      auto* app = static_cast<GtkApp*>(self);
                      if (app->close_saving_) return TRUE;  // already on its way
                      app->close_saving_ = true;
-                     app->save_page([w] { gtk_widget_destroy(w); });
+                     app->save_page([app, w](bool leave) {
+                       if (leave) {
+                         gtk_widget_destroy(w);
+                         return;
+                       }
+                       app->close_saving_ = false;  // stays open; the next close asks again
+                     });
                      return TRUE;
                    }),
                    this);
