@@ -11,6 +11,7 @@ import { join } from "node:path";
 import { startApp } from "./harness.mjs";
 import {
   caretToEnd,
+  clearToasts,
   fileRow,
   openDoc,
   p,
@@ -98,7 +99,7 @@ async function openWorkspace(app, ws) {
 
 const failureToasts = async (app) => (await toastTexts(app)).filter((t) => t.includes("could not be saved"));
 
-test("a save the disk refuses is shown once, keeps the text, is tried again, and holds the close once", async () => {
+test("a save the disk refuses is shown once, keeps the text, is tried again, and holds a close, exit or restart once", async () => {
   const app = await startApp();
   const other = await startOtherWindow();
   const ws = join(app.home, "Documents", "locked");
@@ -136,20 +137,37 @@ test("a save the disk refuses is shown once, keeps the text, is tried again, and
     await waitForTexts(file, ["Kept one two"], "the retried save");
     await toastShown(app, "notes.json is saved again.");
 
-    // A new run of failures (in Korean), then two closes: the first is held, the second closes.
-    await setLanguage(app, "ko");
+    // A new run of failures: the program's exit is held once the same way.
+    await clearToasts(app);
     immutable(ws, true);
     await caretToEnd(app, file);
     await app.keys([" three"]);
+    await toastShown(app, "notes.json could not be saved: ");
+    assert.deepEqual(await app.invoke("plugin:process|exit", { code: 0 }), { ok: true, value: null });
+    await toastShown(app, "The window stays open; close it again to close without saving.");
+    await sleep(500);
+    assert.ok(alive(pid), "the exit ended the program over an unsaved document");
+    immutable(ws, false);
+    await leaveAndReturn(app, other);
+    await waitForTexts(file, ["Kept one two three"], "the retried save");
+
+    // Another run (in Korean): the restart is held, then a close closes.
+    await clearToasts(app);
+    await setLanguage(app, "ko");
+    immutable(ws, true);
+    await caretToEnd(app, file);
+    await app.keys([" four"]);
     await toastShown(app, "notes.json 파일을 저장하지 못했습니다: ");
     await toastShown(app, "변경 내용은 편집기에 남아 있으며 저장을 다시 시도합니다.");
-    app.closeWindow();
+    const restart = await app.invoke("plugin:process|restart");
+    assert.equal(restart.ok, false);
+    assert.match(restart.value, /^restart held: /);
     await toastShown(app, "창은 열려 있습니다. 저장하지 않고 닫으려면 한 번 더 닫으세요.");
     assert.ok(alive(pid));
     await app.screenshot("saving-close-held-ko");
     app.closeWindow();
     assert.ok(await ended(pid, 10000), "the second close did not close");
-    assert.deepEqual(texts(JSON.parse(readFileSync(file, "utf8"))), ["Kept one two"]);
+    assert.deepEqual(texts(JSON.parse(readFileSync(file, "utf8"))), ["Kept one two three"]);
   } finally {
     immutable(ws, false);
     other.child.kill();

@@ -16,7 +16,6 @@ import {
   mayLeaveUnsaved,
   recheckDocument,
   rememberReadVersion,
-  retargetPendingSave,
 } from "./plugins/autosave";
 import { editorIdOf } from "./plugins/editor-id";
 import { withUuids } from "./plugins/uuid";
@@ -89,7 +88,6 @@ export function rekeyEditors(oldPath: string, newPath: string): void {
     editors.delete(path);
     editor.file_path = target;
     editor.id = editorIdOf(target);
-    retargetPendingSave(editor, target);
     editors.set(target, editor);
     changed = true;
   }

@@ -222,9 +222,6 @@ export function cancelPendingSave(editor: Editor): void {
   savers.get(editor)?.cancel();
 }
 
-/** A pending save writes to the editor's `file_path` when it runs, so a re-keyed editor needs nothing more. */
-export function retargetPendingSave(_editor: Editor, _path: string): void {}
-
 export function hasPendingSave(editor: Editor): boolean {
   return savers.get(editor)?.isPending ?? false;
 }
