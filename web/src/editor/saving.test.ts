@@ -228,6 +228,21 @@ describe("a change made by another program", () => {
     expect(keptFiles()).toEqual([]);
   });
 
+  it("that leaves no document (broken JSON) is not read in, and the next change keeps it beside", async () => {
+    const editor = await open("broken.json", JSON.stringify([p("fine")]));
+    writeElsewhere("broken.json", '[{"type":"p","children":[');
+    await recheckAllDocuments();
+    expect(leafTexts(editor.children)).toBe("fine");
+    expect(onDisk("broken.json")).toBe('[{"type":"p","children":[');
+    expect(
+      logged().some((m) => m.startsWith(`[withAutosave] reading the changed file failed: ${at("broken.json")}`)),
+    ).toBe(true);
+    await type(editor, "!");
+    await flushPendingSave(editor);
+    expect(leafTexts(JSON.parse(onDisk("broken.json")))).toBe("fine!");
+    expect(keptFiles().map((n) => onDisk(n))).toEqual(['[{"type":"p","children":[']);
+  });
+
   it("is not read over changes the editor holds: the next save keeps it beside", async () => {
     const editor = await open("busy.json", JSON.stringify([p("mine")]));
     await type(editor, " more");
