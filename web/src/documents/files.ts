@@ -212,6 +212,10 @@ export function saveDocumentText(
   path: string,
   nodes: readonly DocumentNode[],
 ): { text: Promise<string>; written: Promise<void> } {
-  const text = isMarkdownFile(path) ? writeMarkdownFile(nodes) : Promise.resolve(serializeJsonDocument(nodes));
-  return { text, written: writeFile(path, isMarkdownFile(path) ? text : serializeJsonDocument(nodes)) };
+  if (isMarkdownFile(path)) {
+    const text = writeMarkdownFile(nodes);
+    return { text, written: writeFile(path, text) };
+  }
+  const json = serializeJsonDocument(nodes);
+  return { text: Promise.resolve(json), written: writeFile(path, json) };
 }
