@@ -26,7 +26,7 @@ export type DiskCheck =
   | { kind: "unchanged"; known: KnownVersion }
   /** Another program wrote the file since. */
   | { kind: "changed"; text: string; known: KnownVersion }
-  /** Nothing can be told (no record, the file is gone or unreadable): the save goes ahead. */
+  /** Nothing can be told (no record, or the file's state cannot be read: it is gone): the save goes ahead. */
   | { kind: "unknown" };
 
 export function hashText(text: string): string {
@@ -55,19 +55,17 @@ function sameMark(a: FileMark, b: FileMark): boolean {
 /**
  * Compares the file with the version last read or written. The state comes
  * first; only when it differs are the bytes read and compared by hash, so a
- * file that was merely touched or moved counts as unchanged.
+ * file that was merely touched or moved counts as unchanged. Rejects when the
+ * state changed but the file cannot be read.
  */
 export async function checkDisk(path: string, known: KnownVersion | null): Promise<DiskCheck> {
   if (!known) return { kind: "unknown" };
   const mark = await readMark(path);
   if (mark === null) return { kind: "unknown" };
   if (known.mark && sameMark(mark, known.mark)) return { kind: "unchanged", known };
-  let text: unknown;
-  try {
-    text = await readTextFile(path);
-  } catch {
-    return { kind: "unknown" };
-  }
+  // The file changed in some way; one that cannot be read now is not written
+  // over either (the read's failure fails the save, which is tried again).
+  const text: unknown = await readTextFile(path);
   if (typeof text !== "string") return { kind: "unknown" };
   const hash = hashText(text);
   if (hash === known.hash) return { kind: "unchanged", known: { mark, hash } };

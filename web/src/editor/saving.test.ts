@@ -243,6 +243,26 @@ describe("a change made by another program", () => {
     expect(keptFiles().map((n) => onDisk(n))).toEqual(['[{"type":"p","children":[']);
   });
 
+  it("that cannot be read is not written over: the save fails, is shown, and works once it can be read", async () => {
+    const editor = await open("unreadable.json", JSON.stringify([p("mine")]));
+    writeElsewhere("unreadable.json", JSON.stringify([p("theirs")]));
+    let readable = false;
+    disk.before = (cmd) => {
+      if (!readable && cmd === "plugin:fs|read_text_file") throw "failed to open file: Permission denied (os error 13)";
+    };
+    await type(editor, "!");
+    await flushPendingSave(editor);
+    expect(onDisk("unreadable.json")).toBe(JSON.stringify([p("theirs")]));
+    expect(toast.error).toHaveBeenCalledWith(
+      "unreadable.json could not be saved: failed to open file: Permission denied (os error 13). " +
+        "Your changes stay in the editor; saving is tried again.",
+    );
+    readable = true;
+    await recheckAllDocuments();
+    expect(leafTexts(JSON.parse(onDisk("unreadable.json")))).toBe("mine!");
+    expect(keptFiles().map((n) => onDisk(n))).toEqual([JSON.stringify([p("theirs")])]);
+  });
+
   it("is not read over changes the editor holds: the next save keeps it beside", async () => {
     const editor = await open("busy.json", JSON.stringify([p("mine")]));
     await type(editor, " more");
