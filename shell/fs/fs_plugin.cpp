@@ -87,6 +87,16 @@ class FsPlugin final : public Plugin {
            fs::remove_path(path, decode_optional_bool(inv.command(), inv.args(), "recursive"));
            return nullptr;
          })},
+        {"stat", command([checked_path](Invocation& inv) -> Json {
+           const fs::FileFacts f = fs::stat_path(checked_path(inv, "path"));
+           // The time as whole nanoseconds in text: a JSON number holds only
+           // about microseconds of it.
+           return Json{{"isFile", f.is_file},
+                       {"isDirectory", f.is_directory},
+                       {"size", f.size},
+                       {"mtime", std::to_string(f.mtime_ns)},
+                       {"ino", std::to_string(f.ino)}};
+         })},
         {"rename", command([checked_path](Invocation& inv) -> Json {
            // Both paths are checked before either is touched.
            std::string from = checked_path(inv, "oldPath");

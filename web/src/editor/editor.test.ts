@@ -475,6 +475,7 @@ describe("registry", () => {
     read.mockImplementationOnce(() => new Promise((r) => (resolve = r)));
     const a = getOrCreateEditor("/ws/shared.json");
     const b = getOrCreateEditor("/ws/shared.json");
+    await settle(); // the file's state is asked for before its bytes
     resolve(JSON.stringify([p("loaded")]));
     const [ea, eb] = await Promise.all([a, b]);
     made.push(ea);
@@ -492,6 +493,7 @@ describe("registry", () => {
     read.mockImplementationOnce(() => new Promise((_, r) => (reject = r)));
     const a = getOrCreateEditor("/ws/broken.json");
     const b = getOrCreateEditor("/ws/broken.json");
+    await settle();
     reject("no such file");
     await expect(a).rejects.toBe("no such file");
     await expect(b).rejects.toBe("no such file");

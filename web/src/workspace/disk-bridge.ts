@@ -94,6 +94,21 @@ export function installDiskBridge(): DiskBridge {
         return false;
       }
     },
+    "plugin:fs|stat": (args) => {
+      const path = checked(args.path);
+      try {
+        const st = fs.statSync(path, { bigint: true });
+        return {
+          isFile: st.isFile(),
+          isDirectory: st.isDirectory(),
+          size: Number(st.size),
+          mtime: String(st.mtimeNs),
+          ino: String(st.ino),
+        };
+      } catch (e) {
+        throw failure("read the state of", path, e);
+      }
+    },
     "plugin:fs|mkdir": (args) => {
       const path = checked(args.path);
       try {

@@ -1,7 +1,9 @@
 // The file-system plug-in's commands as the page calls them: argument shapes,
 // answers, and refusals before anything on disk is touched.
+#include <fcntl.h>
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "shell/fs/scope.h"
 #include "shell/plugins.h"
@@ -85,6 +87,7 @@ TEST_F(FsPluginTest, RefusesPathsOutsideTheScopeBeforeTouchingAnything) {
       {"read_text_file", {{"path", "/etc/passwd"}}, "/etc/passwd"},
       {"read_dir", {{"path", "/tmp"}}, "/tmp"},
       {"exists", {{"path", outside + "/keep.json"}}, outside + "/keep.json"},
+      {"stat", {{"path", outside + "/keep.json"}}, outside + "/keep.json"},
       {"mkdir", {{"path", outside + "/made"}, {"recursive", true}}, outside + "/made"},
       {"remove", {{"path", outside}, {"recursive", true}}, outside},
       {"rename", {{"oldPath", in_home}, {"newPath", outside + "/moved.json"}}, outside + "/moved.json"},
@@ -191,6 +194,48 @@ TEST_F(FsPluginTest, ReadOnlyFilesAndNewFilesOnTakenNames) {
   auto bad = run("write_text_file", {{"path", ws + "/x.json"}, {"contents", "x"}, {"createNew", "yes"}});
   EXPECT_TRUE(bad->rejected);
   EXPECT_FALSE(stdfs::exists(ws + "/x.json"));
+}
+
+// The facts of a file (through a link to its end) change when another program
+// writes it, in place or by replacing it; a failure names the path.
+TEST_F(FsPluginTest, StatTellsWhenAFileChanged) {
+  const std::string ws = home + "/Documents/ws";
+  stdfs::create_directories(ws);
+  write_file(ws + "/a.json", "[1]");
+  stdfs::create_symlink(ws + "/a.json", ws + "/link.json");
+  auto facts = [&](const std::string& path) {
+    auto r = run("stat", {{"path", path}});
+    EXPECT_TRUE(r->resolved) << r->error;
+    return r->value;
+  };
+  const Json first = facts(ws + "/a.json");
+  EXPECT_EQ(first["isFile"], true);
+  EXPECT_EQ(first["isDirectory"], false);
+  EXPECT_EQ(first["size"], 3);
+  struct stat st;
+  ASSERT_EQ(::stat((ws + "/a.json").c_str(), &st), 0);
+  EXPECT_EQ(first["mtime"], std::to_string(st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec));
+  EXPECT_EQ(first["ino"], std::to_string(st.st_ino));
+  EXPECT_EQ(facts(ws + "/link.json"), first);
+
+  // Written in place, same size, a moment later: the time differs.
+  struct timespec times[2] = {{0, UTIME_OMIT}, {st.st_mtim.tv_sec - 10, 5}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (ws + "/a.json").c_str(), times, 0), 0);
+  const Json touched = facts(ws + "/a.json");
+  EXPECT_EQ(touched["mtime"], std::to_string((st.st_mtim.tv_sec - 10) * 1000000000LL + 5));
+  EXPECT_EQ(touched["ino"], first["ino"]);
+  // Replaced by another file: another inode and size.
+  write_file(ws + "/b.json", "[1,2]");
+  stdfs::rename(ws + "/b.json", ws + "/a.json");
+  const Json replaced = facts(ws + "/a.json");
+  EXPECT_NE(replaced["ino"], first["ino"]);
+  EXPECT_EQ(replaced["size"], 5);
+
+  EXPECT_EQ(facts(ws)["isDirectory"], true);
+  auto missing = run("stat", {{"path", ws + "/gone.json"}});
+  ASSERT_TRUE(missing->rejected);
+  EXPECT_NE(missing->error.find("`" + ws + "/gone.json`: No such file or directory"), std::string::npos)
+      << missing->error;
 }
 
 TEST_F(FsPluginTest, BadArgumentsAreRejectedWithTheShellsText) {

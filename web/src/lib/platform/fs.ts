@@ -68,3 +68,16 @@ export function remove(path: string, options: { recursive?: boolean } = {}): Pro
 export function rename(oldPath: string, newPath: string): Promise<void> {
   return invoke<void>("plugin:fs|rename", { oldPath, newPath });
 }
+
+/** What a file is now (through a link to its end). `mtime` and `ino` are decimal texts. */
+export interface FileState {
+  isFile: boolean;
+  isDirectory: boolean;
+  size: number;
+  mtime: string;
+  ino: string;
+}
+
+export function stat(path: string): Promise<FileState> {
+  return invoke<FileState>("plugin:fs|stat", { path });
+}
