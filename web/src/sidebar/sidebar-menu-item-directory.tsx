@@ -1,6 +1,6 @@
 // One folder row of the file tree: opens and closes on a click, takes dropped
 // documents, and offers delete and rename on a right click.
-import type { ChangeEvent, KeyboardEvent, ReactNode, RefObject } from "react";
+import { memo, type ChangeEvent, type KeyboardEvent, type ReactNode, type RefObject } from "react";
 import { useDroppable } from "@dnd-kit/core";
 import { Folder } from "lucide-react";
 import { useTranslation } from "react-i18next";
@@ -86,7 +86,8 @@ export function SidebarMenuItemDirectoryView({
   );
 }
 
-export function SidebarMenuItemDirectory({ folder }: { folder: FileTreeEntry }) {
+/** Drawn again only when its entry (or one below it) changed. */
+export const SidebarMenuItemDirectory = memo(function SidebarMenuItemDirectory({ folder }: { folder: FileTreeEntry }) {
   const { t } = useTranslation();
   const path = folder.path;
   const rename = useRename({
@@ -115,4 +116,4 @@ export function SidebarMenuItemDirectory({ folder }: { folder: FileTreeEntry }) 
       {(folder.children ?? []).map(renderFileTreeItem)}
     </SidebarMenuItemDirectoryView>
   );
-}
+});
