@@ -181,6 +181,33 @@ describe("rows in the sidebar", () => {
     expect(drawn.sort()).toEqual([at("doc-03.json"), at("doc-12.json")]);
   });
 
+  it("the tree's one context menu shows the actions of the row under the pointer", async () => {
+    const user = userEvent.setup();
+    const rightClick = async (target: Element) => {
+      await user.pointer({ keys: "[MouseRight]", target });
+      const items = screen.queryAllByRole("menuitem").map((item) => item.dataset.testid);
+      await user.keyboard("{Escape}");
+      await waitFor(() => expect(screen.queryAllByRole("menuitem")).toEqual([]));
+      return items;
+    };
+    const fieldOf = (path: string) =>
+      [...document.querySelectorAll<HTMLElement>('[data-testid="file-tree-file"], [data-testid="file-tree-folder"]')]
+        .find((row) => row.dataset.path === path || row.querySelector("input")?.value === nodePath.basename(path))!
+        .querySelector('[data-testid="file-tree-name-input"]')!.parentElement!;
+    const file_menu = ["file-tree-file-delete", "file-tree-file-rename", "file-tree-file-put-to-folder"];
+    expect(await rightClick(fieldOf(at("notes", "inner.json")))).toEqual(file_menu);
+    expect(await rightClick(fieldOf(at("notes")))).toEqual(["file-tree-folder-delete", "file-tree-folder-rename"]);
+    expect(await rightClick(fieldOf(at("doc-05.json")))).toEqual(file_menu);
+    // On the list between rows: no menu.
+    expect(await rightClick(screen.getByTestId("file-tree").querySelector("ul")!)).toEqual([]);
+    // The item acts on the row that was right-clicked.
+    await user.pointer({ keys: "[MouseRight]", target: fieldOf(at("doc-05.json")) });
+    await user.click(await screen.findByTestId("file-tree-file-delete"));
+    await waitFor(() => expect(paths()).not.toContain(at("doc-05.json")));
+    expect(fs.existsSync(at("doc-05.json"))).toBe(false);
+    expect(fs.existsSync(at("doc-06.json"))).toBe(true);
+  });
+
   it("one listing call per folder, no join per entry", async () => {
     const before = disk.calls.length;
     act(() => useWorkspaceStore.getState().increaseVersion());

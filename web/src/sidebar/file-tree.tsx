@@ -3,9 +3,11 @@
 // listings the most recently started one wins. Entries that did not change
 // keep their objects across listings, so only the rows of changed entries are
 // drawn again.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent, type ReactNode } from "react";
 import { useDroppable } from "@dnd-kit/core";
 import { useNavigate } from "react-router";
+import { useTranslation } from "react-i18next";
+import { ContextMenu, ContextMenuContent, ContextMenuTrigger } from "@/components/ui/context-menu";
 import { SidebarGroup, SidebarGroupContent, SidebarMenu } from "@/components/ui/sidebar";
 import { ROUTES, type EditorLocationState } from "@/app/routes";
 import { cn } from "@/lib/utils";
@@ -13,10 +15,12 @@ import { listWorkspaceTree } from "@/workspace/files-service";
 import { useWorkspaceStore } from "@/workspace/store";
 import type { FileTreeEntry } from "@/workspace/types";
 import { keepUnchanged } from "./keep-entries";
-import { OpenDocumentContext } from "./open-document";
 import { renderFileTreeItem } from "./render-file-tree-item";
+import { stopPropagation } from "./row-menu";
+import { TreeRowsContext, type TreeRows } from "./tree-context";
 
 export function FileTree() {
+  const { t } = useTranslation();
   const workspace_path = useWorkspaceStore((s) => s.workspace_path);
   const version = useWorkspaceStore((s) => s.version);
   const [entries, setEntries] = useState<FileTreeEntry[]>([]);
@@ -31,6 +35,23 @@ export function FileTree() {
     const state: EditorLocationState = { file_path };
     void latest_navigate.current(ROUTES.EDITOR, { state });
   }, []);
+
+  // The one context menu of all rows. A right click on a row claims the event
+  // with that row's actions on its way up to the tree; a right click elsewhere,
+  // or on a row with nothing to act on, opens no menu.
+  const [menu_actions, setMenuActions] = useState<ReactNode | null>(null);
+  const claim = useRef<{ event: Event; actions: ReactNode | null } | null>(null);
+  const showRowMenu = useCallback((event: MouseEvent, actions: ReactNode | null) => {
+    claim.current = { event: event.nativeEvent, actions };
+    setMenuActions(actions);
+  }, []);
+  const onTreeContextMenu = (event: MouseEvent) => {
+    const claimed = claim.current?.event === event.nativeEvent ? claim.current : null;
+    claim.current = null;
+    // A prevented event is left alone by the menu's trigger.
+    if (!claimed?.actions) event.preventDefault();
+  };
+  const rows = useMemo<TreeRows>(() => ({ t, openDocument, showRowMenu }), [t, openDocument, showRowMenu]);
 
   useEffect(() => {
     const listing = ++started.current;
@@ -49,9 +70,20 @@ export function FileTree() {
         data-testid="file-tree"
         className={cn(isOver && "border-1 rounded-sm border-blue-400")}
       >
-        <OpenDocumentContext value={openDocument}>
-          <SidebarMenu>{entries.map(renderFileTreeItem)}</SidebarMenu>
-        </OpenDocumentContext>
+        <TreeRowsContext value={rows}>
+          <ContextMenu>
+            <ContextMenuTrigger asChild onContextMenu={onTreeContextMenu}>
+              <SidebarMenu>{entries.map(renderFileTreeItem)}</SidebarMenu>
+            </ContextMenuTrigger>
+            {menu_actions && (
+              // Its events pass through the tree in the component tree: a click
+              // on an item must not open a document or fold a folder.
+              <ContextMenuContent onClick={stopPropagation} onPointerDown={stopPropagation}>
+                {menu_actions}
+              </ContextMenuContent>
+            )}
+          </ContextMenu>
+        </TreeRowsContext>
       </SidebarGroupContent>
     </SidebarGroup>
   );

@@ -3,7 +3,6 @@
 import { memo, type ChangeEvent, type KeyboardEvent, type ReactNode, type RefObject } from "react";
 import { useDroppable } from "@dnd-kit/core";
 import { Folder } from "lucide-react";
-import { useTranslation } from "react-i18next";
 import type { TFunction } from "i18next";
 import { Collapsible, CollapsibleContent, CollapsibleTrigger } from "@/components/ui/collapsible";
 import { ContextMenuItem } from "@/components/ui/context-menu";
@@ -13,6 +12,7 @@ import { deletePath } from "@/workspace/files-service";
 import type { FileTreeEntry } from "@/workspace/types";
 import { renderFileTreeItem } from "./render-file-tree-item";
 import { RowMenu } from "./row-menu";
+import { useTreeRows } from "./tree-context";
 import { reportFailure } from "./sidebar-menu-item-file";
 import { useRename } from "./use-rename";
 
@@ -88,7 +88,7 @@ export function SidebarMenuItemDirectoryView({
 
 /** Drawn again only when its entry (or one below it) changed. */
 export const SidebarMenuItemDirectory = memo(function SidebarMenuItemDirectory({ folder }: { folder: FileTreeEntry }) {
-  const { t } = useTranslation();
+  const { t } = useTreeRows();
   const path = folder.path;
   const rename = useRename({
     t,

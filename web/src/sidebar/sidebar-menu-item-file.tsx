@@ -10,7 +10,6 @@ import {
 } from "react";
 import { useDraggable } from "@dnd-kit/core";
 import { toast } from "sonner";
-import { useTranslation } from "react-i18next";
 import type { TFunction } from "i18next";
 import { ContextMenuItem } from "@/components/ui/context-menu";
 import { SidebarMenuItem } from "@/components/ui/sidebar";
@@ -18,8 +17,8 @@ import { cn } from "@/lib/utils";
 import { deletePath, describeFileError, documentSuffix, putToUntitledFolder } from "@/workspace/files-service";
 import { useWorkspaceStore } from "@/workspace/store";
 import type { FileTreeEntry } from "@/workspace/types";
-import { useOpenDocument } from "./open-document";
 import { RowMenu } from "./row-menu";
+import { useTreeRows } from "./tree-context";
 import { useRename } from "./use-rename";
 
 export interface DraggableRow {
@@ -116,8 +115,7 @@ export function reportFailure(operation: Promise<unknown>, tag: string): void {
 
 /** Drawn again only when its entry changed (a listing keeps unchanged entries' objects). */
 export const SidebarMenuItemFile = memo(function SidebarMenuItemFile({ file }: { file: FileTreeEntry }) {
-  const { t } = useTranslation();
-  const openDocument = useOpenDocument();
+  const { t, openDocument } = useTreeRows();
   const path = file.path;
   // Only the rows whose highlight changes are drawn again when another document is selected.
   const selected = useWorkspaceStore((s) => !!path && s.selected_file_path === path);
