@@ -1,7 +1,8 @@
 // The file tree at 1, 100, 600 and 2,000 documents in one folder: time from the
-// workspace being set to the whole tree painted, and from a rename (and a new
-// file) to its row painted, against a plain list of as many items built and
-// changed in the same web view. Medians over rounds. Prints figures; asserts nothing.
+// workspace being set to its first screen of rows and to all its rows painted,
+// and from a rename (and a new file) to its row painted, against a plain list
+// of as many items built and changed in the same web view. Medians over
+// rounds. Prints figures; asserts nothing.
 // Run through bench/run-tree-latency.sh (needs the test build and a display).
 import { mkdirSync, writeFileSync } from "node:fs";
 import { loadavg } from "node:os";
@@ -13,6 +14,8 @@ const SIZES = (process.env.BENCH_SIZES || "1,100,600,2000")
   .split(",")
   .map(Number);
 const ROUNDS = Number(process.env.BENCH_ROUNDS || 5);
+// Rows of 32 px in the sidebar of a 1,024 px high screen: the first screen.
+const SCREEN_ROWS = 28;
 const name = (i) => `document-${String(i).padStart(5, "0")}.json`;
 
 // In the page: runs `start`, then waits, frame by frame, until `done` holds,
@@ -34,6 +37,33 @@ const measureScript = (start, done) => `
     else requestAnimationFrame(frame);
   };
   requestAnimationFrame(frame);`;
+
+// The same with two conditions: the ends of the frames in which each first held.
+const measureTwoScript = (start, first, done) => `
+  const finish = arguments[arguments.length - 1];
+  const [checkFirst, check] = [${first}, ${done}];
+  const t0 = performance.now();
+  let firstMs = null;
+  Promise.resolve((${start})()).catch((e) => finish({ error: String(e) }));
+  const limit = t0 + 60000;
+  const frameEnd = (then) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => then(performance.now() - t0);
+    channel.port2.postMessage(0);
+  };
+  const frame = () => {
+    if (firstMs === null && checkFirst()) frameEnd((ms) => (firstMs = ms));
+    if (check()) frameEnd((ms) => finish({ first: firstMs ?? ms, ms }));
+    else if (performance.now() > limit) finish({ error: 'timed out' });
+    else requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);`;
+
+async function measureTwo(app, start, first, done) {
+  const r = await app.executeAsync(measureTwoScript(start, first, done));
+  if (r.error) throw new Error(r.error);
+  return [r.first, r.ms];
+}
 
 async function measure(app, start, done) {
   const r = await app.executeAsync(measureScript(start, done));
@@ -72,7 +102,7 @@ try {
     const row = {
       size,
       plain: { paint: [], rename: [] },
-      tree: { paint: [], rename: [], create: [] },
+      tree: { first: [], paint: [], rename: [], create: [] },
     };
 
     for (let round = 0; round < ROUNDS; round++) {
@@ -109,18 +139,20 @@ try {
         `document.getElementById('bench-plain').remove(); document.getElementById('root').style.display = '';`,
       );
 
-      // The tree: the workspace set, then every row painted.
+      // The tree: the workspace set, then its first screen of rows painted
+      // (as many as the sidebar shows), and every row in the page and painted.
       await app.execute(
         `window.__ZORVI_TEST__.workspace.useWorkspaceStore.getState().setWorkspacePath('');`,
       );
       await settle(app);
-      row.tree.paint.push(
-        await measure(
-          app,
-          `() => window.__ZORVI_TEST__.workspace.useWorkspaceStore.getState().setWorkspacePath(${JSON.stringify(ws)})`,
-          `() => document.querySelectorAll('[data-testid="file-tree-file"]').length === ${size}`,
-        ),
+      const [first, all] = await measureTwo(
+        app,
+        `() => window.__ZORVI_TEST__.workspace.useWorkspaceStore.getState().setWorkspacePath(${JSON.stringify(ws)})`,
+        `() => document.querySelectorAll('[data-testid="file-tree-file"]').length >= ${Math.min(size, SCREEN_ROWS)}`,
+        `() => document.querySelectorAll('[data-testid="file-tree-file"]').length === ${size}`,
       );
+      row.tree.first.push(first);
+      row.tree.paint.push(all);
       await settle(app);
 
       // A rename in the middle of the folder, and back.
@@ -171,28 +203,26 @@ console.log(
   `file tree, ms (median of ${ROUNDS} rounds; the anchor is a plain list of as many items in the same web view)`,
 );
 console.log(
-  "    files   tree paint  plain paint  ratio   tree rename  plain rename   ratio   tree new file  ratio to plain rename",
+  "    files  plain paint   first rows  ratio     all rows  ratio  plain rename  tree rename  ratio  tree new file  ratio",
 );
+const cell = (x, w) => x.toFixed(1).padStart(w);
 for (const { size, plain, tree } of rows) {
-  const [tp, pp, tr, pr, tc] = [
-    tree.paint,
+  const [pp, tf, tp, pr, tr, tc] = [
     plain.paint,
-    tree.rename,
+    tree.first,
+    tree.paint,
     plain.rename,
+    tree.rename,
     tree.create,
   ].map(median);
   console.log(
-    `${String(size).padStart(9)} ${tp.toFixed(1).padStart(12)} ${pp.toFixed(1).padStart(12)} ${(
-      tp / pp
-    )
-      .toFixed(2)
-      .padStart(
-        6,
-      )} ${tr.toFixed(1).padStart(13)} ${pr.toFixed(1).padStart(13)} ${(tr / pr).toFixed(1).padStart(7)} ${tc
-      .toFixed(1)
-      .padStart(15)} ${(tc / pr).toFixed(1).padStart(10)}`,
+    `${String(size).padStart(9)} ${cell(pp, 12)} ${cell(tf, 12)} ${cell(tf / pp, 6)} ${cell(tp, 12)} ${cell(tp / pp, 6)} ` +
+      `${cell(pr, 13)} ${cell(tr, 12)} ${cell(tr / pr, 6)} ${cell(tc, 14)} ${cell(tc / pr, 6)}`,
   );
 }
+console.log(
+  `first rows: the first ${SCREEN_ROWS} rows (a screenful) painted; all rows: every row in the page and painted`,
+);
 console.log(
   `load average at end: ${loadavg()
     .map((l) => l.toFixed(1))

@@ -222,3 +222,55 @@ describe("rows in the sidebar", () => {
     ]);
   });
 });
+
+describe("a long folder", () => {
+  let disk: DiskBridge;
+  afterEach(async () => {
+    cleanup();
+    await new Promise((r) => setTimeout(r, 30));
+    disk.dispose();
+  });
+
+  it("shows its first rows at once and the rest a part per frame, in order", async () => {
+    installFakeWindow(1024);
+    disk = installDiskBridge();
+    const ws = nodePath.join(disk.base, "ws");
+    fs.mkdirSync(nodePath.join(ws, "long"), { recursive: true });
+    const names = Array.from({ length: 250 }, (_, i) => `doc-${String(i).padStart(3, "0")}.json`);
+    for (const name of names) {
+      fs.writeFileSync(nodePath.join(ws, name), "[]");
+      fs.writeFileSync(nodePath.join(ws, "long", name), "[]");
+    }
+    useWorkspaceStore.setState({ workspace_path: ws, selected_file_path: "", version: 0 });
+    useOnboardingStore.setState({ is_onboarding_completed: true });
+    // Frames run only when the test says so.
+    const frames: FrameRequestCallback[] = [];
+    vi.spyOn(window, "requestAnimationFrame").mockImplementation((callback) => frames.push(callback));
+    vi.spyOn(window, "cancelAnimationFrame").mockImplementation(() => {});
+    const frame = () => act(() => frames.splice(0).forEach((callback) => callback(performance.now())));
+    render(
+      <MemoryRouter>
+        <SidebarProvider>
+          <AppSidebar is_authenticated={false} />
+        </SidebarProvider>
+      </MemoryRouter>,
+    );
+    const top = () => screen.queryAllByTestId("file-tree-file").filter((row) => !row.dataset.path!.includes("/long/"));
+    const inner = () => screen.queryAllByTestId("file-tree-file").filter((row) => row.dataset.path!.includes("/long/"));
+    // The folder comes first, then 59 documents; the folder's own level starts with 60.
+    await waitFor(() => expect(top()).toHaveLength(59));
+    expect(inner()).toHaveLength(60);
+    const counts: number[] = [];
+    for (let i = 0; i < 3; i++) {
+      await frame();
+      counts.push(top().length);
+    }
+    expect(counts).toEqual([159, 250, 250]);
+    expect(inner()).toHaveLength(250);
+    expect(top().map((row) => nodePath.basename(row.dataset.path!))).toEqual(names);
+    // A later listing of the same folder draws every row at once.
+    fs.writeFileSync(nodePath.join(ws, "zz.json"), "[]");
+    act(() => useWorkspaceStore.getState().increaseVersion());
+    await waitFor(() => expect(top()).toHaveLength(251));
+  });
+});

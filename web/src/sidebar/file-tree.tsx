@@ -18,6 +18,7 @@ import { keepUnchanged } from "./keep-entries";
 import { renderFileTreeItem } from "./render-file-tree-item";
 import { stopPropagation } from "./row-menu";
 import { TreeRowsContext, type TreeRows } from "./tree-context";
+import { useRowsShown } from "./use-rows-shown";
 
 export function FileTree() {
   const { t } = useTranslation();
@@ -51,6 +52,7 @@ export function FileTree() {
     // A prevented event is left alone by the menu's trigger.
     if (!claimed?.actions) event.preventDefault();
   };
+  const shown = useRowsShown(entries.length, workspace_path);
   const rows = useMemo<TreeRows>(() => ({ t, openDocument, showRowMenu }), [t, openDocument, showRowMenu]);
 
   useEffect(() => {
@@ -73,7 +75,7 @@ export function FileTree() {
         <TreeRowsContext value={rows}>
           <ContextMenu>
             <ContextMenuTrigger asChild onContextMenu={onTreeContextMenu}>
-              <SidebarMenu>{entries.map(renderFileTreeItem)}</SidebarMenu>
+              <SidebarMenu>{entries.slice(0, shown).map(renderFileTreeItem)}</SidebarMenu>
             </ContextMenuTrigger>
             {menu_actions && (
               // Its events pass through the tree in the component tree: a click

@@ -13,6 +13,7 @@ import type { FileTreeEntry } from "@/workspace/types";
 import { renderFileTreeItem } from "./render-file-tree-item";
 import { RowMenu } from "./row-menu";
 import { useTreeRows } from "./tree-context";
+import { useRowsShown } from "./use-rows-shown";
 import { reportFailure } from "./sidebar-menu-item-file";
 import { useRename } from "./use-rename";
 
@@ -89,6 +90,8 @@ export function SidebarMenuItemDirectoryView({
 /** Drawn again only when its entry (or one below it) changed. */
 export const SidebarMenuItemDirectory = memo(function SidebarMenuItemDirectory({ folder }: { folder: FileTreeEntry }) {
   const { t } = useTreeRows();
+  const children = folder.children ?? [];
+  const shown = useRowsShown(children.length);
   const path = folder.path;
   const rename = useRename({
     t,
@@ -113,7 +116,7 @@ export const SidebarMenuItemDirectory = memo(function SidebarMenuItemDirectory({
       drop_ref={setNodeRef}
       has_actions={!!path}
     >
-      {(folder.children ?? []).map(renderFileTreeItem)}
+      {children.slice(0, shown).map(renderFileTreeItem)}
     </SidebarMenuItemDirectoryView>
   );
 });

@@ -64,6 +64,8 @@ export function SidebarMenuItemFileView({
   return (
     <SidebarMenuItem
       ref={drag_ref}
+      // A row out of view is neither laid out nor painted until it comes into view (it keeps its height).
+      className="[content-visibility:auto] [contain-intrinsic-size:auto_2rem]"
       style={drag_style}
       data-testid="file-tree-file"
       data-path={file_path || undefined}
