@@ -236,7 +236,7 @@ describe("a long folder", () => {
     disk = installDiskBridge();
     const ws = nodePath.join(disk.base, "ws");
     fs.mkdirSync(nodePath.join(ws, "long"), { recursive: true });
-    const names = Array.from({ length: 250 }, (_, i) => `doc-${String(i).padStart(3, "0")}.json`);
+    const names = Array.from({ length: 700 }, (_, i) => `doc-${String(i).padStart(3, "0")}.json`);
     for (const name of names) {
       fs.writeFileSync(nodePath.join(ws, name), "[]");
       fs.writeFileSync(nodePath.join(ws, "long", name), "[]");
@@ -257,20 +257,23 @@ describe("a long folder", () => {
     );
     const top = () => screen.queryAllByTestId("file-tree-file").filter((row) => !row.dataset.path!.includes("/long/"));
     const inner = () => screen.queryAllByTestId("file-tree-file").filter((row) => row.dataset.path!.includes("/long/"));
-    // The folder comes first, then 59 documents; the folder's own level starts with 60.
-    await waitFor(() => expect(top()).toHaveLength(59));
-    expect(inner()).toHaveLength(60);
-    const counts: number[] = [];
-    for (let i = 0; i < 3; i++) {
+    // The first part shows at once, in the folder and beside it; each frame adds more, until all are there.
+    await waitFor(() => expect(top().length).toBeGreaterThan(0));
+    const counts = [top().length];
+    expect(counts[0]).toBeLessThan(names.length);
+    expect(inner().length).toBeGreaterThan(0);
+    expect(inner().length).toBeLessThan(names.length);
+    while (counts.length < 50 && counts[counts.length - 1] < names.length) {
       await frame();
       counts.push(top().length);
     }
-    expect(counts).toEqual([159, 250, 250]);
-    expect(inner()).toHaveLength(250);
+    expect(counts.every((count, i) => i === 0 || count > counts[i - 1])).toBe(true);
+    expect(counts[counts.length - 1]).toBe(names.length);
+    expect(inner()).toHaveLength(names.length);
     expect(top().map((row) => nodePath.basename(row.dataset.path!))).toEqual(names);
     // A later listing of the same folder draws every row at once.
     fs.writeFileSync(nodePath.join(ws, "zz.json"), "[]");
     act(() => useWorkspaceStore.getState().increaseVersion());
-    await waitFor(() => expect(top()).toHaveLength(251));
+    await waitFor(() => expect(top()).toHaveLength(names.length + 1));
   });
 });

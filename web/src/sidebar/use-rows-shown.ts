@@ -6,7 +6,7 @@ import { useEffect, useState } from "react";
 /** Rows of one level drawn in the first frame... */
 export const FIRST_ROWS = 60;
 /** ...and added in each frame after it. */
-export const ROWS_PER_FRAME = 100;
+export const ROWS_PER_FRAME = 300;
 
 /** How many of a level's `total` rows to draw; starts again when `key` (the workspace) changes. */
 export function useRowsShown(total: number, key = ""): number {
