@@ -247,7 +247,11 @@ describe("a long folder", () => {
     const frames: FrameRequestCallback[] = [];
     vi.spyOn(window, "requestAnimationFrame").mockImplementation((callback) => frames.push(callback));
     vi.spyOn(window, "cancelAnimationFrame").mockImplementation(() => {});
-    const frame = () => act(() => frames.splice(0).forEach((callback) => callback(performance.now())));
+    const frame = () =>
+      act(async () => {
+        frames.splice(0).forEach((callback) => callback(performance.now()));
+        await new Promise((r) => setTimeout(r, 5));
+      });
     render(
       <MemoryRouter>
         <SidebarProvider>
