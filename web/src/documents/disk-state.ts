@@ -2,9 +2,10 @@
 // so that a change made by another program (a sync tool, git, a second
 // editor) is told apart from our own writes before the next save.
 import { sha256 } from "js-sha256";
-import { exists, readTextFile, stat, writeTextFile } from "@/lib/platform/fs";
+import { exists, stat, writeTextFile } from "@/lib/platform/fs";
 import { join } from "@/lib/platform/path";
 import { getBaseName, splitPath } from "@/workspace/paths";
+import { readDocumentText } from "./files";
 
 /** The file's state as the shell reports it; a cheap first test before the bytes are read. */
 export interface FileMark {
@@ -63,9 +64,10 @@ export async function checkDisk(path: string, known: KnownVersion | null): Promi
   const mark = await readMark(path);
   if (mark === null) return { kind: "unknown" };
   if (known.mark && sameMark(mark, known.mark)) return { kind: "unchanged", known };
-  // The file changed in some way; one that cannot be read now is not written
-  // over either (the read's failure fails the save, which is tried again).
-  const text: unknown = await readTextFile(path);
+  // The file changed in some way; one that cannot be read now (also one that
+  // is no longer UTF-8, which a kept copy could not hold byte for byte) is not
+  // written over either: the read's failure fails the save, which is tried again.
+  const text: unknown = await readDocumentText(path);
   if (typeof text !== "string") return { kind: "unknown" };
   const hash = hashText(text);
   if (hash === known.hash) return { kind: "unchanged", known: { mark, hash } };

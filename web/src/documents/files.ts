@@ -101,7 +101,7 @@ export { markdownToDocument };
  * fine) is not opened: read with replacement characters, its next save would
  * destroy the bytes that did not decode.
  */
-function readDocumentText(path: string): Promise<string> {
+export function readDocumentText(path: string): Promise<string> {
   return readTextFile(path, { refuseInvalid: () => new InvalidDocumentError(INVALID_DOCUMENT_KEYS.not_utf8) });
 }
 
@@ -125,7 +125,7 @@ export async function parseDocumentText(path: string, text: string): Promise<Doc
 
 /** Loads the document and answers the text it was read from as well. */
 export async function readDocument(path: string): Promise<{ text: string; nodes: DocumentNode[] }> {
-  const text = await readTextFile(path);
+  const text = await readDocumentText(path);
   return { text, nodes: await parseDocumentText(path, text) };
 }
 

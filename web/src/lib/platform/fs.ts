@@ -9,6 +9,11 @@ export interface DirEntry {
   isSymlink: boolean;
 }
 
+/** A listed entry with its path: the join of the listed folder and its name, made natively. */
+export interface ListedEntry extends DirEntry {
+  path: string;
+}
+
 export function exists(path: string): Promise<boolean> {
   return invoke<boolean>("plugin:fs|exists", { path });
 }
@@ -19,6 +24,11 @@ export function mkdir(path: string, options: { recursive?: boolean } = {}): Prom
 
 export function readDir(path: string): Promise<DirEntry[]> {
   return invoke<DirEntry[]>("plugin:fs|read_dir", { path });
+}
+
+/** The folder's direct entries, each with its joined path, in one call. */
+export function readDirEntries(path: string): Promise<ListedEntry[]> {
+  return invoke<ListedEntry[]>("plugin:fs|read_dir_entries", { path });
 }
 
 export interface ReadTextOptions {
