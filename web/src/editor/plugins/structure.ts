@@ -220,6 +220,28 @@ function deleteTextOnly(editor: Editor, range: Range): void {
   Transforms.select(editor, start);
 }
 
+type Unit = "character" | "word" | "line" | "block";
+
+/**
+ * Where the caret goes instead when deleting one unit backward (or forward)
+ * from a collapsed caret would join two cells, or a cell and a block outside
+ * the table: the point over the edge. Null when the deletion stays within one
+ * block or no cell is on either side.
+ */
+export function cellEdgeStep(editor: Editor, reverse: boolean, unit: Unit = "character"): Point | null {
+  const { selection } = editor;
+  if (!selection || !Range.isCollapsed(selection)) return null;
+  const here = selection.anchor;
+  const there = reverse ? Editor.before(editor, here, { unit }) : Editor.after(editor, here, { unit });
+  if (!there) return null;
+  const block = (at: Point) =>
+    Editor.above(editor, { at, match: (n) => Element.isElement(n) && Editor.isBlock(editor, n), mode: "lowest" })?.[1];
+  const a = block(here);
+  const b = block(there);
+  const acrossBlocks = !a || !b || !Path.equals(a, b);
+  return acrossBlocks && (cellAt(editor, here) !== null || cellAt(editor, there) !== null) ? there : null;
+}
+
 /**
  * Tables stay rectangular: no key adds, removes or moves a cell. Enter (and
  * Shift+Enter) in a cell puts a line break into the cell's text; Backspace at
@@ -241,32 +263,11 @@ export function withRectangularTables<T extends Editor>(editor: T): T {
   };
   editor.insertBreak = breakInCell(insertBreak);
   editor.insertSoftBreak = breakInCell(insertSoftBreak);
-  const stepOver =
-    (reverse: boolean, fallback: (unit: "character" | "word" | "line" | "block") => void) =>
-    (unit: "character" | "word" | "line" | "block") => {
-      const { selection } = editor;
-      if (selection && Range.isCollapsed(selection)) {
-        const here = selection.anchor;
-        const there = reverse ? Editor.before(editor, here, { unit }) : Editor.after(editor, here, { unit });
-        // Within one block the deletion stays in its cell; across blocks it must not leave or enter one.
-        const block = (at: Point) =>
-          Editor.above(editor, {
-            at,
-            match: (n) => Element.isElement(n) && Editor.isBlock(editor, n),
-            mode: "lowest",
-          })?.[1];
-        if (there) {
-          const a = block(here);
-          const b = block(there);
-          const acrossBlocks = !a || !b || !Path.equals(a, b);
-          if (acrossBlocks && (cellAt(editor, here) !== null || cellAt(editor, there) !== null)) {
-            Transforms.select(editor, there);
-            return;
-          }
-        }
-      }
-      fallback(unit);
-    };
+  const stepOver = (reverse: boolean, fallback: (unit: Unit) => void) => (unit: Unit) => {
+    const there = cellEdgeStep(editor, reverse, unit);
+    if (there) Transforms.select(editor, there);
+    else fallback(unit);
+  };
   editor.deleteBackward = stepOver(true, deleteBackward);
   editor.deleteForward = stepOver(false, deleteForward);
   editor.deleteFragment = (options) => {
