@@ -423,6 +423,14 @@ test("a table stays rectangular through Enter, Backspace and Delete at its cells
   }
   const saved = await waitForSaved(file, await children(file));
   assert.deepEqual(rowShape(saved), [[2, 2]]);
+  // The break shows as one: the first cell's text stands on two lines.
+  const lines = await app.execute(`
+    const cell = document.querySelector('[data-testid="editable"] td');
+    const range = document.createRange();
+    range.selectNodeContents(cell.querySelector("[data-slate-string]"));
+    return new Set([...range.getClientRects()].filter((r) => r.width > 0).map((r) => Math.round(r.top))).size;`);
+  assert.equal(lines, 2);
+  await app.screenshot("editor-table-line-break");
 });
 
 test("Enter on an empty list item leaves the list; in a nested list it moves one level out", async () => {
