@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "src/context.h"
+#include "src/app_context.h"
 
 namespace zorvi {
 

@@ -16,6 +16,13 @@ namespace shell {
 namespace {
 
 constexpr std::string_view kTarget = "zorvi_shell::webview";
+// Before the window closes or the program ends, the page writes what it holds:
+// it answers when the writes are done; this is the longest the host waits.
+constexpr std::chrono::milliseconds kSavePageTimeout{5000};
+constexpr const char* kSavePageScript =
+    "const save = window.__ZORVI_SAVE_BEFORE_EXIT__;"
+    "if (typeof save === 'function') await save();"
+    "return true;";
 
 }  // namespace
 
@@ -59,7 +66,18 @@ Engine::Engine(ApplicationContext context, std::vector<std::unique_ptr<Plugin>> 
 
 Engine::~Engine() = default;
 
-std::string Engine::bridge_script() const { return shell::bridge_script(key_, context_.bridge_handler); }
+std::string Engine::bridge_script() const { return shell::bridge_script(key_, post_expression()); }
+
+bool Engine::is_own_page(std::string_view uri) const {
+  return uri.size() > origin_.size() && uri.starts_with(origin_) && uri[origin_.size()] == '/';
+}
+
+AssetAnswer Engine::answer_asset_request(std::string_view uri, std::string_view path) const {
+  if (!is_own_page(uri)) return AssetAnswer::failed("unknown host");
+  AssetAnswer answer = answer_asset(context_.assets, path);
+  if (!answer.error) answer.content_policy = policy_;
+  return answer;
+}
 
 std::string Engine::start_address() const {
   return origin_ + "/" + (context_.dev_url.empty() ? context_.window.url : std::string());
@@ -73,6 +91,27 @@ bool Engine::emit_json(std::string_view event, std::string payload_json) {
   item.json = std::move(payload_json);
   enqueue(std::move(item));
   return true;
+}
+
+void Engine::save_page(std::function<void()> done) {
+  // Ends once, by the page's answer or by the time limit, whichever comes first.
+  struct Saving {
+    std::function<void()> done;
+    bool ended = false;
+    void end(const std::string& why) {
+      if (ended) return;
+      ended = true;
+      if (!why.empty()) ZLOG_WARN(kTarget, "the page did not finish its writes before the exit: " + why);
+      done();
+    }
+  };
+  auto saving = std::make_shared<Saving>();
+  saving->done = std::move(done);
+  if (!call_page_function(kSavePageScript, [saving](const std::string& error) { saving->end(error); })) {
+    saving->end("");
+    return;
+  }
+  run_after(kSavePageTimeout, [saving] { saving->end("no answer in time"); });
 }
 
 void Engine::exit(int code) {
@@ -108,8 +147,7 @@ void Engine::refuse(std::string_view why) {
 
 void Engine::receive(std::string_view text) {
   // Only our own page, in the top frame of the window, holds the key.
-  std::string page = page_address();
-  if (page.rfind(origin_ + "/", 0) != 0) {
+  if (!is_own_page(page_address())) {
     refuse("the page is not ours");
     return;
   }
@@ -128,12 +166,17 @@ void Engine::receive(std::string_view text) {
 }
 
 void Engine::setup_plugins() {
-  // The core's event plug-in comes first; the others follow in their order.
+  // The single-instance plug-in comes first of all (a second launch hands over
+  // and ends in its set-up, before anything else has started); then the core's
+  // event plug-in; the others follow in their order.
   std::vector<std::unique_ptr<Plugin>> all;
+  for (auto& p : plugins_)
+    if (p->name() == kSingleInstancePlugin) all.push_back(std::move(p));
   auto events = std::make_unique<EventPlugin>();
   events_ = events.get();
   all.push_back(std::move(events));
-  for (auto& p : plugins_) all.push_back(std::move(p));
+  for (auto& p : plugins_)
+    if (p) all.push_back(std::move(p));
   plugins_ = std::move(all);
 
   for (auto& plugin : plugins_) {

@@ -57,6 +57,32 @@ class Fd {
   int fd_;
 };
 
+// The listing of a folder open at a handle, read through a copy of that
+// handle (the handle itself stays open for the *at calls) and closed with it.
+// When opening fails, get() is null and errno tells why.
+class Listing {
+ public:
+  explicit Listing(int dfd) {
+    const int copy = ::dup(dfd);
+    if (copy < 0) return;
+    dir_ = ::fdopendir(copy);
+    if (!dir_) {
+      const int e = errno;
+      ::close(copy);
+      errno = e;
+    }
+  }
+  ~Listing() {
+    if (dir_) ::closedir(dir_);
+  }
+  Listing(const Listing&) = delete;
+  Listing& operator=(const Listing&) = delete;
+  DIR* get() const { return dir_; }
+
+ private:
+  DIR* dir_ = nullptr;
+};
+
 std::string parent_of(const std::string& path) {
   std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -129,23 +155,19 @@ bool in_flight(const std::string& path) {
 void remove_leftover_temps(const std::string& dir, const std::string& base) {
   Fd dfd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dfd.get() < 0) return;  // the write itself reports the folder's trouble
-  int dup = ::dup(dfd.get());
-  if (dup < 0) return;
-  DIR* listing = ::fdopendir(dup);
-  if (!listing) {
-    ::close(dup);
-    return;
-  }
   const std::string prefix = "." + base.substr(0, kTempBaseMax) + ".";
   std::vector<std::string> leftovers;
-  while (dirent* d = ::readdir(listing)) {
-    const std::string_view name = d->d_name;
-    if (!is_write_temp_name(name) || name.size() != prefix.size() + kTempSuffix - 1 ||
-        name.substr(0, prefix.size()) != prefix)
-      continue;
-    leftovers.emplace_back(name);
+  {
+    Listing listing(dfd.get());
+    if (!listing.get()) return;
+    while (dirent* d = ::readdir(listing.get())) {
+      const std::string_view name = d->d_name;
+      if (!is_write_temp_name(name) || name.size() != prefix.size() + kTempSuffix - 1 ||
+          name.substr(0, prefix.size()) != prefix)
+        continue;
+      leftovers.emplace_back(name);
+    }
   }
-  ::closedir(listing);
   for (const std::string& name : leftovers) {
     if (in_flight(dir + (dir == "/" ? "" : "/") + name)) continue;
     struct stat st;
@@ -169,25 +191,46 @@ bool write_all(int fd, std::string_view data, int& err) {
   return true;
 }
 
+// Gives the file at `from` the name `to` unless something has that name;
+// false with the reason in `err` otherwise.
+bool place_without_replacing(const std::string& from, const std::string& to, int& err) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  err = errno;
+  if (err != EINVAL && err != ENOSYS) return false;
+  // The file system cannot refuse a replacement itself: a second hard link
+  // fails when the name is taken; then the temporary name goes.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return true;
+  }
+  err = errno;
+  if (err != EPERM && err != EOPNOTSUPP) return false;
+  // No hard links either: the name was free a moment ago.
+  struct stat st;
+  if (::lstat(to.c_str(), &st) == 0) {
+    err = EEXIST;
+    return false;
+  }
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  err = errno;
+  return false;
+}
+
 // Empties the folder open at `dfd` (shown as `shown` in errors). Links and
 // files are unlinked; folders are opened without following links and emptied
 // before they are removed.
 void empty_folder(int dfd, const std::string& shown) {
-  int dup = ::dup(dfd);
-  if (dup < 0) fail("read folder", shown, errno);
-  DIR* dir = ::fdopendir(dup);
-  if (!dir) {
-    int e = errno;
-    ::close(dup);
-    fail("read folder", shown, e);
-  }
   std::vector<std::string> names;
-  errno = 0;
-  while (dirent* d = ::readdir(dir)) {
-    if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
-    names.emplace_back(d->d_name);
+  {
+    // Closed before the folders inside are opened.
+    Listing listing(dfd);
+    if (!listing.get()) fail("read folder", shown, errno);
+    errno = 0;
+    while (dirent* d = ::readdir(listing.get())) {
+      if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
+      names.emplace_back(d->d_name);
+    }
   }
-  ::closedir(dir);
   for (const std::string& name : names) {
     std::string child = shown + "/" + name;
     struct stat st;
@@ -247,17 +290,11 @@ bool is_write_temp_name(std::string_view name) {
 std::vector<DirEntry> list_dir(const std::string& path) {
   Fd dfd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dfd.get() < 0) fail("read folder", path, errno);
-  int dup = ::dup(dfd.get());
-  if (dup < 0) fail("read folder", path, errno);
-  DIR* dir = ::fdopendir(dup);
-  if (!dir) {
-    int e = errno;
-    ::close(dup);
-    fail("read folder", path, e);
-  }
+  Listing listing(dfd.get());
+  if (!listing.get()) fail("read folder", path, errno);
   std::vector<DirEntry> out;
   errno = 0;
-  while (dirent* d = ::readdir(dir)) {
+  while (dirent* d = ::readdir(listing.get())) {
     if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
     struct stat st;
     if (::fstatat(dfd.get(), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
@@ -270,9 +307,7 @@ std::vector<DirEntry> list_dir(const std::string& path) {
     out.push_back(DirEntry{d->d_name, S_ISDIR(st.st_mode), S_ISREG(st.st_mode), S_ISLNK(st.st_mode)});
     errno = 0;
   }
-  int e = errno;
-  ::closedir(dir);
-  if (e != 0) fail("read folder", path, e);
+  if (errno != 0) fail("read folder", path, errno);
   return out;
 }
 
@@ -317,7 +352,7 @@ std::string read_file(const std::string& path, std::size_t max_bytes) {
   return out;
 }
 
-void write_file_atomic(const std::string& path, std::string_view data, const WriteHooks* hooks) {
+void write_file_atomic(const std::string& path, std::string_view data, const WriteHooks* hooks, OnExisting existing) {
   std::lock_guard serial(write_lock_for(path));
   const std::string dir = parent_of(path);
   const std::string base = base_of(path);
@@ -326,8 +361,19 @@ void write_file_atomic(const std::string& path, std::string_view data, const Wri
   bool keep_mode = false;
   struct stat old;
   if (::lstat(path.c_str(), &old) == 0) {
+    if (existing == OnExisting::Refuse) fail("write file", path, EEXIST);
     if (S_ISDIR(old.st_mode)) fail("write file", path, EISDIR);
-    keep_mode = S_ISREG(old.st_mode);  // a link is replaced by the file, never written through
+    if (S_ISLNK(old.st_mode)) {
+      struct stat target;
+      bool leads_somewhere = ::stat(path.c_str(), &target) == 0;
+      throw FsError("failed to write file `" + path +
+                    "`: " + (leads_somewhere ? "it is a symbolic link" : "the symbolic link leads to no file"));
+    }
+    // The mode bits decide, not access(): root may write anything, but a
+    // writer who took the write permission away means the file to stay.
+    if (S_ISREG(old.st_mode) && (old.st_mode & S_IWUSR) == 0)
+      throw FsError("failed to write file `" + path + "`: the file is read-only");
+    keep_mode = S_ISREG(old.st_mode);
   } else if (errno != ENOENT) {
     fail("write file", path, errno);
   }
@@ -366,7 +412,11 @@ void write_file_atomic(const std::string& path, std::string_view data, const Wri
   if (::fsync(fd.get()) != 0) abandon(errno);
   if (::close(fd.release()) != 0) abandon(errno);
   if (hooks && hooks->before_rename) hooks->before_rename();
-  if (::rename(tmp.c_str(), path.c_str()) != 0) abandon(errno);
+  if (existing == OnExisting::Refuse) {
+    if (!place_without_replacing(tmp, path, err)) abandon(err);
+  } else if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    abandon(errno);
+  }
   // Make the new name durable too.
   Fd dfd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dfd.get() >= 0) ::fsync(dfd.get());

@@ -44,12 +44,25 @@ std::string read_file(const std::string& path, std::size_t max_bytes = SIZE_MAX)
 // target. The target's permission bits are kept; a new file gets 0666 less the
 // umask. On any failure the old file stays as it was and the temporary file
 // is removed. Writes of one path run one after another.
+//
+// A file whose owner may not write it (no user write bit) is never replaced,
+// whoever runs the program, root included: "failed to write file `{path}`:
+// the file is read-only". A symbolic link is never replaced either: callers
+// resolve links first and hand the file itself, so a link found at `path`
+// (one that leads nowhere, or one a caller did not resolve) stays as it is
+// and the write fails.
+//
+// With OnExisting::Refuse the file must not exist yet: the temporary file
+// takes the name only if it is still free when the write ends, so nothing
+// that appeared meanwhile is replaced ("File exists").
 struct WriteHooks {
   std::function<void()> before_rename;  // tests: runs after the data is on disk
 };
+enum class OnExisting { Replace, Refuse };
 // A write that was cut short leaves its temporary file behind; the next write
 // of that path removes it, and listings never show such files.
-void write_file_atomic(const std::string& path, std::string_view data, const WriteHooks* hooks = nullptr);
+void write_file_atomic(const std::string& path, std::string_view data, const WriteHooks* hooks = nullptr,
+                       OnExisting existing = OnExisting::Replace);
 
 // True for the name of a write's temporary file (".<name>.<16 hex>.tmp").
 bool is_write_temp_name(std::string_view name);

@@ -71,10 +71,15 @@ class FsPlugin final : public Plugin {
         {"read_text_file", command([checked_path](Invocation& inv) -> Json {
            return to_base64(fs::read_file(checked_path(inv, "path"), kMaxTextFileBytes));
          })},
-        {"write_text_file", command([checked_path](Invocation& inv) -> Json {
-           std::string path = checked_path(inv, "path");
+        {"write_text_file", command([scope = scope_](Invocation& inv) -> Json {
+           // A document reached through a link is written into the file the
+           // link leads to (the link stays), once that file is in the scope too.
+           std::string target = scope->check_target(decode_string(inv.command(), inv.args(), "path"));
            std::string contents = decode_string(inv.command(), inv.args(), "contents");
-           fs::write_file_atomic(path, contents);
+           // "createNew": a new file only, never one that exists by then.
+           bool create_new = decode_optional_bool(inv.command(), inv.args(), "createNew");
+           fs::write_file_atomic(target, contents, nullptr,
+                                 create_new ? fs::OnExisting::Refuse : fs::OnExisting::Replace);
            return nullptr;
          })},
         {"remove", command([checked_path](Invocation& inv) -> Json {

@@ -196,21 +196,27 @@ bool Scope::matches_any(const std::string& resolved) const {
   return false;
 }
 
-std::optional<std::string> Scope::allowed_path(std::string_view path) const {
+std::optional<Scope::Resolved> Scope::allowed_path(std::string_view path) const {
   // The entry itself (its folder resolved), which is what a command acts on,
   // and what it leads to when it is a link: both must be inside.
   std::optional<std::string> entry = resolve_path(path, false);
   std::optional<std::string> target = resolve_path(path, true);
   if (!entry || !target || !matches_any(*entry) || !matches_any(*target)) return std::nullopt;
-  return entry;
+  return Resolved{std::move(*entry), std::move(*target)};
 }
 
 bool Scope::allows(std::string_view path) const { return allowed_path(path).has_value(); }
 
 std::string Scope::check(std::string_view path) const {
-  std::optional<std::string> entry = allowed_path(path);
-  if (!entry) throw ForbiddenPath(path);
-  return *entry;
+  std::optional<Resolved> resolved = allowed_path(path);
+  if (!resolved) throw ForbiddenPath(path);
+  return std::move(resolved->entry);
+}
+
+std::string Scope::check_target(std::string_view path) const {
+  std::optional<Resolved> resolved = allowed_path(path);
+  if (!resolved) throw ForbiddenPath(path);
+  return std::move(resolved->target);
 }
 
 }  // namespace shell::fs

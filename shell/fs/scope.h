@@ -65,6 +65,11 @@ class Scope {
   // what it leads to; throws ForbiddenPath otherwise.
   std::string check(std::string_view path) const;
 
+  // The file a write of `path` reaches: every link resolved, the last
+  // component's too, under the same check as `check`. A link that leads
+  // nowhere gives its own path.
+  std::string check_target(std::string_view path) const;
+
  private:
   struct Entry {
     std::vector<std::string> prefix;  // literal components
@@ -72,7 +77,11 @@ class Scope {
   };
   static bool matches(const Entry& entry, const std::vector<std::string>& components);
   bool matches_any(const std::string& resolved) const;
-  std::optional<std::string> allowed_path(std::string_view path) const;
+  struct Resolved {
+    std::string entry;   // the path with its folder resolved
+    std::string target;  // and with its last component resolved too
+  };
+  std::optional<Resolved> allowed_path(std::string_view path) const;
 
   mutable std::mutex mutex_;
   std::vector<Entry> fixed_;

@@ -38,6 +38,9 @@ void restart_program(Invocation inv) {
     std::string error;
     if (!shell::process::start_again(error)) {
       ZLOG_ERROR("shell::process", "restart failed: " + error);
+      // This process goes on running: it is the running instance again.
+      if (!single_instance_reclaim())
+        ZLOG_WARN("shell::process", "restart failed: the single-instance lock could not be taken back");
       call->reject("failed to restart: " + error);
       return;
     }
@@ -46,16 +49,11 @@ void restart_program(Invocation inv) {
   });
 }
 
-class ProcessPlugin final : public Plugin {
- public:
-  std::string name() const override { return "process"; }
-  std::map<std::string, CommandEntry> commands() override {
-    return {{"exit", {RunOn::Main, rejecting(&exit_program)}}, {"restart", {RunOn::Main, &restart_program}}};
-  }
-};
-
 }  // namespace
 
-std::unique_ptr<Plugin> process() { return std::make_unique<ProcessPlugin>(); }
+std::unique_ptr<Plugin> process() {
+  return make_plugin("process",
+                     {{"exit", {RunOn::Main, rejecting(&exit_program)}}, {"restart", {RunOn::Main, &restart_program}}});
+}
 
 }  // namespace shell::plugins

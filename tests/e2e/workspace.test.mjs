@@ -228,8 +228,14 @@ test("creations, loads and saves on real files", async () => {
   }
   const bomAndBad = Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from('[{"type":"p","children":[{"text":"a'), Buffer.from([0xc3]), Buffer.from('"}]}]')]);
   writeFileSync(join(ws, "bytes.json"), bomAndBad);
+  // Not UTF-8: not opened (a save would destroy the byte), the file untouched.
+  const refused = await page(`f.loadDocument(args[0])`, join(ws, "bytes.json"));
+  assert.deepEqual(refused, { ok: false, value: "InvalidDocumentError: services.files_service.errors.invalid_document.not_utf8" });
+  assert.ok(readFileSync(join(ws, "bytes.json")).equals(bomAndBad));
+  const bomAndGood = Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from('[{"type":"p","children":[{"text":"a\u00e9"}]}]')]);
+  writeFileSync(join(ws, "bytes.json"), bomAndGood);
   const decoded = await page(`f.loadDocument(args[0])`, join(ws, "bytes.json"));
-  assert.deepEqual(decoded, { ok: true, value: [{ type: "p", children: [{ text: "a\uFFFD" }] }] });
+  assert.deepEqual(decoded, { ok: true, value: [{ type: "p", children: [{ text: "a\u00e9" }] }] });
 
   const nodes = [{ type: "h1", children: [{ text: "Title" }] }];
   for (const [name, expected] of [

@@ -19,6 +19,7 @@ export const INVALID_DOCUMENT_KEYS = {
   entry_not_a_node: "services.files_service.errors.invalid_document.entry_not_a_node",
   neither_element_nor_leaf: "services.files_service.errors.invalid_document.neither_element_nor_leaf",
   leaf_at_top_level: "services.files_service.errors.invalid_document.leaf_at_top_level",
+  not_utf8: "services.files_service.errors.invalid_document.not_utf8",
 } as const;
 
 export type InvalidDocumentKey = (typeof INVALID_DOCUMENT_KEYS)[keyof typeof INVALID_DOCUMENT_KEYS];
@@ -95,13 +96,22 @@ export function serializeJsonDocument(nodes: readonly DocumentNode[]): string {
 
 export { markdownToDocument };
 
+/**
+ * A document file's text. A file that is not UTF-8 (a byte-order mark is
+ * fine) is not opened: read with replacement characters, its next save would
+ * destroy the bytes that did not decode.
+ */
+function readDocumentText(path: string): Promise<string> {
+  return readTextFile(path, { refuseInvalid: () => new InvalidDocumentError(INVALID_DOCUMENT_KEYS.not_utf8) });
+}
+
 export async function loadJsonDocument(path: string): Promise<DocumentNode[]> {
-  return parseJsonDocument(await readTextFile(path));
+  return parseJsonDocument(await readDocumentText(path));
 }
 
 /** Reads a Markdown file; the text is converted in the Markdown worker. */
 export async function loadMarkdownDocument(path: string): Promise<DocumentNode[]> {
-  return readMarkdownFile(await readTextFile(path));
+  return readMarkdownFile(await readDocumentText(path));
 }
 
 export function loadDocument(path: string): Promise<DocumentNode[]> {

@@ -9,6 +9,7 @@ import { useLocation } from "react-router";
 import { toast } from "sonner";
 import { useLoadingIndicatorStream } from "@/ai/loading-indicator";
 import type { EditorLocationState } from "@/app/routes";
+import { InvalidDocumentError } from "@/documents/files";
 import type { DocumentEditor } from "@/documents/types";
 import { getOrCreateEditor } from "@/editor/registry";
 import { logError } from "@/lib/log";
@@ -45,25 +46,30 @@ export function ZorviEditor() {
   const { t } = useTranslation();
   const file_path = useRequestedPath();
   const [editor, setEditor] = useState<DocumentEditor | null>(null);
-  const [failed, setFailed] = useState(false);
+  // The translation key of the last load's failure, shown instead of an editor.
+  const [failed, setFailed] = useState<string | null>(null);
   // Loads can end in any order; only the one asked for last may be shown.
   const lastAsked = useRef(0);
 
   useEffect(() => {
     if (file_path === null) return;
     const ticket = ++lastAsked.current;
-    setFailed(false);
+    setFailed(null);
     getOrCreateEditor(file_path).then(
       (loaded) => {
         if (ticket !== lastAsked.current) return;
         setEditor(loaded);
-        setFailed(false);
+        setFailed(null);
       },
       (error: unknown) => {
         void logError(`[ZorviEditor] failed to open ${file_path}: ${describeThrown(error)}`);
         if (ticket !== lastAsked.current) return;
-        toast.error(t("components.zorvi_editor.index.load_failed"));
-        setFailed(true);
+        // A file that is no document says why; the document shown before goes,
+        // so nothing typed now lands in it.
+        const key = error instanceof InvalidDocumentError ? error.message : "components.zorvi_editor.index.load_failed";
+        toast.error(t(key));
+        setEditor(null);
+        setFailed(key);
       },
     );
   }, [file_path, t]);
@@ -71,11 +77,7 @@ export function ZorviEditor() {
   // The loading indicator's stream is followed here while the page is shown.
   useLoadingIndicatorStream();
   if (editor === null) {
-    return failed ? (
-      <p className="text-sm text-muted-foreground">{t("components.zorvi_editor.index.load_failed")}</p>
-    ) : (
-      <Spinner />
-    );
+    return failed !== null ? <p className="text-sm text-muted-foreground">{t(failed)}</p> : <Spinner />;
   }
   return <EditorView editor={editor} />;
 }

@@ -24,6 +24,7 @@ vi.mock("@/editor/registry", async (original) => ({
 import { toast } from "sonner";
 import { TooltipProvider } from "@/components/ui/tooltip";
 import { typographyH1, typographyH2, typographyH3 } from "@/components/ui/typography";
+import { INVALID_DOCUMENT_KEYS, InvalidDocumentError } from "@/documents/files";
 import type { DocumentEditor, DocumentElement } from "@/documents/types";
 import { createEditorForFile } from "@/editor/factory";
 import { getOrCreateEditor } from "@/editor/registry";
@@ -408,6 +409,23 @@ describe("editor page", () => {
     await waitFor(() => expect(toast.error).toHaveBeenCalledWith("The document could not be opened."));
     expect(document.querySelector(".animate-spin")).toBeNull();
     expect(screen.getByText("The document could not be opened.")).toBeTruthy();
+  });
+
+  it("a file that is no document says why, and the document shown before goes", async () => {
+    const shown = makeEditor([p("document A")], "/ws/a.json");
+    vi.mocked(getOrCreateEditor).mockImplementation(async (path) => {
+      if (path === "/ws/a.json") return shown;
+      throw new InvalidDocumentError(INVALID_DOCUMENT_KEYS.not_utf8);
+    });
+    renderPage();
+    act(() => go("/ws/a.json"));
+    await waitFor(() => expect(screen.getByTestId("editable").textContent).toBe("document A"));
+    act(() => go("/ws/latin1.md"));
+    const text =
+      "This document file cannot be opened: its text is not UTF-8. The file is left as it is; convert it to UTF-8 to edit it here.";
+    await waitFor(() => expect(toast.error).toHaveBeenCalledWith(text));
+    expect(screen.getByText(text)).toBeTruthy();
+    expect(screen.queryByTestId("editable")).toBeNull();
   });
 
   it("shows the badge bar only with more than two top-level blocks", async () => {

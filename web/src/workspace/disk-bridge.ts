@@ -1,8 +1,11 @@
 // Unit tests only: a command bridge whose file-system and path commands act on
 // real files under a temporary folder, with the native commands' rules
-// (lexical join, scope refusals, writes through a temporary file, renames that
-// never replace, listings that report links without following them). The
+// (lexical join, scope refusals, writes through a short hidden temporary file
+// into a link's target that refuse read-only files, new files that never
+// replace, renames that never replace, listings that report links without
+// following them). The
 // end-to-end tests run the same operations through the program's own plug-ins.
+import * as crypto from "node:crypto";
 import * as fs from "node:fs";
 import * as os from "node:os";
 import * as nodePath from "node:path";
@@ -122,14 +125,48 @@ export function installDiskBridge(): DiskBridge {
       }
     },
     "plugin:fs|write_text_file": (args) => {
+      // A link is written through to the file it leads to, which must be inside too.
       const path = checked(args.path);
-      const temporary = `${path}.${process.pid}.${Math.random().toString(36).slice(2)}.tmp`;
+      let target = path;
       try {
-        fs.writeFileSync(temporary, String(args.contents), { flag: "wx" });
-        fs.renameSync(temporary, path);
+        target = checked(fs.realpathSync(path));
+      } catch (e) {
+        if (typeof e === "string") throw `forbidden path: ${path}`;
+      }
+      const existing = (() => {
+        try {
+          return fs.lstatSync(target, { throwIfNoEntry: false }) ?? null;
+        } catch (e) {
+          throw failure("write file", target, e);
+        }
+      })();
+      const createNew = args.createNew === true;
+      if (existing && createNew) throw failure("write file", target, { code: "EEXIST" });
+      if (existing?.isSymbolicLink()) throw `failed to write file \`${target}\`: the symbolic link leads to no file`;
+      if (existing?.isFile() && (existing.mode & 0o200) === 0) {
+        throw `failed to write file \`${target}\`: the file is read-only`;
+      }
+      // The shell's temporary name: hidden, and short whatever the target's name.
+      let kept = nodePath.basename(target);
+      while (Buffer.byteLength(kept) > 100) kept = Array.from(kept).slice(0, -1).join("");
+      const temporary = nodePath.join(
+        nodePath.dirname(target),
+        `.${kept}.${crypto.randomBytes(8).toString("hex")}.tmp`,
+      );
+      try {
+        fs.writeFileSync(temporary, String(args.contents), {
+          flag: "wx",
+          mode: existing ? existing.mode & 0o7777 : 0o666,
+        });
+        if (createNew) {
+          fs.linkSync(temporary, target); // fails when the name was taken meanwhile
+          fs.unlinkSync(temporary);
+        } else {
+          fs.renameSync(temporary, target);
+        }
       } catch (e) {
         fs.rmSync(temporary, { force: true });
-        throw failure("write", path, e);
+        throw failure("write file", target, e);
       }
       return null;
     },

@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { toast } from "sonner";
 import { Transforms } from "slate";
 import { EMPTY_DOCUMENT, ONBOARDING_DOCUMENT_EN, ONBOARDING_DOCUMENT_KO } from "@/documents/constants";
+import { InvalidDocumentError } from "@/documents/files";
 import { getOrCreateEditor, useEditorsStore } from "@/editor/registry";
 import { flushPendingSave } from "@/editor/plugins/autosave";
 import { i18n } from "@/i18n";
@@ -264,7 +265,7 @@ describe("creating documents", () => {
   it("a name another program takes meanwhile is never overwritten", async () => {
     let raced = false;
     disk.before = (cmd, args) => {
-      if (!raced && cmd === "plugin:fs|rename" && args.newPath === at("untitled.json")) {
+      if (!raced && cmd === "plugin:fs|write_text_file" && args.path === at("untitled.json")) {
         raced = true;
         fs.writeFileSync(at("untitled.json"), "theirs");
       }
@@ -272,6 +273,30 @@ describe("creating documents", () => {
     expect(await createUntitledDocument()).toBe(at("untitled_1.json"));
     expect(read("untitled.json")).toBe("theirs");
     expect(disk.scan(ws)).toEqual(["untitled.json", "untitled_1.json"]);
+  });
+
+  it.each([
+    ["251 bytes", "n".repeat(246)],
+    ["255 bytes", "n".repeat(250)],
+    ["255 bytes of Hangul", "한".repeat(82) + "xxxx"],
+    ["255 bytes in a folder", "n".repeat(250), "notes"],
+  ])("a final name of %s is created, and nothing else is left", async (_name, stem, folder = "") => {
+    const file = nodePath.join(folder, `${stem}.json`);
+    expect(Buffer.byteLength(nodePath.basename(file))).toBeLessThanOrEqual(255);
+    expect(await createDocument(folder, stem)).toBe(at(file));
+    expect(read(file)).toBe(EMPTY_TEXT);
+    // The agent's create tool writes the new document once more right after.
+    await writeDocumentFromMarkdown(at(file), "# Title");
+    expect(read(file)).toBe('[{"type":"h1","children":[{"text":"Title"}]}]');
+    expect(disk.scan(ws)).toEqual(folder ? [`${folder}/`, file] : [file]);
+    // The temporary names the writes used were short and hidden.
+    const written = disk.calls.filter((c) => c.cmd === "plugin:fs|write_text_file").map((c) => c.args.path);
+    expect(written).toEqual([at(file), at(file)]);
+  });
+
+  it("a name the file system refuses fails the creation and leaves nothing", async () => {
+    await expect(createDocument("", "n".repeat(251))).rejects.toMatch(/ENAMETOOLONG/);
+    expect(disk.scan(ws)).toEqual([]);
   });
 
   it.each([
@@ -327,15 +352,51 @@ describe("loading and saving", () => {
     expect(read("a.json")).toBe(text);
   });
 
-  it("decodes invalid UTF-8 with replacement characters", async () => {
-    const bytes = Buffer.concat([
-      Buffer.from('[{"type":"p","children":[{"text":"a'),
-      Buffer.from([0xff]),
-      Buffer.from('b"}]}]'),
-    ]);
-    fs.writeFileSync(at("bad.json"), bytes);
-    expect(await loadDocument(at("bad.json"))).toEqual([{ type: "p", children: [{ text: "a\uFFFDb" }] }]);
-    expect(fs.readFileSync(at("bad.json")).equals(bytes)).toBe(true);
+  const utf8 = (text: string) => Buffer.from(text);
+  const latin1 = (text: string) => Buffer.from(text, "latin1");
+  it.each([
+    ["a Latin-1 .json", "cafe.json", latin1('[{"type":"p","children":[{"text":"café"}]}]')],
+    ["a Latin-1 .md", "cafe.md", latin1("# café\n")],
+    ["a .markdown with a stray byte", "a.markdown", Buffer.concat([utf8("a"), Buffer.from([0xff]), utf8("b")])],
+    ["a .md cut inside a character", "cut.md", utf8("한").subarray(0, 2)],
+    [
+      "a .json with a byte-order mark and a bad byte",
+      "bom.json",
+      Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), latin1('[{"type":"p","children":[{"text":"é"}]}]')]),
+    ],
+  ])("%s is not opened and stays byte for byte", async (_name, name, bytes) => {
+    fs.writeFileSync(at(name), bytes);
+    const failure = await loadDocument(at(name)).catch((e: unknown) => e);
+    expect(failure).toBeInstanceOf(InvalidDocumentError);
+    expect((failure as Error).message).toBe("services.files_service.errors.invalid_document.not_utf8");
+    expect(i18n.t((failure as Error).message)).toMatch(/not UTF-8/);
+    await expect(getOrCreateEditor(at(name))).rejects.toBeInstanceOf(InvalidDocumentError);
+    expect(useEditorsStore.getState().editors.size).toBe(0);
+    expect(fs.readFileSync(at(name)).equals(bytes)).toBe(true);
+    expect(disk.calls.some((c) => c.cmd === "plugin:fs|write_text_file")).toBe(false);
+  });
+
+  it.each([
+    ["a .json", "a.json", '\uFEFF[{"type":"p","children":[{"text":"café"}]}]'],
+    ["a .md", "a.md", "\uFEFFcafé\n"],
+  ])("%s with a byte-order mark and UTF-8 text opens", async (_name, name, text) => {
+    put(name, text);
+    expect(await loadDocument(at(name))).toEqual([{ type: "p", children: [{ text: "café" }] }]);
+    expect(read(name)).toBe(text);
+  });
+
+  it("raw reads of the agent's read tool still decode what they can", async () => {
+    fs.writeFileSync(at("notes.md"), latin1("café"));
+    expect(await readRelativeFile("notes.md")).toBe("caf\uFFFD");
+  });
+
+  it("a read-only document is not saved and keeps its text and mode", async () => {
+    put("locked.json", "[]");
+    fs.chmodSync(at("locked.json"), 0o444);
+    await expect(saveDocument(at("locked.json"), EMPTY_DOCUMENT)).rejects.toMatch(/the file is read-only/);
+    expect(read("locked.json")).toBe("[]");
+    expect(fs.statSync(at("locked.json")).mode & 0o777).toBe(0o444);
+    expect(disk.scan(ws)).toEqual(["locked.json"]);
   });
 
   it("a file that cannot be read fails the load", async () => {

@@ -3,7 +3,6 @@
 // join gives; every create, rename, move and delete is held inside the
 // workspace folder, compared by whole path components.
 import { toast } from "sonner";
-import { v4 as uuidv4 } from "uuid";
 import { EMPTY_DOCUMENT, ONBOARDING_DOCUMENT_EN, ONBOARDING_DOCUMENT_KO } from "@/documents/constants";
 import {
   changePaths,
@@ -144,20 +143,18 @@ export async function getUniqueFilePath(relative_folder: string, stem: string): 
 }
 
 /**
- * Puts a new file with `text` at `path` unless something is there. The text
- * goes to a temporary file beside it first, which is then renamed without
- * replacing, so a name taken meanwhile (by another program) is left alone.
- * Answers false when the name was taken.
+ * Puts a new file with `text` at `path` unless something is there. The shell
+ * writes it under its own short hidden temporary name beside it and gives it
+ * the name only while that is still free, so a name taken meanwhile (by
+ * another program) is left alone, any name the file system takes works, and
+ * a crash leaves nothing in the tree. Answers false when the name was taken.
  */
 async function placeNewFile(path: string, text: string): Promise<boolean> {
-  const temporary = await join(await getParentPath(path), `${getBaseName(path)}.${uuidv4()}.partial`);
-  await writeTextFile(temporary, text);
   try {
-    await rename(temporary, path);
+    await writeTextFile(path, text, { createNew: true });
     return true;
   } catch (error) {
-    await remove(temporary).catch(() => undefined);
-    if (await exists(path)) return false;
+    if (await exists(path).catch(() => false)) return false;
     throw error;
   }
 }

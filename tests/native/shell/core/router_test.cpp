@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "shell/core/router.h"
-#include "src/context.h"
+#include "src/app_context.h"
 #include "tests/native/support/fakes.h"
 
 using zorvi::testing::FakeApp;

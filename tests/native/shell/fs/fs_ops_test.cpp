@@ -234,13 +234,151 @@ TEST_F(FsOps, WriteReplacesContentKeepsModeAndLeavesNoTemporaryFile) {
   EXPECT_TRUE(stdfs::is_directory(home));
 }
 
-TEST_F(FsOps, WriteNeverWritesThroughALink) {
+TEST_F(FsOps, WriteNeverReplacesALink) {
+  // Callers hand the file a link leads to; a link met here is left as it is.
   write_file(p("target.json"), "target");
   stdfs::create_symlink(p("target.json"), p("link.json"));
-  ops::write_file_atomic(p("link.json"), "new");
+  stdfs::create_symlink(p("gone.json"), p("dangling.json"));
+  struct Case {
+    const char* name;
+    const char* reason;
+  } cases[] = {
+      {"link.json", "it is a symbolic link"},
+      {"dangling.json", "the symbolic link leads to no file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      ops::write_file_atomic(p(c.name), "new");
+      ADD_FAILURE() << "written";
+    } catch (const ops::FsError& e) {
+      EXPECT_EQ(std::string(e.what()), "failed to write file `" + p(c.name) + "`: " + c.reason);
+    }
+    EXPECT_TRUE(stdfs::is_symlink(p(c.name)));
+  }
   EXPECT_EQ(read_file(p("target.json")), "target");
-  EXPECT_FALSE(stdfs::is_symlink(p("link.json")));
-  EXPECT_EQ(read_file(p("link.json")), "new");
+  EXPECT_EQ(stdfs::read_symlink(p("dangling.json")), p("gone.json"));
+  EXPECT_FALSE(stdfs::exists(p("gone.json")));
+  EXPECT_EQ(names_in(root), (std::vector<std::string>{"dangling.json", "ho*me[1]", "link.json", "target.json"}));
+}
+
+TEST_F(FsOps, AFileWithoutItsOwnersWriteBitIsNeverReplaced) {
+  // The tests run as root, for whom access() allows every write: the mode
+  // bits alone decide.
+  struct Case {
+    mode_t mode;
+    bool writable;
+  } cases[] = {
+      {0444, false}, {0400, false}, {0555, false}, {0066, false},  // group and others may, the owner may not
+      {0000, false}, {0644, true},  {0200, true},  {0600, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::oct << c.mode);
+    const std::string file = p("doc.json");
+    stdfs::remove(file);
+    write_file(file, "the writer's text");
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+    struct stat before;
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    if (c.writable) {
+      EXPECT_NO_THROW(ops::write_file_atomic(file, "new"));
+      EXPECT_EQ(read_file(file), "new");
+    } else {
+      try {
+        ops::write_file_atomic(file, "new");
+        ADD_FAILURE() << "written";
+      } catch (const ops::FsError& e) {
+        EXPECT_EQ(std::string(e.what()), "failed to write file `" + file + "`: the file is read-only");
+      }
+      EXPECT_EQ(read_file(file), "the writer's text");
+      struct stat after;
+      ASSERT_EQ(::stat(file.c_str(), &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino) << "replaced";
+    }
+    struct stat after;
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
+    EXPECT_EQ(names_in(root), (std::vector<std::string>{"doc.json", "ho*me[1]"})) << "temporary file left";
+  }
+}
+
+TEST_F(FsOps, ANewFileNeverReplacesWhatHasItsName) {
+  struct Case {
+    const char* name;
+    std::function<void(FsOps&)> make;  // what is at "new.json" before the write, or appears during it
+    bool during;                       // made while the write runs, after its data is on disk
+    bool created;
+  } cases[] = {
+      {"a free name", [](FsOps&) {}, false, true},
+      {"a file", [](FsOps& t) { write_file(t.p("new.json"), "other"); }, false, false},
+      {"a folder", [](FsOps& t) { stdfs::create_directory(t.p("new.json")); }, false, false},
+      {"a dangling link", [](FsOps& t) { stdfs::create_symlink(t.p("gone"), t.p("new.json")); }, false, false},
+      {"a file made meanwhile", [](FsOps& t) { write_file(t.p("new.json"), "other"); }, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    stdfs::remove_all(root);
+    stdfs::create_directories(home);
+    if (!c.during) c.make(*this);
+    const std::string before = c.during ? "" : snapshot(root);
+    ops::WriteHooks meanwhile{[&] { c.make(*this); }};
+    if (c.created) {
+      ops::write_file_atomic(p("new.json"), "mine", c.during ? &meanwhile : nullptr, ops::OnExisting::Refuse);
+      EXPECT_EQ(read_file(p("new.json")), "mine");
+    } else {
+      try {
+        ops::write_file_atomic(p("new.json"), "mine", c.during ? &meanwhile : nullptr, ops::OnExisting::Refuse);
+        ADD_FAILURE() << "written";
+      } catch (const ops::FsError& e) {
+        EXPECT_EQ(std::string(e.what()), "failed to write file `" + p("new.json") + "`: File exists (os error 17)");
+      }
+      if (c.during) {
+        EXPECT_EQ(read_file(p("new.json")), "other");
+      } else {
+        EXPECT_EQ(snapshot(root), before);
+      }
+    }
+    std::vector<std::string> names = names_in(root);
+    EXPECT_EQ(names.size(), 2u) << "temporary file left: " << ::testing::PrintToString(names);
+  }
+}
+
+TEST_F(FsOps, EveryNameTheFileSystemTakesCanBeWrittenAndMadeNew) {
+  std::string hangul;
+  for (int i = 0; i < 85; ++i) hangul += "\xED\x95\x9C";  // 85 syllables of 3 bytes: 255 bytes
+  struct Case {
+    std::string name;
+    bool fits;
+  } cases[] = {
+      {std::string(250, 'n') + ".json", true},  // 255 bytes
+      {hangul, true},
+      {std::string(246, 'x') + ".json", true},   // 251 bytes
+      {std::string(251, 'n') + ".json", false},  // 256 bytes: too long for the file system itself
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.name.size() << " bytes");
+    for (ops::OnExisting existing : {ops::OnExisting::Refuse, ops::OnExisting::Replace}) {
+      const std::string file = p(c.name);
+      if (c.fits) {
+        EXPECT_NO_THROW(ops::write_file_atomic(file, "first", nullptr, existing));
+        EXPECT_NO_THROW(ops::write_file_atomic(file, "second"));  // and written again
+        EXPECT_EQ(read_file(file), "second");
+        std::vector<std::string> expected{c.name, "ho*me[1]"};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(listed_names(root), expected);
+        EXPECT_EQ(names_in(root).size(), 2u);
+        stdfs::remove(file);
+      } else {
+        try {
+          ops::write_file_atomic(file, "first", nullptr, existing);
+          ADD_FAILURE() << "written";
+        } catch (const ops::FsError& e) {
+          EXPECT_NE(std::string(e.what()).find("File name too long"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(names_in(root), (std::vector<std::string>{"ho*me[1]"}));
+      }
+    }
+  }
 }
 
 // Runs `body` in a child process and returns how it ended.
@@ -298,6 +436,22 @@ TEST_F(FsOps, AFailedWriteLeavesTheOldFileWhole) {
   ops::write_file_atomic(p("doc.json"), "new");
   EXPECT_EQ(read_file(p("doc.json")), "new");
   EXPECT_EQ(names_in(root), (std::vector<std::string>{"doc.json", "ho*me[1]"}));
+}
+
+TEST_F(FsOps, ANewFileCutShortLeavesNothingVisible) {
+  // Killed after its data is written, before it takes its name.
+  const std::string name = std::string(250, 'n') + ".json";
+  ops::WriteHooks kill_before_rename{[] { ::raise(SIGKILL); }};
+  int status = in_child([&] { ops::write_file_atomic(p(name), "mine", &kill_before_rename, ops::OnExisting::Refuse); });
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(names_in(root).size(), 2u) << "no temporary file was left: the test did not cut the write short";
+  EXPECT_EQ(listed_names(root), (std::vector<std::string>{"ho*me[1]"}));
+  // The name is still free, and making it removes the leftover.
+  ops::write_file_atomic(p(name), "mine", nullptr, ops::OnExisting::Refuse);
+  EXPECT_EQ(read_file(p(name)), "mine");
+  std::vector<std::string> expected{name, "ho*me[1]"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names_in(root), expected);
 }
 
 TEST_F(FsOps, LeftoverTemporaryFilesAreHiddenAndRemovedByTheNextWriteOfTheirPath) {

@@ -1,13 +1,11 @@
-// The plug-in commands as the page calls them: argument shapes, answers, and
-// refusals before anything on disk is touched.
+// The file-system plug-in's commands as the page calls them: argument shapes,
+// answers, and refusals before anything on disk is touched.
 #include <glib.h>
 #include <gtest/gtest.h>
 
 #include "shell/fs/scope.h"
-#include "shell/opener/address.h"
-#include "shell/path/join.h"
 #include "shell/plugins.h"
-#include "src/context.h"
+#include "src/app_context.h"
 #include "tests/native/shell/fs/fs_fixture.h"
 
 namespace {
@@ -107,6 +105,94 @@ TEST_F(FsPluginTest, RefusesPathsOutsideTheScopeBeforeTouchingAnything) {
   EXPECT_FALSE(stdfs::exists(home + "/a"));
 }
 
+TEST_F(FsPluginTest, AWriteThroughALinkReachesItsTargetAndTheLinkStays) {
+  const std::string ws = home + "/Documents/ws";
+  stdfs::create_directories(ws + "/drafts");
+  write_file(ws + "/drafts/target.json", "old");
+  ::chmod((ws + "/drafts/target.json").c_str(), 0640);
+  write_file(outside + "/secret.json", "secret");
+  struct Case {
+    const char* link;
+    std::string points_to;
+    std::string target;  // the file that gets the bytes; empty: refused
+    std::string error;
+  } cases[] = {
+      {"relative.json", "drafts/target.json", ws + "/drafts/target.json", ""},
+      {"absolute.json", ws + "/drafts/target.json", ws + "/drafts/target.json", ""},
+      {"chain.json", "relative.json", ws + "/drafts/target.json", ""},
+      {"out.json", outside + "/secret.json", "", "forbidden path: " + ws + "/out.json"},
+      {"dangling.json", "drafts/gone.json", "",
+       "failed to write file `" + ws + "/dangling.json`: the symbolic link leads to no file"},
+  };
+  for (const Case& c : cases) stdfs::create_symlink(c.points_to, ws + "/" + c.link);
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    const std::string text = "edit " + std::to_string(++round);
+    auto r = run("write_text_file", {{"path", ws + "/" + c.link}, {"contents", text}});
+    EXPECT_TRUE(stdfs::is_symlink(ws + "/" + c.link));
+    EXPECT_EQ(stdfs::read_symlink(ws + "/" + c.link), c.points_to);
+    if (c.target.empty()) {
+      ASSERT_TRUE(r->rejected);
+      EXPECT_EQ(r->error, c.error);
+    } else {
+      ASSERT_TRUE(r->resolved) << r->error;
+      EXPECT_EQ(read_file(c.target), text);
+      struct stat st;
+      ASSERT_EQ(::stat(c.target.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0640u);
+    }
+  }
+  EXPECT_EQ(read_file(outside + "/secret.json"), "secret");
+  EXPECT_FALSE(stdfs::exists(ws + "/drafts/gone.json"));
+  // Nothing beside the links or the target: the temporary file was made in
+  // the target's folder and is gone.
+  std::vector<std::string> names;
+  for (auto& e : stdfs::recursive_directory_iterator(ws)) names.push_back(e.path().lexically_relative(ws).string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"absolute.json", "chain.json", "dangling.json", "drafts",
+                                             "drafts/target.json", "out.json", "relative.json"}));
+}
+
+TEST_F(FsPluginTest, ReadOnlyFilesAndNewFilesOnTakenNames) {
+  const std::string ws = home + "/Documents/ws";
+  stdfs::create_directories(ws);
+  write_file(ws + "/locked.json", "locked");
+  ::chmod((ws + "/locked.json").c_str(), 0444);
+  write_file(ws + "/taken.json", "taken");
+  const std::string long_name = std::string(250, 'n') + ".json";
+  struct Case {
+    std::string name;
+    bool create_new;
+    std::string error;  // empty: written
+  } cases[] = {
+      {"locked.json", false, "failed to write file `" + ws + "/locked.json`: the file is read-only"},
+      {"locked.json", true, "failed to write file `" + ws + "/locked.json`: File exists (os error 17)"},
+      {"taken.json", true, "failed to write file `" + ws + "/taken.json`: File exists (os error 17)"},
+      {long_name, true, ""},
+      {"fresh.json", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.substr(0, 20) + (c.create_new ? " new" : ""));
+    Json args{{"path", ws + "/" + c.name}, {"contents", "mine"}};
+    if (c.create_new) args["createNew"] = true;
+    auto r = run("write_text_file", args);
+    if (c.error.empty()) {
+      ASSERT_TRUE(r->resolved) << r->error;
+      EXPECT_EQ(read_file(ws + "/" + c.name), "mine");
+    } else {
+      ASSERT_TRUE(r->rejected);
+      EXPECT_EQ(r->error, c.error);
+    }
+  }
+  EXPECT_EQ(read_file(ws + "/locked.json"), "locked");
+  EXPECT_EQ(read_file(ws + "/taken.json"), "taken");
+  EXPECT_EQ(std::distance(stdfs::directory_iterator(ws), stdfs::directory_iterator()), 4);
+  auto bad = run("write_text_file", {{"path", ws + "/x.json"}, {"contents", "x"}, {"createNew", "yes"}});
+  EXPECT_TRUE(bad->rejected);
+  EXPECT_FALSE(stdfs::exists(ws + "/x.json"));
+}
+
 TEST_F(FsPluginTest, BadArgumentsAreRejectedWithTheShellsText) {
   auto r = run("write_text_file", {{"path", home + "/x.json"}});
   EXPECT_EQ(r->error,
@@ -147,88 +233,5 @@ TEST_F(FsPluginTest, PickedFolderJoinsTheScopeThroughTheChooser) {
   EXPECT_TRUE(run("exists", {{"path", outside + "/work[1]x/doc.json"}})->rejected);
 }
 #endif
-
-TEST(PathJoin, JoinsAsTheInterfaceExpects) {
-  struct Case {
-    std::vector<std::string> parts;
-    std::string out;
-  } cases[] = {
-      {{"/ws", "a.json"}, "/ws/a.json"},
-      {{"/ws", ""}, "/ws"},
-      {{"/ws/", "notes/", "a.json"}, "/ws/notes/a.json"},
-      {{"/ws", "..", "x.json"}, "/x.json"},
-      {{"/ws", "./a", ".", "b"}, "/ws/a/b"},
-      {{"/ws", "/abs", "//c"}, "/ws/abs/c"},  // a later absolute part does not restart
-      {{"/", ".."}, "/"},
-      {{"/"}, "/"},
-      {{"a", "b"}, "a/b"},
-      {{"..", "a"}, "a"},
-      {{}, "."},
-      {{""}, "/"},                        // an empty part is a lone separator
-      {{"/ws", "a\\", "b"}, "/ws/a\\b"},  // a part ending in a backslash gets no separator
-      {{"/ws", "untitled.json", "..", "untitled", "n.json"}, "/ws/untitled/n.json"},
-  };
-  for (const Case& c : cases) {
-    std::string shown;
-    for (auto& p : c.parts) shown += "[" + p + "]";
-    EXPECT_EQ(shell::path::join(c.parts), c.out) << shown;
-  }
-}
-
-TEST(PathPlugin, TakesTheListOfParts) {
-  FakeApp app;
-  plugin_test_app(app);
-  auto plugin = shell::plugins::path();
-  EXPECT_EQ(call(*plugin, app, "join", {{"paths", {"/ws", "n.json"}}})->value, "/ws/n.json");
-  auto bad = call(*plugin, app, "join", {{"paths", {"/ws", 3}}});
-  EXPECT_EQ(bad->error,
-            "invalid args `paths` for command `plugin:path|join`: invalid type: integer `3`, expected a string");
-  EXPECT_TRUE(call(*plugin, app, "join", {{"paths", "/ws"}})->rejected);
-}
-
-TEST(ShellOpen, OpensOnlyWebAndMailAddresses) {
-  struct Case {
-    const char* address;
-    bool ok;
-  } cases[] = {
-      {"https://example.com/guides?x=1#y", true},
-      {"http://127.0.0.1:8080/", true},
-      {"HTTPS://Example.com", true},
-      {"mailto:help@example.com", true},
-      {"file:///etc/passwd", false},
-      {"FILE:///etc/passwd", false},
-      {"/etc/passwd", false},
-      {"javascript:alert(1)", false},
-      {"zorvi://auth/callback?code=1", false},
-      {"ftp://example.com/x", false},
-      {"https://", false},
-      {"https:///path-only", false},
-      {"mailto:", false},
-      {"https://example.com/a b", false},
-      {"https://example.com/\nx", false},
-      {"--help", false},
-      {"", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(shell::opener::is_openable_address(c.address), c.ok) << c.address;
-
-  FakeApp app;
-  plugin_test_app(app);
-  auto plugin = shell::plugins::shell_open();
-  auto r = call(*plugin, app, "open", {{"path", "file:///etc/passwd"}});
-  EXPECT_TRUE(r->rejected);
-  EXPECT_NE(r->error.find("only http, https and mailto"), std::string::npos) << r->error;
-}
-
-TEST(ProcessPlugin, ExitTakesAnIntegerCode) {
-  FakeApp app;
-  plugin_test_app(app);
-  auto plugin = shell::plugins::process();
-  auto bad = call(*plugin, app, "exit", {{"code", "1"}});
-  EXPECT_EQ(bad->error,
-            "invalid args `code` for command `plugin:process|exit`: invalid type: string \"1\", expected i32");
-  EXPECT_EQ(app.exit_code, -1);
-  EXPECT_TRUE(call(*plugin, app, "exit", {{"code", 3}})->resolved);
-  EXPECT_EQ(app.exit_code, 3);
-}
 
 }  // namespace

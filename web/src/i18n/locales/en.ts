@@ -423,6 +423,8 @@ export const translationEn = {
           neither_element_nor_leaf:
             "This document file cannot be opened: it holds a record that is neither an element nor a text.",
           leaf_at_top_level: "This document file cannot be opened: it holds a text outside any block.",
+          not_utf8:
+            "This document file cannot be opened: its text is not UTF-8. The file is left as it is; convert it to UTF-8 to edit it here.",
         },
         outside_workspace: "This path lies outside the workspace.",
         name_taken: "An entry of that name already exists there.",

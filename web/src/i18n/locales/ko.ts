@@ -407,6 +407,8 @@ export const translationKo: TranslationTable = {
           entry_not_a_node: "이 문서 파일을 열 수 없습니다: 문서 노드가 아닌 항목이 들어 있습니다.",
           neither_element_nor_leaf: "이 문서 파일을 열 수 없습니다: 요소도 텍스트도 아닌 항목이 들어 있습니다.",
           leaf_at_top_level: "이 문서 파일을 열 수 없습니다: 블록 밖에 텍스트가 들어 있습니다.",
+          not_utf8:
+            "이 문서 파일을 열 수 없습니다: 텍스트가 UTF-8이 아닙니다. 파일은 그대로 두었습니다. UTF-8로 바꾸면 여기서 편집할 수 있습니다.",
         },
         outside_workspace: "이 경로는 작업 공간 밖에 있습니다.",
         name_taken: "그곳에 같은 이름의 항목이 이미 있습니다.",

@@ -21,16 +21,42 @@ export function readDir(path: string): Promise<DirEntry[]> {
   return invoke<DirEntry[]>("plugin:fs|read_dir", { path });
 }
 
-/** The file's bytes come back base64-encoded and are decoded here as UTF-8. */
-export async function readTextFile(path: string): Promise<string> {
+export interface ReadTextOptions {
+  /**
+   * Bytes that are not UTF-8 reject the read with the error this makes,
+   * instead of being read as U+FFFD (which a later write would keep for good).
+   */
+  refuseInvalid?: () => Error;
+}
+
+/**
+ * The file's bytes come back base64-encoded and are decoded here as UTF-8; a
+ * leading byte-order mark is dropped.
+ */
+export async function readTextFile(path: string, options: ReadTextOptions = {}): Promise<string> {
   const base64 = await invoke<string>("plugin:fs|read_text_file", { path });
   const binary = atob(base64);
   const bytes = new Uint8Array(binary.length);
   for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-  return new TextDecoder().decode(bytes);
+  if (!options.refuseInvalid) return new TextDecoder().decode(bytes);
+  try {
+    return new TextDecoder("utf-8", { fatal: true }).decode(bytes);
+  } catch {
+    throw options.refuseInvalid();
+  }
 }
 
-export function writeTextFile(path: string, contents: string): Promise<void> {
+export interface WriteTextOptions {
+  /** Only a new file: the write fails when anything has the name by the time it ends. */
+  createNew?: boolean;
+}
+
+/**
+ * Writes the whole file anew. A read-only file is refused, and a symbolic
+ * link is written through to its target.
+ */
+export function writeTextFile(path: string, contents: string, options: WriteTextOptions = {}): Promise<void> {
+  if (options.createNew) return invoke<void>("plugin:fs|write_text_file", { path, contents, createNew: true });
   return invoke<void>("plugin:fs|write_text_file", { path, contents });
 }
 

@@ -45,6 +45,24 @@ describe("readTextFile", () => {
     });
   }
 
+  // Document files: what does not decode is refused, never replaced.
+  const strict = cases.map((c) => ({ ...c, refused: c.text.includes("\uFFFD") }));
+  strict.push(
+    { name: "a Latin-1 é", bytes: [0x63, 0x61, 0x66, 0xe9], text: "", refused: true },
+    { name: "a character cut short at the end", bytes: [0x61, 0xed, 0x95], text: "", refused: true },
+    { name: "a byte-order mark before a bad byte", bytes: [0xef, 0xbb, 0xbf, 0x80], text: "", refused: true },
+    { name: "an encoded surrogate", bytes: [0xed, 0xa0, 0x80], text: "", refused: true },
+  );
+  for (const c of strict) {
+    it(`refusing invalid text: ${c.name}`, async () => {
+      installBridge(() => base64Of(c.bytes));
+      const refusal = new Error("not UTF-8");
+      const read = fs.readTextFile("/ws/a.md", { refuseInvalid: () => refusal });
+      if (c.refused) await expect(read).rejects.toBe(refusal);
+      else await expect(read).resolves.toBe(c.text);
+    });
+  }
+
   it("passes a refusal on as it came", async () => {
     installBridge(() => Promise.reject("forbidden path: /etc/passwd"));
     await expect(fs.readTextFile("/etc/passwd")).rejects.toBe("forbidden path: /etc/passwd");
@@ -65,6 +83,11 @@ describe("wire form of every wrapper", () => {
       call: () => fs.writeTextFile("/ws/a.json", "[]"),
       cmd: "plugin:fs|write_text_file",
       args: { path: "/ws/a.json", contents: "[]" },
+    },
+    {
+      call: () => fs.writeTextFile("/ws/a.json", "[]", { createNew: true }),
+      cmd: "plugin:fs|write_text_file",
+      args: { path: "/ws/a.json", contents: "[]", createNew: true },
     },
     {
       call: () => fs.remove("/ws/d", { recursive: true }),
