@@ -30,6 +30,7 @@ const Group kAllowed[] = {
       "open",
       "read",
       "read_dir",
+      "read_dir_entries",
       "read_file",
       "read_text_file",
       "read_text_file_lines",

@@ -17,11 +17,12 @@ namespace {
 
 constexpr std::string_view kTarget = "zorvi_shell::webview";
 // Before the window closes or the program ends, the page writes what it holds:
-// it answers when the writes are done; this is the longest the host waits.
+// it answers when the writes are done (false: a document could not be saved
+// and the page asks to stay open once); this is the longest the host waits.
 constexpr std::chrono::milliseconds kSavePageTimeout{5000};
 constexpr const char* kSavePageScript =
     "const save = window.__ZORVI_SAVE_BEFORE_EXIT__;"
-    "if (typeof save === 'function') await save();"
+    "if (typeof save === 'function') return (await save()) !== false;"
     "return true;";
 
 }  // namespace
@@ -93,21 +94,26 @@ bool Engine::emit_json(std::string_view event, std::string payload_json) {
   return true;
 }
 
-void Engine::save_page(std::function<void()> done) {
+void Engine::save_page(std::function<void(bool leave)> done) {
   // Ends once, by the page's answer or by the time limit, whichever comes first.
   struct Saving {
-    std::function<void()> done;
+    std::function<void(bool)> done;
     bool ended = false;
-    void end(const std::string& why) {
+    void end(const std::string& why, bool leave = true) {
       if (ended) return;
       ended = true;
       if (!why.empty()) ZLOG_WARN(kTarget, "the page did not finish its writes before the exit: " + why);
-      done();
+      if (!leave) ZLOG_WARN(kTarget, "a document could not be saved: the window stays open");
+      done(leave);
     }
   };
   auto saving = std::make_shared<Saving>();
   saving->done = std::move(done);
-  if (!call_page_function(kSavePageScript, [saving](const std::string& error) { saving->end(error); })) {
+  // Only a plain false keeps the window: anything else (no answer, an error)
+  // closes as before.
+  if (!call_page_function(kSavePageScript, [saving](const std::string& error, bool returned_false) {
+        saving->end(error, !error.empty() || !returned_false);
+      })) {
     saving->end("");
     return;
   }
@@ -116,7 +122,11 @@ void Engine::save_page(std::function<void()> done) {
 
 void Engine::exit(int code) {
   exit_code_ = code;
-  run_on_main([this] { save_page([this] { quit(); }); });
+  run_on_main([this] {
+    save_page([this](bool leave) {
+      if (leave) quit();
+    });
+  });
 }
 
 void Engine::enqueue(Outgoing item) {

@@ -45,7 +45,7 @@ class Engine : public AppHandle {
   // Asks the page to write what it holds and calls `done` once: when the page
   // answers, or after five seconds without an answer (logged), or at once
   // without a page (main thread).
-  void save_page(std::function<void()> done) override;
+  void save_page(std::function<void(bool leave)> done) override;
 
   // A message the page posted to the bridge (main thread). Refused unless the
   // page shown is one of ours and the message carries this run's key.
@@ -84,9 +84,10 @@ class Engine : public AppHandle {
   // Posts one batch (encode_batch) to the page (main thread).
   virtual void post_batch(const std::string& batch) = 0;
   // Calls the async function of `body` in the page shown; `done` gets "" when
-  // it has returned, or the page's error. False, and `done` never called, when
-  // there is no page (main thread).
-  virtual bool call_page_function(const char* body, std::function<void(std::string error)> done) = 0;
+  // it has returned, or the page's error, and whether it returned a plain
+  // false. False, and `done` never called, when there is no page (main thread).
+  virtual bool call_page_function(const char* body,
+                                  std::function<void(std::string error, bool returned_false)> done) = 0;
   // Runs `fn` on the main thread once `delay` has passed.
   virtual void run_after(std::chrono::milliseconds delay, std::function<void()> fn) = 0;
   // The address of the page the window shows now ("" when none).

@@ -467,4 +467,16 @@ void rename_no_replace(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) fail_rename(errno);
 }
 
+FileFacts stat_path(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) fail("read the state of", path, errno);
+  FileFacts facts;
+  facts.is_file = S_ISREG(st.st_mode);
+  facts.is_directory = S_ISDIR(st.st_mode);
+  facts.size = static_cast<std::uint64_t>(st.st_size);
+  facts.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  facts.ino = static_cast<std::uint64_t>(st.st_ino);
+  return facts;
+}
+
 }  // namespace shell::fs

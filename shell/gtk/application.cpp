@@ -70,7 +70,13 @@ void GtkApp::create_main_window() {
                      auto* app = static_cast<GtkApp*>(self);
                      if (app->close_saving_) return TRUE;  // already on its way
                      app->close_saving_ = true;
-                     app->save_page([w] { gtk_widget_destroy(w); });
+                     app->save_page([app, w](bool leave) {
+                       if (leave) {
+                         gtk_widget_destroy(w);
+                         return;
+                       }
+                       app->close_saving_ = false;  // stays open; the next close asks again
+                     });
                      return TRUE;
                    }),
                    this);

@@ -28,19 +28,21 @@ std::string GtkApp::post_expression() const {
          handler + ".postMessage, [" + handler + "]) : null";
 }
 
-bool GtkApp::call_page_function(const char* body, std::function<void(std::string error)> done) {
+bool GtkApp::call_page_function(const char* body, std::function<void(std::string error, bool returned_false)> done) {
   if (!view_) return false;
-  auto* boxed = new std::function<void(std::string)>(std::move(done));
+  using Done = std::function<void(std::string, bool)>;
+  auto* boxed = new Done(std::move(done));
   webkit_web_view_call_async_javascript_function(
       view_, body, -1, nullptr, nullptr, nullptr, nullptr,
       +[](GObject* view, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<std::function<void(std::string)>> finish(static_cast<std::function<void(std::string)>*>(data));
+        std::unique_ptr<Done> finish(static_cast<Done*>(data));
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        const bool returned_false = value && jsc_value_is_boolean(value) && !jsc_value_to_boolean(value);
         if (value) g_object_unref(value);
         std::string why = error ? error->message : "";
         if (error) g_error_free(error);
-        (*finish)(std::move(why));
+        (*finish)(std::move(why), returned_false);
       },
       boxed);
   return true;

@@ -31,7 +31,11 @@ void restart_program(Invocation inv) {
   // reads the documents as they were left.
   AppHandle& app = inv.app();
   auto call = std::make_shared<Invocation>(std::move(inv));
-  app.save_page([call, &app] {
+  app.save_page([call, &app](bool leave) {
+    if (!leave) {
+      call->reject("restart held: a document could not be saved");
+      return;
+    }
     // The new process must find the lock and the hand-over socket free, or it
     // would hand its arguments over to us and end.
     single_instance_release();

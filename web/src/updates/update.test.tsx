@@ -162,6 +162,20 @@ describe("UpdateButton", () => {
     expect(warnings()).toBe(2);
   });
 
+  it("a restart held over an unsaved document adds no toast of its own; the button stays", async () => {
+    answers["plugin:updater|check"] = { value: UPDATE };
+    answers["plugin:updater|download_and_install"] = { value: null };
+    answers["plugin:process|restart"] = { error: "restart held: a document could not be saved" };
+    render(<UpdateButton />);
+    await flush();
+    fireEvent.click(screen.getByTestId("update-button"));
+    await flush();
+    expect(commands().slice(-1)).toEqual(["plugin:process|restart"]);
+    expect(toastError).not.toHaveBeenCalled();
+    expect(logged().filter((m) => String(m).startsWith("Update installation failed"))).toEqual([]);
+    expect(screen.getByTestId("update-button")).toBeTruthy();
+  });
+
   it("a check that never answers ends in the failed-check toast", async () => {
     vi.useFakeTimers();
     answers["plugin:updater|check"] = { never: true };

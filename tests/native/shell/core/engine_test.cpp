@@ -61,7 +61,7 @@ class FakeBackend final : public shell::Engine {
   bool page_shown = false;
   struct PageCall {
     std::string body;
-    std::function<void(std::string)> done;
+    std::function<void(std::string, bool)> done;
   };
   std::vector<PageCall> page_calls;
   struct Delayed {
@@ -73,7 +73,7 @@ class FakeBackend final : public shell::Engine {
  protected:
   std::string post_expression() const override { return "window.fakePost"; }
   void post_batch(const std::string& batch) override { batches_.push_back(batch); }
-  bool call_page_function(const char* body, std::function<void(std::string)> done) override {
+  bool call_page_function(const char* body, std::function<void(std::string, bool)> done) override {
     if (!page_shown) return false;
     page_calls.push_back({body, std::move(done)});
     return true;
@@ -242,16 +242,20 @@ TEST(Engine, ExitSavesThePageThenQuitsWithTheCode) {
 
 // The page is asked once to write what it holds; the caller goes on once,
 // whichever of the page's answer, its failure and the five seconds comes first,
-// and only a late or failed save is logged.
+// and only a late or failed save is logged. Only the page's plain false (a
+// document it could not save) keeps the window open.
 TEST(Engine, SavingThePageEndsOnceByAnswerOrTimeLimit) {
   constexpr std::string_view kWebview = "zorvi_shell::webview";
-  enum class First { Answer, Failure, TimeLimit, NoPage };
+  enum class First { Answer, AnswerFalse, Failure, TimeLimit, NoPage };
   struct Case {
     const char* name;
     First first;
     std::vector<std::string> logs;
   } cases[] = {
       {"the page answers", First::Answer, {}},
+      {"the page could not save a document",
+       First::AnswerFalse,
+       {"a document could not be saved: the window stays open"}},
       {"the page's function fails",
        First::Failure,
        {"the page did not finish its writes before the exit: save failed"}},
@@ -267,7 +271,11 @@ TEST(Engine, SavingThePageEndsOnceByAnswerOrTimeLimit) {
     FakeBackend engine(test_context(), held.handler());
     engine.page_shown = c.first != First::NoPage;
     int done = 0;
-    engine.save_page([&] { ++done; });
+    bool left = false;
+    engine.save_page([&](bool leave) {
+      ++done;
+      left = leave;
+    });
     if (c.first == First::NoPage) {
       EXPECT_EQ(done, 1);
       EXPECT_TRUE(engine.delayed.empty());
@@ -282,12 +290,14 @@ TEST(Engine, SavingThePageEndsOnceByAnswerOrTimeLimit) {
     EXPECT_EQ(done, 0);
     // The first ending, then the other two, which change nothing.
     if (c.first == First::TimeLimit) engine.delayed[0].fn();
-    if (c.first == First::Answer) engine.page_calls[0].done("");
-    if (c.first == First::Failure) engine.page_calls[0].done("save failed");
+    if (c.first == First::Answer) engine.page_calls[0].done("", false);
+    if (c.first == First::AnswerFalse) engine.page_calls[0].done("", true);
+    if (c.first == First::Failure) engine.page_calls[0].done("save failed", false);
     EXPECT_EQ(done, 1);
+    EXPECT_EQ(left, c.first != First::AnswerFalse);
     engine.delayed[0].fn();
-    engine.page_calls[0].done("");
-    engine.page_calls[0].done("late failure");
+    engine.page_calls[0].done("", false);
+    engine.page_calls[0].done("late failure", true);
     EXPECT_EQ(done, 1);
     EXPECT_EQ(logs.messages(kWebview), c.logs);
   }
