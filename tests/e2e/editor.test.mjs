@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdirSync, writeFileSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { startApp } from "./harness.mjs";
+import { sleep, startApp } from "./harness.mjs";
 import {
   badgeCentre,
   caretToEnd as caretToEndOf,
@@ -28,7 +28,6 @@ const BACKSPACE = "\uE003";
 const TAB = "\uE004";
 const DELETE = "\uE017";
 const HOME = "\uE011";
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // A shortcut runs 600 ms after its key; give the page a little more.
 const AFTER_SHORTCUT_MS = 900;
 // The autosave writes 1000 ms after the last change.

@@ -151,6 +151,13 @@ export function alive(pid) {
   }
 }
 
+/** Whether the process `pid` has ended within `timeoutMs`. */
+export async function ended(pid, timeoutMs) {
+  const until = Date.now() + timeoutMs;
+  while (alive(pid) && Date.now() < until) await sleep(25);
+  return !alive(pid);
+}
+
 /** A fresh HOME with the XDG folders inside it; the runtime folder is 0700. */
 export function makeHome(prefix = "zorvi-e2e-") {
   const home = mkdtempSync(join(tmpdir(), prefix));
@@ -264,9 +271,9 @@ export async function endDriver({ driver, base }, sid, timeoutMs) {
     }
   }
   if (driver.exitCode === null) {
-    const ended = new Promise((r) => driver.once("exit", r));
+    const exited = new Promise((r) => driver.once("exit", r));
     driver.kill("SIGTERM");
-    await Promise.race([ended, sleep(3000)]);
+    await Promise.race([exited, sleep(3000)]);
     if (driver.exitCode === null) driver.kill("SIGKILL");
   }
 }

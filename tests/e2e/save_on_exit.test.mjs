@@ -6,17 +6,11 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { alive, sleep, startApp } from "./harness.mjs";
+import { alive, ended, sleep, startApp } from "./harness.mjs";
 import { caretToEnd } from "./ui-helpers.mjs";
 
 const p = (text) => ({ type: "p", children: [{ text }] });
 const texts = (nodes) => nodes.map((n) => ("children" in n ? texts(n.children) : n.text)).flat();
-
-async function ended(pid, timeoutMs) {
-  const until = Date.now() + timeoutMs;
-  while (alive(pid) && Date.now() < until) await sleep(25);
-  return !alive(pid);
-}
 
 async function typeIntoNewDocument(app, name) {
   const ws = join(app.home, "Documents", "ws");

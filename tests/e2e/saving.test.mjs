@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import { mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { startApp } from "./harness.mjs";
+import { alive, ended, startApp } from "./harness.mjs";
 import {
   caretToEnd,
   clearToasts,
@@ -22,21 +22,6 @@ import {
   toastTexts,
   waitForEditor,
 } from "./ui-helpers.mjs";
-
-function alive(pid) {
-  try {
-    process.kill(pid, 0);
-    return true;
-  } catch {
-    return false;
-  }
-}
-
-async function ended(pid, timeoutMs) {
-  const until = Date.now() + timeoutMs;
-  while (alive(pid) && Date.now() < until) await sleep(25);
-  return !alive(pid);
-}
 
 const immutable = (folder, on) => execFileSync("chattr", [on ? "+i" : "-i", folder]);
 

@@ -17,7 +17,7 @@ import {
 } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { startApp, makeHome, listening } from "./harness.mjs";
+import { startApp, makeHome, listening, sleep } from "./harness.mjs";
 import { startServices, BACKEND_PORT } from "./frame-helpers.mjs";
 import {
   centre as centreIn,
@@ -30,7 +30,6 @@ import {
   waitForDisk,
 } from "./ui-helpers.mjs";
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const outside = mkdtempSync(join(tmpdir(), "zorvi-e2e-ws-outside-"));
 const chooserAnswer = join(outside, "chooser-answer");
 
