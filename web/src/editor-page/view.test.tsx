@@ -32,7 +32,8 @@ import { useSelectionStore } from "@/stores/selection";
 import { replaceContentCommand, replaceSelectedContentCommand } from "./ai-commands";
 import { CommandButtons } from "./command-buttons";
 import { ContentBadgeBar, handleBadgeDrop } from "./content-badges";
-import { dropTargetId, EditorElement } from "./editor-element";
+import { setBadgeDropTarget } from "./badge-drop";
+import { EditorElement } from "./editor-element";
 import { EditorPage } from "./editor-page";
 import { SelectionInput } from "./selection-input";
 import { useRevisionsStore } from "./revisions";
@@ -313,12 +314,33 @@ describe("element rendering", () => {
     expect(separator.firstElementChild!.classList.contains("hidden")).toBe(true);
   });
 
-  it("gives two elements without uuid two drop targets", () => {
-    const editor = makeEditor([p("a"), p("b"), p("c", { uuid: "known" })]);
+  it("draws the badge's preview in the target alone, also among elements without uuid, and none in a separator", () => {
+    const editor = makeEditor([
+      p("same"),
+      p("same"),
+      { type: "h4", children: [{ text: "x" }] },
+      { type: "table-separator", uuid: "s", children: [{ text: "" }] },
+    ]);
     render(<Surface editor={editor} />);
-    const ids = editor.children.map((n) => dropTargetId(editor, n as DocumentElement));
-    expect(new Set(ids).size).toBe(3);
-    expect(ids[2]).toBe("known");
+    const blocks = () => [...screen.getByTestId("editable").children];
+    const skeletons = () => blocks().map((b) => b.querySelectorAll('[data-slot="skeleton"]').length);
+    const CASES: [number | null, string | null, number[]][] = [
+      [1, "p", [0, 3, 0, 0]],
+      [0, "h1", [1, 0, 0, 0]],
+      [2, "p", [0, 0, 3, 0]],
+      [3, "p", [0, 0, 0, 0]],
+      [null, null, [0, 0, 0, 0]],
+    ];
+    for (const [index, type, expected] of CASES) {
+      act(() => setBadgeDropTarget(index === null ? null : (editor.children[index] as DocumentElement), type));
+      expect(skeletons()).toEqual(expected);
+    }
+    // The paragraph skeleton follows the element's own text.
+    act(() => setBadgeDropTarget(editor.children[1] as DocumentElement, "p"));
+    const second = blocks()[1];
+    expect(second.firstElementChild!.getAttribute("data-slate-node")).toBe("text");
+    expect(second.lastElementChild!.className).toContain("flex flex-col gap-2");
+    act(() => setBadgeDropTarget(null, null));
   });
 });
 
