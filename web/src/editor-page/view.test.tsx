@@ -432,6 +432,44 @@ describe("editor page", () => {
     expect(screen.getByText("The document could not be opened.")).toBeTruthy();
   });
 
+  it("follows a badge dragged over the page: the preview in the block it overlaps most, the drop after it", async () => {
+    // Boxes: the badge 100x20 at the top left, paragraph i at 100 + 40i, 40 high, 800 wide.
+    const rect = (left: number, top: number, width: number, height: number) =>
+      ({ left, top, width, height, right: left + width, bottom: top + height, x: left, y: top }) as DOMRect;
+    const boxes = vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(function (this: Element) {
+      if (this.getAttribute("data-testid") === "editable") return rect(0, 100, 800, 200);
+      if (this.classList.contains("cursor-pointer")) return rect(0, 0, 100, 20);
+      const index = this.parentElement ? [...this.parentElement.children].indexOf(this) : -1;
+      if (this.getAttribute("data-slate-node") === "element") return rect(0, 100 + 40 * index, 800, 40);
+      return rect(0, 0, 0, 0);
+    });
+    try {
+      const editor = makeEditor([p("zero"), p("one"), p("two"), p("three")], "/ws/d.json");
+      vi.mocked(getOrCreateEditor).mockResolvedValue(editor);
+      renderPage();
+      act(() => go("/ws/d.json"));
+      const badge = await waitFor(() => screen.getByText("Short Paragraph").closest(".cursor-pointer") as HTMLElement);
+      const previews = () =>
+        [...screen.getByTestId("editable").children].map((b) => b.querySelectorAll('[data-slot="skeleton"]').length);
+      const key = (code: string) => act(() => void fireEvent.keyDown(badge, { code, key: code }));
+      badge.focus();
+      await key("Space");
+      // The keyboard moves the badge 25 px a step: 125 px down it overlaps paragraph 0 most, 175 px down paragraph 2.
+      for (let i = 0; i < 5; i++) await key("ArrowDown");
+      await waitFor(() => expect(previews()).toEqual([3, 0, 0, 0]));
+      await key("ArrowDown");
+      await key("ArrowDown");
+      await waitFor(() => expect(previews()).toEqual([0, 0, 3, 0]));
+      await key("Space");
+      await waitFor(() => expect(editor.children).toHaveLength(5));
+      expect(Editor.string(editor, [3])).toMatch(/^\*+$/);
+      expect(Editor.string(editor, [4])).toBe("three");
+      expect(previews()).toEqual([0, 0, 0, 0, 0]);
+    } finally {
+      boxes.mockRestore();
+    }
+  });
+
   it("shows the badge bar only with more than two top-level blocks", async () => {
     const editor = makeEditor([p("one"), p("two")], "/ws/c.json");
     vi.mocked(getOrCreateEditor).mockResolvedValue(editor);
