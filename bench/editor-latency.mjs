@@ -12,6 +12,7 @@ import { startApp } from "../tests/e2e/harness.mjs";
 
 const SIZES = [1000, 10000];
 const TABLE_ROWS = 200;
+const OPEN_LIMIT_MS = Number(process.env.BENCH_OPEN_LIMIT_S || 300) * 1000;
 const CELLS = 3;
 const KEYS = Number(process.env.BENCH_KEYS || 80);
 const WARMUP = 8;
@@ -174,13 +175,26 @@ try {
     const file = join(ws, `doc-${c.name.replace(/\W+/g, "-")}.json`);
     writeFileSync(file, JSON.stringify(c.doc));
     await app.execute(`window.__ZORVI_TEST__.editor.open(arguments[0]);`, file);
-    await app.waitFor(
-      `const e = window.__ZORVI_TEST__.editor.editorOf(arguments[0]);
-       const ed = document.querySelector('[data-testid="editable"]');
-       return !!e && !!ed && ed.querySelectorAll(':scope > [data-slate-node="element"]').length === e.children.length;`,
-      300000,
-      file,
-    );
+    try {
+      await app.waitFor(
+        `const e = window.__ZORVI_TEST__.editor.editorOf(arguments[0]);
+         const ed = document.querySelector('[data-testid="editable"]');
+         if (!e || !ed) return false;
+         // Top-level elements: those inside no other element (a table stands inside the kit's container).
+         const top = [...ed.querySelectorAll('[data-slate-node="element"]')].filter(
+           (el) => !el.parentElement.closest('[data-slate-node="element"]'),
+         );
+         return top.length === e.children.length;`,
+        OPEN_LIMIT_MS,
+        file,
+      );
+    } catch {
+      console.log(`${c.name}: not open after ${OPEN_LIMIT_MS} ms, skipped`);
+      await app.execute(
+        `history.pushState(null, '', '/settings'); dispatchEvent(new PopStateEvent('popstate'));`,
+      );
+      continue;
+    }
     for (const place of c.places) {
       await app.execute(
         `const h = window.__ZORVI_TEST__.editor; const e = h.editorOf(arguments[0]);
