@@ -117,10 +117,19 @@ const FOLLOW_FRAMES = `
     return !!e && !!ed && e.children.length > 0 &&
       ed.querySelectorAll(':scope > [data-slate-node="element"]').length === e.children.length;
   };
-  const w = window.__open = { t0: performance.now(), last: performance.now(), gap: 0, painted: null };
+  const w = window.__open = { t0: performance.now(), last: performance.now(), gap: 0, first: null, painted: null };
+  const started = () => {
+    const ed = file === null ? document.getElementById('bench-plain') : document.querySelector('[data-testid="editable"]');
+    return !!ed && ed.childElementCount > 0;
+  };
   const frame = (now) => {
     w.gap = Math.max(w.gap, now - w.last);
     w.last = now;
+    if (w.first === null && started()) {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => (w.first = performance.now() - w.t0);
+      channel.port2.postMessage(0);
+    }
     if (done()) {
       const channel = new MessageChannel();
       channel.port1.onmessage = () => (w.painted = performance.now() - w.t0);
@@ -142,7 +151,12 @@ async function waitPainted(app) {
     } catch {
       // the page is busy past the driver's wait; ask again
     }
-    if (state) return { ms: state.painted, gap: state.gap };
+    if (state)
+      return {
+        ms: state.painted,
+        gap: state.gap,
+        first: state.first ?? state.painted,
+      };
     await new Promise((r) => setTimeout(r, 200));
   }
   return null;
@@ -237,7 +251,7 @@ for (const { c, plain, editor } of rows) {
   const mem =
     plain.addedKb > 0 ? (editor.addedKb / plain.addedKb).toFixed(2) : "—";
   console.log(
-    `${c.label.padEnd(22)} ${fmt(editor.ms).padStart(10)} ${fmt(plain.ms).padStart(9)} ${ratio.padStart(7)} ${fmt(
+    `${c.label.padEnd(22)} ${fmt(editor.ms).padStart(10)} ${fmt(plain.ms).padStart(9)} ${ratio.padStart(7)} ${fmt(editor.first).padStart(13)} ${fmt(plain.first).padStart(12)} ${fmt(
       editor.gap,
     ).padStart(
       11,

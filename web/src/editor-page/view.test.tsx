@@ -454,11 +454,21 @@ describe("editor page", () => {
       const key = (code: string) => act(() => void fireEvent.keyDown(badge, { code, key: code }));
       badge.focus();
       await key("Space");
+      // The drag library listens for the moving keys from its next task on.
+      await act(() => new Promise((resolve) => setTimeout(resolve, 10)));
       // The keyboard moves the badge 25 px a step: 125 px down it overlaps paragraph 0 most, 175 px down paragraph 2.
-      for (let i = 0; i < 5; i++) await key("ArrowDown");
+      // One step at a time: the next step starts from where the badge is drawn.
+      let steps = 0;
+      const down = async (n: number) => {
+        for (let i = 0; i < n; i++) {
+          await key("ArrowDown");
+          steps += 1;
+          await waitFor(() => expect(badge.style.transform).toBe(`translate3d(0px, ${25 * steps}px, 0)`));
+        }
+      };
+      await down(5);
       await waitFor(() => expect(previews()).toEqual([3, 0, 0, 0]));
-      await key("ArrowDown");
-      await key("ArrowDown");
+      await down(2);
       await waitFor(() => expect(previews()).toEqual([0, 0, 3, 0]));
       await key("Space");
       await waitFor(() => expect(editor.children).toHaveLength(5));
@@ -468,6 +478,30 @@ describe("editor page", () => {
     } finally {
       boxes.mockRestore();
     }
+  });
+
+  it("draws a long document a slice at a time, and a block added later at once", async () => {
+    const blocks = 5 * TOP_LEVEL_CHUNK_SIZE;
+    const editor = makeEditor(
+      Array.from({ length: blocks }, (_, i) => p(`block ${i}`)),
+      "/ws/long.json",
+    );
+    vi.mocked(getOrCreateEditor).mockResolvedValue(editor);
+    renderPage();
+    act(() => go("/ws/long.json"));
+    const drawn = () => screen.getByTestId("editable").querySelectorAll(":scope > p").length;
+    // The first frame holds the start of the document only, in order.
+    await waitFor(() => screen.getByTestId("editable"));
+    const first = drawn();
+    expect(first).toBeGreaterThan(0);
+    expect(first).toBeLessThan(blocks);
+    expect(screen.getByTestId("editable").firstElementChild!.textContent).toBe("block 0");
+    await waitFor(() => expect(drawn()).toBe(blocks), { timeout: 5000 });
+    expect(screen.getByTestId("editable").lastElementChild!.textContent).toBe(`block ${blocks - 1}`);
+    // Once drawn whole, a paste of several chunks' worth shows in the same rendering.
+    const pasted = Array.from({ length: 3 * TOP_LEVEL_CHUNK_SIZE }, (_, i) => p(`pasted ${i}`));
+    await act(async () => Transforms.insertNodes(editor, pasted as DocumentElement[], { at: [blocks] }));
+    expect(drawn()).toBe(blocks + pasted.length);
   });
 
   it("shows the badge bar only with more than two top-level blocks", async () => {
@@ -588,6 +622,8 @@ describe("editor page", () => {
     act(() => go("/ws/long.json"));
     await waitFor(() => screen.getByTestId("editable"));
     const target = `b${2 * TOP_LEVEL_CHUNK_SIZE + 20}`;
+    // A later chunk of a long document is drawn shortly after the first ones.
+    await waitFor(() => expect(document.querySelector(`[data-uuid="${target}"]`)).not.toBeNull());
     const marked = () =>
       [...document.querySelectorAll('[data-slot="popover-trigger"]')].map((t) =>
         t.closest("[data-uuid]")?.getAttribute("data-uuid"),
