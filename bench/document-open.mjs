@@ -241,10 +241,10 @@ for (const make of [jsonCase, markdownCase]) {
   );
 }
 console.log(
-  "document open: request → painted, ms; longest frame gap while opening, ms; resident memory added, MiB",
+  "document open: request → all painted and → first blocks painted, ms; longest frame gap while opening, ms; resident memory added, MiB",
 );
 console.log(
-  "document                editor ms  plain ms   ratio  editor gap  plain gap  editor MiB  plain MiB  ratio",
+  "document                editor ms  plain ms   ratio  editor first  plain first  editor gap  plain gap  editor MiB  plain MiB  ratio",
 );
 for (const { c, plain, editor } of rows) {
   const ratio = editor.ms && plain.ms ? (editor.ms / plain.ms).toFixed(2) : "—";
