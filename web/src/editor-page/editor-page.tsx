@@ -14,6 +14,7 @@ import type { DocumentEditor } from "@/documents/types";
 import { getOrCreateEditor } from "@/editor/registry";
 import { logError } from "@/lib/log";
 import { useWorkspaceStore } from "@/workspace/store";
+import { badgeDropTarget, useBadgeDropTracker } from "./badge-drop";
 import { handleBadgeDrop } from "./content-badges";
 import { useEditorDecorateCallback } from "./decorations";
 import { ZorviEditorComponent } from "./editor-view";
@@ -82,6 +83,11 @@ export function ZorviEditor() {
   return <EditorView editor={editor} />;
 }
 
+function BadgeDropTracker({ editor }: { editor: DocumentEditor }) {
+  useBadgeDropTracker(editor);
+  return null;
+}
+
 function EditorView({ editor }: { editor: DocumentEditor }) {
   const dispatch = useMemo(() => createShortcutDispatcher(editor), [editor]);
   const onKeyDown = useMemo(() => {
@@ -97,7 +103,8 @@ function EditorView({ editor }: { editor: DocumentEditor }) {
     window.scrollTo(0, 0);
   }, [editor]);
   return (
-    <DndContext onDragEnd={(event) => handleBadgeDrop(editor, event)}>
+    <DndContext onDragEnd={({ active }) => handleBadgeDrop(editor, { active, over: badgeDropTarget() })}>
+      <BadgeDropTracker editor={editor} />
       <ZorviEditorComponent
         editor={editor}
         initial_value={editor.children}
