@@ -22,6 +22,7 @@ import { i18n } from "@/i18n";
 import { useNormalizerStore } from "@/stores/normalizer";
 import { useSelectionStore } from "@/stores/selection";
 import { FakeNative, useFakeNative } from "@/testing/fake-native";
+import { registerAccessTokenSource } from "./access-token";
 import { useInlineMessagesStore } from "./inline-messages";
 import { useLoadingIndicatorStore } from "./loading-indicator";
 import {
@@ -93,13 +94,13 @@ describe("insertContentCommand", () => {
     expect(withoutUuids(JSON.parse(saved))).toEqual(shape(editor));
   });
 
-  it("with an empty prompt shows the toast and leaves an empty paragraph before the prompt block", async () => {
+  it("with an empty prompt shows the toast and leaves no empty paragraph before the prompt block", async () => {
     const editor = makeEditor([p("")]);
     cursorAt(editor, [0, 0], 0);
     insertContentCommand(editor);
     await vi.advanceTimersByTimeAsync(SETTLE_FLUSH_MS);
-    expect(toastError).toHaveBeenCalledWith("Prompt is empty");
-    expect(shape(editor)).toEqual([p(""), p("")]);
+    expect(toastError.mock.calls.map(([text]) => text)).toEqual(["Prompt is empty"]);
+    expect(shape(editor)).toEqual([p("")]);
     expect(native.commands()).toEqual([]);
     expect(native.listenerCount(channelOf("slate-inline-insert-events", editor))).toBe(0);
   });
@@ -195,14 +196,16 @@ describe("insertContentCommand", () => {
     expect(useLoadingIndicatorStore.getState().is_loading).toBe(true);
   });
 
-  it("after a rejected call ends the subscription and unwraps the container", async () => {
+  it("after a rejected call ends the subscription and removes the container", async () => {
     native.answers.set("insert_content", { reject: "429 Too Many Requests" });
     const editor = makeEditor([p("prompt")]);
     cursorAt(editor, [0, 0], 1);
     insertContentCommand(editor);
     await vi.advanceTimersByTimeAsync(SETTLE_FLUSH_MS);
-    expect(toastError).toHaveBeenCalledWith("Too many requests, please try again later or upgrade your plan.");
-    expect(shape(editor)).toEqual([p(""), p("prompt")]);
+    expect(toastError.mock.calls.map(([text]) => text)).toEqual([
+      "Too many requests, please try again later or upgrade your plan.",
+    ]);
+    expect(shape(editor)).toEqual([p("prompt")]);
     expect(native.listenerCount(channelOf("slate-inline-insert-events", editor))).toBe(0);
   });
 });
@@ -397,5 +400,83 @@ describe("small commands", () => {
     expect(useNormalizerStore.getState().active_normalizer).toBe("thread");
     toggleNormalizerCommand(editor, "thread");
     expect(useNormalizerStore.getState().active_normalizer).toBeNull();
+  });
+});
+
+// Every failure of a text action: one toast, and the document (in the editor
+// and in its file) as it was before the action, with nothing left listening.
+describe("failed text actions leave nothing behind", () => {
+  const ORIGINAL = () => [p("intro"), p("Write a greeting"), p("the end")];
+  const actions: [name: string, command: string, channel: string, run: (editor: DocumentEditor) => void][] = [
+    [
+      "insert",
+      "insert_content",
+      "slate-inline-insert-events",
+      (editor) => {
+        cursorAt(editor, [1, 0], 3);
+        insertContentCommand(editor);
+      },
+    ],
+    [
+      "bombs",
+      "insert_content_bombs",
+      "slate-inline-insert-bombs-events",
+      (editor) => {
+        cursorAt(editor, [1, 0], 3);
+        insertContentBombsCommand(editor);
+      },
+    ],
+    [
+      "selection",
+      "replace_selected_content",
+      "slate-selection-replacement-events",
+      (editor) =>
+        replaceSelectedContentCommand(editor, { path: [1, 0], offset: 0 }, { path: [1, 0], offset: 5 }, "fix"),
+    ],
+    [
+      "document",
+      "replace_content",
+      "slate-tree-replacement-events",
+      (editor) => replaceContentCommand(editor, "shorter"),
+    ],
+  ];
+  const failures: [name: string, failure: string | null, toast: string][] = [
+    ["no session", null, "The AI request failed: you are not signed in"],
+    ["401", "401 Unauthorized", "The AI request failed: the session was refused, please sign in again"],
+    ["429", "429 Too Many Requests", "Too many requests, please try again later or upgrade your plan."],
+    ["500", "500 Internal Server Error", "The AI request failed: the AI service failed (500 Internal Server Error)"],
+    ["502", "502 Bad Gateway", "The AI request failed: the AI service cannot be reached"],
+    ["unreachable", "Failed to send Zorvi stream request", "The AI request failed: the AI service cannot be reached"],
+    [
+      "cut stream or time-out",
+      "Failed to read Zorvi stream",
+      "The AI request failed: the answer broke off before its end",
+    ],
+  ];
+  const cases = actions.flatMap((action) => failures.map((failure) => ({ action, failure })));
+
+  it.each(cases)("$action.0 × $failure.0", async ({ action: [, command, prefix, run], failure: [, failure, text] }) => {
+    if (failure === null) registerAccessTokenSource(async () => null);
+    else native.answers.set(command, "hold");
+    const editor = makeEditor(ORIGINAL());
+    // An edit of the writer's first, so the file is written at all.
+    Transforms.insertText(editor, "!", { at: { path: [2, 0], offset: 7 } });
+    const before = shape(editor);
+    run(editor);
+    await vi.advanceTimersByTimeAsync(0);
+    const channel = channelOf(prefix, editor);
+    if (failure !== null) {
+      // Part of an answer has been written when the request fails.
+      await stream(channel, { event_type: "start" }, { event_type: "update", delta: "# Half\nan ans" });
+      expect(shape(editor)).not.toEqual(before);
+      native.held.shift()!.reject(failure);
+    }
+    await vi.advanceTimersByTimeAsync(SETTLE_FLUSH_MS);
+    expect(toastError.mock.calls.map(([shown]) => shown)).toEqual([text]);
+    expect(shape(editor)).toEqual(before);
+    expect(native.listenerCount(channel)).toBe(0);
+    expect(useLoadingIndicatorStore.getState().is_loading).toBe(false);
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_DEBOUNCE_MS);
+    expect(withoutUuids(JSON.parse(savedTexts().at(-1)!))).toEqual(before);
   });
 });

@@ -134,8 +134,13 @@ describe("ChatHistory", () => {
     },
     {
       failure: new NoAccessTokenError(),
-      text: "The message could not be sent: No access token found",
+      text: "The message could not be sent: you are not signed in",
       restored: "hello",
+    },
+    {
+      failure: "502 Bad Gateway",
+      text: "The message could not be sent: the AI service cannot be reached",
+      restored: "",
     },
   ])(
     "a failed send ($text) shows a toast; text never added goes back to the input",
