@@ -24,6 +24,7 @@ import { useSelectionStore } from "@/stores/selection";
 import { FakeNative, useFakeNative } from "@/testing/fake-native";
 import { registerAccessTokenSource } from "./access-token";
 import { useInlineMessagesStore } from "./inline-messages";
+import { generateElementContentCommand, rewriteCurrentTextNodeCommand } from "./rewrite-node";
 import { useLoadingIndicatorStore } from "./loading-indicator";
 import {
   SETTLE_FLUSH_MS,
@@ -478,5 +479,77 @@ describe("failed text actions leave nothing behind", () => {
     expect(useLoadingIndicatorStore.getState().is_loading).toBe(false);
     await vi.advanceTimersByTimeAsync(AUTOSAVE_DEBOUNCE_MS);
     expect(withoutUuids(JSON.parse(savedTexts().at(-1)!))).toEqual(before);
+  });
+});
+
+// While one AI action writes into a document, every other that would change
+// that document is refused (one toast, nothing sent, nothing changed); the
+// same action on another document still runs.
+describe("one AI write per document at a time", () => {
+  const COMMANDS = {
+    insert: "insert_content",
+    bombs: "insert_content_bombs",
+    selection: "replace_selected_content",
+    document: "replace_content",
+    rewrite: "rewrite_node",
+    badge: "rewrite_node",
+  } as const;
+  type Writer = keyof typeof COMMANDS;
+  const start: Record<Writer, (editor: DocumentEditor) => void> = {
+    insert: (editor) => {
+      cursorAt(editor, [1, 0], 2);
+      insertContentCommand(editor);
+    },
+    bombs: (editor) => {
+      cursorAt(editor, [1, 0], 2);
+      insertContentBombsCommand(editor);
+    },
+    selection: (editor) =>
+      replaceSelectedContentCommand(editor, { path: [1, 0], offset: 0 }, { path: [1, 0], offset: 3 }, "fix"),
+    document: (editor) => replaceContentCommand(editor, "shorter"),
+    rewrite: (editor) => {
+      cursorAt(editor, [1, 0], 2);
+      rewriteCurrentTextNodeCommand(editor);
+    },
+    badge: (editor) => generateElementContentCommand(editor, "Write", "abcd", [0], "p"),
+  };
+  // The rewrite needs a leaf with its uuid at the cursor.
+  const doc = () => [p("intro"), { type: "p", children: [{ text: "Write a greeting", uuid: "leaf-2" }] }];
+  const writers = Object.keys(COMMANDS) as Writer[];
+  const pairs = writers.flatMap((first) => writers.map((second) => ({ first, second })));
+
+  it.each(pairs)("$second is refused while $first writes", async ({ first, second }) => {
+    for (const command of new Set(Object.values(COMMANDS))) native.answers.set(command, "hold");
+    const editor = makeEditor(doc());
+    const other = makeEditor(doc(), "/ws/other.json");
+    start[first](editor);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(native.commands().map((call) => call.cmd)).toEqual([COMMANDS[first]]);
+    const during = shape(editor);
+    start[second](editor);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(toastError.mock.calls.map(([shown]) => shown)).toEqual([
+      "A request is already in progress. Please wait until it finishes.",
+    ]);
+    expect(native.commands()).toHaveLength(1);
+    expect(shape(editor)).toEqual(during);
+    start[second](other);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(native.commands().map((call) => call.cmd)).toEqual([COMMANDS[first], COMMANDS[second]]);
+  });
+
+  it("takes a new action once the one writing has ended", async () => {
+    native.answers.set("insert_content", "hold");
+    const editor = makeEditor(doc());
+    start.insert(editor);
+    await vi.advanceTimersByTimeAsync(0);
+    native.held.shift()!.reject("500 Internal Server Error");
+    await vi.advanceTimersByTimeAsync(SETTLE_FLUSH_MS);
+    toastError.mockReset();
+    native.answers.set("replace_content", "hold");
+    start.document(editor);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(toastError).not.toHaveBeenCalled();
+    expect(native.commands().map((call) => call.cmd)).toEqual(["insert_content", "replace_content"]);
   });
 });
