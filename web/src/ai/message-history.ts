@@ -25,8 +25,8 @@ export interface FunctionCallItem {
   type: typeof MessageItemType.FUNCTION_CALL;
   call_id: string;
   name: string;
-  /** Empty until the call is done. */
-  arguments: Record<string, unknown>;
+  /** Empty until the call is done; then as the service sent them, of any shape (checked before a run). */
+  arguments: unknown;
   loading: boolean;
 }
 
@@ -72,7 +72,7 @@ export function lastMessagesOf(items: readonly ChatItem[], n: number = DEFAULT_H
         type: item.type,
         call_id: item.call_id,
         name: item.name,
-        arguments: JSON.stringify(item.arguments),
+        arguments: JSON.stringify(item.arguments) ?? "null",
       });
     } else if (isFunctionCallOutput(item)) {
       if (calls.has(item.call_id)) result.push(item);
@@ -93,7 +93,7 @@ export interface MessageHistoryState {
   findAndAddDeltaToMessage: (item_id: string | undefined, delta: string) => void;
   addFunctionCallStart: (call_id: string, name: string) => void;
   getFunctionCallIndex: (call_id: string) => number;
-  updateFunctionCallArguments: (call_id: string, args: Record<string, unknown>) => void;
+  updateFunctionCallArguments: (call_id: string, args: unknown) => void;
   getLastMessages: (n?: number) => PromptMessage[];
   clearMessages: () => void;
 }

@@ -48,10 +48,10 @@ describe("card texts", () => {
     { name: "replace_text", args: {}, en: "", ko: "" },
     { name: "read_file", args: { file_path: 7 }, en: "Read file: ", ko: "파일 읽기 " },
   ];
-  it.each(cases)("$name with $args", async ({ name, args, en, ko }) => {
-    expect(getCardDescription(i18n.t, name, args)).toBe(en);
+  it.each(cases)("$name with $args while loading", async ({ name, args, en, ko }) => {
+    expect(getCardDescription(i18n.t, name, args, true)).toBe(en);
     await i18n.changeLanguage("ko");
-    expect(getCardDescription(i18n.t, name, args)).toBe(ko);
+    expect(getCardDescription(i18n.t, name, args, true)).toBe(ko);
   });
 });
 
