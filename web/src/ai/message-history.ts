@@ -3,7 +3,7 @@
 // across runs. Each agent request carries only its most recent items.
 import { create } from "zustand";
 import { persist } from "zustand/middleware";
-import { storedRecord } from "@/lib/stored-record";
+import { checkedMerge, storedRecord } from "@/lib/stored-record";
 
 export const MessageRole = { USER: "user", ASSISTANT: "assistant" } as const;
 export type MessageRole = (typeof MessageRole)[keyof typeof MessageRole];
@@ -54,6 +54,25 @@ export const isFunctionCall = (item: ChatItem): item is FunctionCallItem =>
 export const isFunctionCallOutput = (item: ChatItem): item is FunctionCallOutputItem =>
   "type" in item && item.type === MessageItemType.FUNCTION_CALL_OUTPUT;
 export const isChatMessage = (item: ChatItem): item is ChatMessage => "role" in item;
+
+const isText = (value: unknown): value is string => typeof value === "string";
+
+/**
+ * Whether a stored value is an item the chat can show: a message, a call or
+ * an output with fields of their types. A call's arguments may be of any
+ * shape (its card and its run check them).
+ */
+export function isStoredChatItem(value: unknown): value is ChatItem {
+  if (typeof value !== "object" || value === null || Array.isArray(value)) return false;
+  const item = value as Record<string, unknown>;
+  if (item.type === MessageItemType.FUNCTION_CALL) {
+    return isText(item.call_id) && isText(item.name) && typeof item.loading === "boolean";
+  }
+  if (item.type === MessageItemType.FUNCTION_CALL_OUTPUT) return isText(item.call_id) && isText(item.output);
+  if (item.type !== undefined) return false;
+  const roles: unknown[] = [MessageRole.USER, MessageRole.ASSISTANT];
+  return isText(item.content) && roles.includes(item.role) && (item.item_id === undefined || isText(item.item_id));
+}
 
 /**
  * The request history of the last `n` items: assistant messages lose their
@@ -142,12 +161,11 @@ export const useMessageHistoryStore = create<MessageHistoryState>()(
       name: "message-history-storage",
       ...storedRecord<Pick<MessageHistoryState, "messages">>({ version: 0, tag: "useMessageHistoryStore" }),
       partialize: (state) => ({ messages: state.messages.slice(-MESSAGE_HISTORY_LIMIT) }),
-      merge: (persisted, current) => {
-        const messages = (persisted as { messages?: unknown } | undefined)?.messages;
-        return Array.isArray(messages)
-          ? { ...current, messages: (messages as ChatItem[]).slice(-MESSAGE_HISTORY_LIMIT) }
-          : current;
-      },
+      merge: checkedMerge<MessageHistoryState>("message-history-storage", "useMessageHistoryStore", (state) => {
+        const messages = (state as { messages?: unknown } | null)?.messages;
+        if (!Array.isArray(messages) || !messages.every(isStoredChatItem)) return null;
+        return { messages: messages.slice(-MESSAGE_HISTORY_LIMIT) };
+      }),
     },
   ),
 );
