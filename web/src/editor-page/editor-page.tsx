@@ -12,6 +12,7 @@ import type { EditorLocationState } from "@/app/routes";
 import type { DocumentEditor } from "@/documents/types";
 import { getOrCreateEditor } from "@/editor/registry";
 import { logError } from "@/lib/log";
+import { NoCurrentFilePage } from "@/pages/no-current-file-page";
 import { useWorkspaceStore } from "@/workspace/store";
 import { handleBadgeDrop } from "./content-badges";
 import { useEditorDecorateCallback } from "./decorations";
@@ -69,6 +70,8 @@ export function ZorviEditor() {
 
   // The loading indicator's stream is followed here while the page is shown.
   useLoadingIndicatorStream();
+  // Reached with no document (a remembered "/editor" address): nothing will load.
+  if (file_path === null) return <NoCurrentFilePage />;
   if (editor === null) {
     return failed ? (
       <p className="text-sm text-muted-foreground">{t("components.zorvi_editor.index.load_failed")}</p>
