@@ -28,7 +28,7 @@ import {
 const TOKEN = "e2e-failures-token-c81d";
 const LIMIT = { timeout: 90000 };
 // The autosave runs one second after the last change.
-const SAVE_SETTLE_MS = 1800;
+const SAVE_SETTLE_MS = 2500;
 
 let app;
 const { control, writeDoc } = suggestionSession({
@@ -39,7 +39,8 @@ const { control, writeDoc } = suggestionSession({
 });
 
 const ORIGINAL = [p("intro"), p("Write about cats"), p("outro")];
-const KEYS = ["uuid", "is_loading"];
+const KEYS = ["uuid", "is_loading", "expires_in"];
+const INSERTIONS = new Set(["Ctrl+M", "Ctrl+K"]);
 
 const select = (file, range) =>
   app.execute(
@@ -103,8 +104,10 @@ const FAILURES = {
   500: { script: status(500), reason: "the AI service failed (500 Internal Server Error)" },
   502: { script: status(502), reason: "the AI service cannot be reached" },
   "a cut stream": {
-    script: answer(["# Half an answer\n", "and a sentence that breaks "], { stop: false, delayMs: 100 }),
+    script: answer(["# Half an answer\n"], { stop: false, delayMs: 100 }),
     reason: "the answer broke off before its end",
+    // An insertion keeps the lines that came, and no empty block after them.
+    kept: [p("intro"), { type: "h1", children: [{ text: "Half an answer" }] }, p("Write about cats"), p("outro")],
   },
 };
 
@@ -142,8 +145,9 @@ async function runCase(actionName, failureName, language, expected, shot = null)
     // Long enough for a second toast, a late record or the autosave to come.
     await sleep(SAVE_SETTLE_MS);
     assert.deepEqual(await toastTexts(app), [expected]);
-    assert.deepEqual(strip(await editorChildren(app, file), KEYS), ORIGINAL);
-    assert.deepEqual(strip(JSON.parse(readFileSync(file, "utf8")), KEYS), ORIGINAL);
+    const after = failure.kept && INSERTIONS.has(actionName) ? failure.kept : ORIGINAL;
+    assert.deepEqual(strip(await editorChildren(app, file), KEYS), after);
+    assert.deepEqual(strip(JSON.parse(readFileSync(file, "utf8")), KEYS), after);
     assert.deepEqual(await leftovers(), { pulsing: 0, spinners: 0, triggers: 0, loading: false, panel: false });
     if (failure.token === undefined) {
       const requests = await control("/__control/requests");

@@ -1,4 +1,4 @@
-import { Editor, Transforms } from "slate";
+import { Editor, Node, Transforms } from "slate";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
 vi.mock("sonner", () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
@@ -406,6 +406,7 @@ describe("small commands", () => {
 
 // Every failure of a text action: one toast, and the document (in the editor
 // and in its file) as it was before the action, with nothing left listening.
+// An insertion cut off part-way keeps the lines it wrote, but no empty block.
 describe("failed text actions leave nothing behind", () => {
   const ORIGINAL = () => [p("intro"), p("Write a greeting"), p("the end")];
   const actions: [name: string, command: string, channel: string, run: (editor: DocumentEditor) => void][] = [
@@ -441,45 +442,66 @@ describe("failed text actions leave nothing behind", () => {
       (editor) => replaceContentCommand(editor, "shorter"),
     ],
   ];
-  const failures: [name: string, failure: string | null, toast: string][] = [
-    ["no session", null, "The AI request failed: you are not signed in"],
-    ["401", "401 Unauthorized", "The AI request failed: the session was refused, please sign in again"],
-    ["429", "429 Too Many Requests", "Too many requests, please try again later or upgrade your plan."],
-    ["500", "500 Internal Server Error", "The AI request failed: the AI service failed (500 Internal Server Error)"],
-    ["502", "502 Bad Gateway", "The AI request failed: the AI service cannot be reached"],
-    ["unreachable", "Failed to send Zorvi stream request", "The AI request failed: the AI service cannot be reached"],
+  // Status failures come before any record; a cut stream or a time-out after some.
+  const failures: [name: string, failure: string | null, partial: boolean, toast: string][] = [
+    ["no session", null, false, "The AI request failed: you are not signed in"],
+    ["401", "401 Unauthorized", false, "The AI request failed: the session was refused, please sign in again"],
+    ["429", "429 Too Many Requests", false, "Too many requests, please try again later or upgrade your plan."],
+    [
+      "500",
+      "500 Internal Server Error",
+      false,
+      "The AI request failed: the AI service failed (500 Internal Server Error)",
+    ],
+    ["502", "502 Bad Gateway", false, "The AI request failed: the AI service cannot be reached"],
+    [
+      "unreachable",
+      "Failed to send Zorvi stream request",
+      false,
+      "The AI request failed: the AI service cannot be reached",
+    ],
     [
       "cut stream or time-out",
       "Failed to read Zorvi stream",
+      true,
       "The AI request failed: the answer broke off before its end",
     ],
   ];
   const cases = actions.flatMap((action) => failures.map((failure) => ({ action, failure })));
+  const blocks = (nodes: unknown[]) =>
+    (nodes as DocumentElement[]).map((node) => `${node.type}:${Node.string(node as Node)}`);
 
-  it.each(cases)("$action.0 × $failure.0", async ({ action: [, command, prefix, run], failure: [, failure, text] }) => {
-    if (failure === null) registerAccessTokenSource(async () => null);
-    else native.answers.set(command, "hold");
-    const editor = makeEditor(ORIGINAL());
-    // An edit of the writer's first, so the file is written at all.
-    Transforms.insertText(editor, "!", { at: { path: [2, 0], offset: 7 } });
-    const before = shape(editor);
-    run(editor);
-    await vi.advanceTimersByTimeAsync(0);
-    const channel = channelOf(prefix, editor);
-    if (failure !== null) {
-      // Part of an answer has been written when the request fails.
-      await stream(channel, { event_type: "start" }, { event_type: "update", delta: "# Half\nan ans" });
-      expect(shape(editor)).not.toEqual(before);
-      native.held.shift()!.reject(failure);
-    }
-    await vi.advanceTimersByTimeAsync(SETTLE_FLUSH_MS);
-    expect(toastError.mock.calls.map(([shown]) => shown)).toEqual([text]);
-    expect(shape(editor)).toEqual(before);
-    expect(native.listenerCount(channel)).toBe(0);
-    expect(useLoadingIndicatorStore.getState().is_loading).toBe(false);
-    await vi.advanceTimersByTimeAsync(AUTOSAVE_DEBOUNCE_MS);
-    expect(withoutUuids(JSON.parse(savedTexts().at(-1)!))).toEqual(before);
-  });
+  it.each(cases)(
+    "$action.0 × $failure.0",
+    async ({ action: [name, command, prefix, run], failure: [, failure, partial, text] }) => {
+      if (failure === null) registerAccessTokenSource(async () => null);
+      else native.answers.set(command, "hold");
+      const editor = makeEditor(ORIGINAL());
+      // An edit of the writer's first, so the file is written at all.
+      Transforms.insertText(editor, "!", { at: { path: [2, 0], offset: 7 } });
+      const before = blocks(editor.children);
+      run(editor);
+      await vi.advanceTimersByTimeAsync(0);
+      const channel = channelOf(prefix, editor);
+      if (partial) {
+        // A line and the start of the next block have been written when the stream breaks.
+        await stream(channel, { event_type: "start" }, { event_type: "update", delta: "# Half\n" });
+        expect(blocks(editor.children)).not.toEqual(before);
+      }
+      if (failure !== null) native.held.shift()!.reject(failure);
+      await vi.advanceTimersByTimeAsync(SETTLE_FLUSH_MS);
+      const kept = partial && (name === "insert" || name === "bombs");
+      const expected = kept ? [before[0], "h1:Half", ...before.slice(1)] : before;
+      expect(toastError.mock.calls.map(([shown]) => shown)).toEqual([text]);
+      expect(blocks(editor.children)).toEqual(expected);
+      expect(JSON.stringify(editor.children)).not.toContain("container");
+      expect(native.listenerCount(channel)).toBe(0);
+      expect(useLoadingIndicatorStore.getState().is_loading).toBe(false);
+      await vi.advanceTimersByTimeAsync(AUTOSAVE_DEBOUNCE_MS);
+      expect(blocks(JSON.parse(savedTexts().at(-1)!))).toEqual(expected);
+      if (!kept) expect(withoutUuids(JSON.parse(savedTexts().at(-1)!))).toEqual(withoutUuids(editor.children));
+    },
+  );
 });
 
 // While one AI action writes into a document, every other that would change

@@ -37,7 +37,6 @@ import {
   replaceSelectionEventsHandler,
   replaceTreeEvenctsHandler,
   finishContainer,
-  removeContainer,
   restoreDocument,
   type SelectionReplacementState,
   type TreeReplacementState,
@@ -165,12 +164,9 @@ function startInsertion(editor: DocumentEditor, kind: InsertionKind): void {
       channel,
       kind.handler(editor, uuid),
       () => kind.request(channel, uuid, prompt),
-      (outcome) => {
-        // A failed request takes back what it wrote: nothing of a broken
-        // answer stays, not even the container's empty paragraph.
-        if (outcome === "failed") removeContainer(editor, uuid);
-        else finishContainer(editor, uuid);
-      },
+      // The text that came before a failure stays, but no empty block is left
+      // where the answer was to go: with nothing written, the container goes.
+      () => finishContainer(editor, uuid),
     );
   } catch (failure) {
     running.delete(channel);

@@ -143,18 +143,11 @@ export function unwrapContainer(editor: DocumentEditor, uuid: string): boolean {
   return true;
 }
 
-/** Removes the container with all it holds, when it is still there. */
-export function removeContainer(editor: DocumentEditor, uuid: string): boolean {
-  const found = findNodeByUuid(editor, uuid);
-  if (!found || !Element.isElement(found[0])) return false;
-  Transforms.removeNodes(editor, { at: found[1] });
-  return true;
-}
-
 /**
- * Unwraps a container whose stream ended without its "end": the blocks
- * without text go first (the container's own empty paragraph when nothing
- * came), so no empty block is left where the answer was to be.
+ * Unwraps a container whose stream ended without its "end" (failed, or cut
+ * off): the blocks without text go first (the container's own empty
+ * paragraph when nothing came), so no empty block is left where the answer
+ * was to be.
  */
 export function finishContainer(editor: DocumentEditor, uuid: string): boolean {
   const found = findNodeByUuid(editor, uuid);
