@@ -187,3 +187,39 @@ for (const actionName of Object.keys(ACTIONS)) {
     await runCase(actionName, "500", "ko", expected, shotName(actionName, "ko")).finally(() => setLanguage(app, "en"));
   });
 }
+
+// Two plain failures of the frame in the same window (no sign-in service runs
+// for it): the sign-in form with the service out of reach, and the editor's
+// address remembered without a document.
+const go = (path) =>
+  app.execute(
+    `window.history.pushState({ usr: null, key: "plain" + Date.now(), idx: window.history.length }, "", arguments[0]);
+     window.dispatchEvent(new PopStateEvent("popstate", { state: window.history.state }));`,
+    path,
+  );
+
+for (const [language, text] of [
+  ["en", "The service cannot be reached. Check the connection and try again."],
+  ["ko", "서비스에 연결할 수 없습니다. 연결을 확인하고 다시 시도해주세요."],
+]) {
+  test(`the sign-in form says the service cannot be reached (${language})`, LIMIT, async () => {
+    await setLanguage(app, language);
+    await go("/auth");
+    await app.waitFor(`return !!document.querySelector('input[type="email"]');`, 10000);
+    await app.click('input[type="email"]');
+    await app.keys(["writer@example.com"]);
+    await app.click('input[type="password"]');
+    await app.keys(["a-password-1", ENTER]);
+    await app.waitFor(`return document.body.textContent.includes(arguments[0]);`, 30000, text);
+    assert.equal(await app.execute(`return document.body.textContent.includes("Load failed");`), false);
+    await app.screenshot(`ai-failures-sign-in-${language}`);
+  });
+}
+
+test("the editor's address without a document shows the no-file page", LIMIT, async () => {
+  await setLanguage(app, "en");
+  await go("/editor");
+  await app.waitFor(`return document.body.textContent.includes("No currently selected file");`, 10000);
+  assert.equal(await app.execute(`return !!document.querySelector('.editor-page .animate-spin');`), false);
+  await app.screenshot("ai-failures-editor-without-document");
+});
