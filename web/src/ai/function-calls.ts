@@ -4,7 +4,7 @@
 // and the file operation is given exactly the path that was checked.
 import { TOOL_NAMES } from "@/ai/catalogue";
 import { insertParagraphInFile, replaceNodeTextInFile } from "@/editor/operations";
-import { getOrCreateEditor } from "@/editor/registry";
+import { getOrCreateEditor, useEditorsStore } from "@/editor/registry";
 import { i18n } from "@/i18n";
 import { logError } from "@/lib/log";
 import { toast } from "sonner";
@@ -21,12 +21,26 @@ import { OutsideWorkspaceError } from "@/workspace/errors";
 import { sendAgentMessage } from "./agent-service";
 import { MessageItemType, isFunctionCall, useMessageHistoryStore } from "./message-history";
 import { toolArgumentsProblem } from "./tool-arguments";
-import { replaceContentCommand } from "./text-commands";
+import { isDocumentBeingWritten, replaceContentCommand } from "./text-commands";
 
 const text = (value: unknown): string => (typeof value === "string" ? value : "");
 
 export const READ_FILE_ERROR_PREFIX = "Error reading file: ";
 export const INVALID_ARGUMENTS_PREFIX = "Invalid arguments: ";
+
+/** An AI action is writing into the document a call would change; its message is a translation key. */
+export class DocumentBusyError extends Error {
+  constructor() {
+    super("services.suggestions.request_in_progress");
+    this.name = "DocumentBusyError";
+  }
+}
+
+/** Refuses to change a document while an AI action writes into its open editor. */
+function requireIdle(path: string): void {
+  const open = useEditorsStore.getState().editors.get(path);
+  if (open && isDocumentBeingWritten(open.id)) throw new DocumentBusyError();
+}
 
 /** The text of a failure that goes back to the agent. */
 function failureText(failure: unknown): string {
@@ -115,11 +129,13 @@ export async function executeFunctionCall(function_name: string, args: unknown, 
       return;
     case TOOL_NAMES.replaceText: {
       const path = await confineDocumentPath(text(checked.file_path));
+      requireIdle(path);
       await replaceNodeTextInFile(path, text(checked.node_id), text(checked.text));
       return;
     }
     case TOOL_NAMES.addQuestion: {
       const path = await confineDocumentPath(text(checked.file_path));
+      requireIdle(path);
       await insertParagraphInFile(path, text(checked.node_id), text(checked.question));
       return;
     }
