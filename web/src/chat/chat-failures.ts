@@ -3,6 +3,7 @@ import { toast } from "sonner";
 import { TOOL_NAMES } from "@/ai/catalogue";
 import { failureJson } from "@/ai/errors";
 import { showAiFailure } from "@/ai/failures";
+import { i18n } from "@/i18n";
 import { logError } from "@/lib/log";
 import { describeFileError } from "@/workspace/files-service";
 
@@ -20,5 +21,7 @@ export function reportToolFailure(function_name: string, failure: unknown): void
   }
   const detail = failure instanceof Error ? `${failure.name}: ${failure.message}` : String(failure);
   void logError(`[executeFunctionCall] ${function_name} error: ${detail}`);
-  toast.error(describeFileError(failure));
+  // A document an AI action is writing into: the in-progress text.
+  if (failure instanceof Error && failure.name === "DocumentBusyError") toast.error(i18n.t(failure.message));
+  else toast.error(describeFileError(failure));
 }

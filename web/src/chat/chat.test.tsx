@@ -171,6 +171,28 @@ describe("ChatHistory", () => {
     ]);
   });
 
+  it("a tool step refused while an AI action writes into its document shows the in-progress toast", async () => {
+    const busy = Object.assign(new Error("services.suggestions.request_in_progress"), { name: "DocumentBusyError" });
+    vi.mocked(executeFunctionCall).mockRejectedValue(busy);
+    useMessageHistoryStore.setState({
+      messages: [
+        {
+          type: "function_call",
+          call_id: "c1",
+          name: "replace_text",
+          arguments: { file_path: "/ws/a.json", node_id: "n", text: "t" },
+          loading: false,
+        },
+      ],
+    });
+    render(<ChatHistory />);
+    fireEvent.click(screen.getByTestId("function-calling-card"));
+    await flush();
+    expect(vi.mocked(toast.error).mock.calls.map(([shown]) => shown)).toEqual([
+      "A request is already in progress. Please wait until it finishes.",
+    ]);
+  });
+
   it("shows the Korean placeholder", async () => {
     await i18n.changeLanguage("ko");
     render(<ChatHistory />);
