@@ -13,6 +13,7 @@ import { InvalidDocumentError } from "@/documents/files";
 import type { DocumentEditor } from "@/documents/types";
 import { getOrCreateEditor } from "@/editor/registry";
 import { logError } from "@/lib/log";
+import { NoCurrentFilePage } from "@/pages/no-current-file-page";
 import { useWorkspaceStore } from "@/workspace/store";
 import { badgeDropTarget, useBadgeDropTracker } from "./badge-drop";
 import { handleBadgeDrop } from "./content-badges";
@@ -77,6 +78,8 @@ export function ZorviEditor() {
 
   // The loading indicator's stream is followed here while the page is shown.
   useLoadingIndicatorStream();
+  // Reached with no document (a remembered "/editor" address): nothing will load.
+  if (file_path === null) return <NoCurrentFilePage />;
   if (editor === null) {
     return failed !== null ? <p className="text-sm text-muted-foreground">{t(failed)}</p> : <Spinner />;
   }

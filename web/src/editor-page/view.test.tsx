@@ -402,11 +402,19 @@ describe("editor page", () => {
       </MemoryRouter>,
     );
 
-  it("shows the spinner, and nothing else, without a document", () => {
+  it("shows the no-file page, not a spinner, without a document", () => {
     renderPage();
-    expect(document.querySelector(".editor-page .animate-spin")).not.toBeNull();
+    expect(document.querySelector(".editor-page .animate-spin")).toBeNull();
+    expect(screen.getByText("No currently selected file")).toBeTruthy();
     expect(screen.queryByTestId("editable")).toBeNull();
     expect(getOrCreateEditor).not.toHaveBeenCalled();
+  });
+
+  it("shows the spinner while the document asked for loads", () => {
+    vi.mocked(getOrCreateEditor).mockReturnValue(new Promise(() => undefined));
+    renderPage();
+    act(() => go("/ws/slow.json"));
+    expect(document.querySelector(".editor-page .animate-spin")).not.toBeNull();
   });
 
   it("shows the document asked for last when an earlier load ends later", async () => {
