@@ -8,7 +8,7 @@ import { i18n } from "@/i18n";
 import { logDebug, logError } from "@/lib/log";
 import { getReviseContentListeningEventName, type EventBatchHandler } from "./channels";
 import { failureJson } from "./errors";
-import { claimChannel, startStream } from "./text-commands";
+import { startStreamCommand } from "./text-commands";
 import { requestReviseContent } from "./text-requests";
 
 const HANDLER_TAG = "[reviseContentEventsHandler]";
@@ -81,15 +81,14 @@ export async function generate_revisions(editor: DocumentEditor, content: string
     await requestReviseContent(channel, content);
     return;
   }
-  if (!claimChannel(channel)) return;
   await new Promise<void>((resolve) => {
-    const subscription = startStream(
-      channel,
-      reviseContentEventsHandler(editor),
-      () => requestReviseContent(channel, content),
-      () => undefined,
-    );
-    subscription.add(() => resolve());
+    const subscription = startStreamCommand(channel, null, () => ({
+      handler: reviseContentEventsHandler(editor),
+      request: () => requestReviseContent(channel, content),
+      cleanup: () => undefined,
+    }));
+    if (subscription) subscription.add(() => resolve());
+    else resolve();
   });
 }
 

@@ -22,7 +22,7 @@ import {
   type StreamEvent,
 } from "./channels";
 import { failureJson } from "./errors";
-import { claimChannel, releaseChannel, startStream } from "./text-commands";
+import { startStreamCommand } from "./text-commands";
 import { requireText, run, type RequestOutcome } from "./text-requests";
 
 const NODE_NOT_FOUND = "observable.content_event_handlers.rewrite_node.node_not_found";
@@ -83,32 +83,31 @@ export function rewriteNodeEventsHandler(editor: DocumentEditor, uuid: string): 
 /** Sends the leaf's text with the rewrite prompt; its answer reaches the channel's handler. */
 export function requestRewriteNode(editor: DocumentEditor, text: string, uuid: string): Promise<RequestOutcome> {
   const channel = getRewriteTextNodeListeningEventName(editor.id);
-  if (!claimChannel(channel, editor.id)) return Promise.resolve("failed");
+  let settled!: (outcome: RequestOutcome) => void;
+  const outcome = new Promise<RequestOutcome>((resolve) => (settled = resolve));
   try {
-    const systemPrompt = getRewriteNodeSystemPrompt();
-    const { selected_model } = useAiSettingsStore.getState();
-    let settled!: (outcome: RequestOutcome) => void;
-    const outcome = new Promise<RequestOutcome>((resolve) => (settled = resolve));
-    startStream(
-      channel,
-      rewriteNodeEventsHandler(editor, uuid),
-      () => {
-        const request = run("[rewrite_node]", async () => {
-          const accessToken = await getAccessToken();
-          const messages = [
-            { role: "system", content: systemPrompt },
-            { role: "user", content: text },
-          ];
-          await invoke("rewrite_node", { messages, model: selected_model, accessToken, listeningEventName: channel });
-        });
-        void request.then(settled);
-        return request;
-      },
-      () => clearLoading(editor, uuid),
-    );
-    return outcome;
+    const started = startStreamCommand(channel, editor.id, () => {
+      const systemPrompt = getRewriteNodeSystemPrompt();
+      const { selected_model } = useAiSettingsStore.getState();
+      return {
+        handler: rewriteNodeEventsHandler(editor, uuid),
+        request: () => {
+          const request = run("[rewrite_node]", async () => {
+            const accessToken = await getAccessToken();
+            const messages = [
+              { role: "system", content: systemPrompt },
+              { role: "user", content: text },
+            ];
+            await invoke("rewrite_node", { messages, model: selected_model, accessToken, listeningEventName: channel });
+          });
+          void request.then(settled);
+          return request;
+        },
+        cleanup: () => clearLoading(editor, uuid),
+      };
+    });
+    return started ? outcome : Promise.resolve("failed");
   } catch (failure) {
-    releaseChannel(channel);
     void logError(`[rewrite_node] error: ${failureJson(failure)}`);
     return Promise.resolve("failed");
   }
@@ -168,23 +167,16 @@ export function generateElementContentCommand(
   node_type: string,
 ): void {
   const channel = getGenerateElementContentListeningEventName(editor.id);
-  if (!claimChannel(channel, editor.id)) return;
-  let uuid: string;
-  let document_markdown: string;
-  try {
+  startStreamCommand(channel, editor.id, () => {
     const placeholder = placeholderElement(node_type, preview_text);
-    uuid = placeholder.uuid!;
+    const uuid = placeholder.uuid!;
     Transforms.insertNodes(editor, placeholder, { at: Path.next(path), select: false });
-    document_markdown = serializeToMarkdown(editor.children as DocumentNode[]);
-  } catch (failure) {
-    releaseChannel(channel);
-    throw failure;
-  }
-  startStream(
-    channel,
-    rewriteNodeEventsHandler(editor, uuid),
-    () => generate_element_content(channel, instruction, preview_text, document_markdown),
-    // A failed request takes its placeholder away again: its marks are no text of the writer's.
-    (outcome) => (outcome === "failed" ? removeNode(editor, uuid) : clearLoading(editor, uuid)),
-  );
+    const document_markdown = serializeToMarkdown(editor.children as DocumentNode[]);
+    return {
+      handler: rewriteNodeEventsHandler(editor, uuid),
+      request: () => generate_element_content(channel, instruction, preview_text, document_markdown),
+      // A failed request takes its placeholder away again: its marks are no text of the writer's.
+      cleanup: (outcome) => (outcome === "failed" ? removeNode(editor, uuid) : clearLoading(editor, uuid)),
+    };
+  });
 }

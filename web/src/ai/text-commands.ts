@@ -87,18 +87,42 @@ export function releaseChannel(channel: string): void {
   running.delete(channel);
 }
 
+/** The stream of an AI command: the handler of its records, its request, and its cleanup. */
+export interface StreamParts {
+  handler: EventBatchHandler;
+  request: () => Promise<RequestOutcome>;
+  /** Runs when the request has failed, or answered and no "end" followed. */
+  cleanup: (outcome: RequestOutcome) => void;
+}
+
+/**
+ * How every AI command starts: claims the channel (see claimChannel; null
+ * when it is taken), prepares the command (`prepare` reads the document and
+ * may change it, and returns the stream's parts), then starts the stream.
+ * When preparing or starting throws, the channel is given back and the
+ * failure goes on to the caller.
+ */
+export function startStreamCommand(
+  channel: string,
+  writesInto: string | null,
+  prepare: () => StreamParts,
+): Subscription | null {
+  if (!claimChannel(channel, writesInto)) return null;
+  try {
+    return startStream(channel, prepare());
+  } catch (failure) {
+    releaseChannel(channel);
+    throw failure;
+  }
+}
+
 /**
  * Subscribes the handler to the channel, starts the request, and cleans up
  * when it has failed, or answered and no "end" followed: the subscription
  * ends, `cleanup` runs, and the loading panel no longer waits for an end
  * that will not come.
  */
-export function startStream(
-  channel: string,
-  handler: EventBatchHandler,
-  request: () => Promise<RequestOutcome>,
-  cleanup: (outcome: RequestOutcome) => void,
-): Subscription {
+function startStream(channel: string, { handler, request, cleanup }: StreamParts): Subscription {
   const subscription = subscribeEventBatches(createEventObservable(channel), handler);
   subscription.add(() => running.delete(channel));
   let cleaned = false;
@@ -152,26 +176,21 @@ function startInsertion(editor: DocumentEditor, kind: InsertionKind): void {
   const channel = kind.channel(editor.id);
   void logDebug(`${kind.tag} editor children: ${JSON.stringify(editor.children)}`);
   void logDebug(`${kind.tag} prompt_node: ${JSON.stringify(promptNode)}`);
-  if (!claimChannel(channel, editor.id)) return;
-  try {
+  startStreamCommand(channel, editor.id, () => {
     const container = newContainer();
     const uuid = container.uuid!;
     if (kind.logPrompt) console.debug("container_node_uuid", uuid);
     Transforms.insertNodes(editor, container, { at: promptPath, select: false });
     const prompt = Node.string(promptNode);
     if (kind.logPrompt) void logDebug(`${kind.tag} prompt: ${prompt}`);
-    startStream(
-      channel,
-      kind.handler(editor, uuid),
-      () => kind.request(channel, uuid, prompt),
+    return {
+      handler: kind.handler(editor, uuid),
+      request: () => kind.request(channel, uuid, prompt),
       // The text that came before a failure stays, but no empty block is left
       // where the answer was to go: with nothing written, the container goes.
-      () => finishContainer(editor, uuid),
-    );
-  } catch (failure) {
-    running.delete(channel);
-    throw failure;
-  }
+      cleanup: () => finishContainer(editor, uuid),
+    };
+  });
 }
 
 export function insertContentCommand(editor: DocumentEditor): void {
@@ -205,18 +224,18 @@ export function replaceContentCommand(editor: DocumentEditor, instruction: strin
   const content = serializeToMarkdown(editor.children as DocumentNode[]);
   const channel = getTreeReplacementListeningEventName(editor.id);
   console.debug("[replaceContentCommand] listening_event_name", channel);
-  if (!claimChannel(channel, editor.id)) return;
-  const state: TreeReplacementState = { snapshot: null };
-  startStream(
-    channel,
-    replaceTreeEvenctsHandler(editor, state),
-    () => requestReplaceContent(channel, content, instruction),
-    () => {
-      // The stream failed after it had emptied the document: put it back.
-      if (state.snapshot) restoreDocument(editor, state.snapshot);
-      state.snapshot = null;
-    },
-  );
+  startStreamCommand(channel, editor.id, () => {
+    const state: TreeReplacementState = { snapshot: null };
+    return {
+      handler: replaceTreeEvenctsHandler(editor, state),
+      request: () => requestReplaceContent(channel, content, instruction),
+      cleanup: () => {
+        // The stream failed after it had emptied the document: put it back.
+        if (state.snapshot) restoreDocument(editor, state.snapshot);
+        state.snapshot = null;
+      },
+    };
+  });
 }
 
 /** The top-level blocks around the selection's anchor: `before` blocks before it, `after` after. */
@@ -253,32 +272,25 @@ export function replaceSelectedContentCommand(
   instruction: string,
 ): void {
   const channel = getSelectionReplacementListeningEventName(editor.id);
-  if (!claimChannel(channel, editor.id)) return;
-  let selected_text: string;
-  let context: string;
-  try {
+  startStreamCommand(channel, editor.id, () => {
     const range = { anchor, focus };
-    selected_text = getFragmentText(editor, range);
-    context = maskedContext(editor, range);
+    const selected_text = getFragmentText(editor, range);
+    const context = maskedContext(editor, range);
     // Through the editor's own selection change, so the stored selection
     // covers the selected text again.
     Transforms.select(editor, range);
     editor.setSelection(range);
-  } catch (failure) {
-    running.delete(channel);
-    throw failure;
-  }
-  console.debug("entire_content", context);
-  const state: SelectionReplacementState = {};
-  startStream(
-    channel,
-    replaceSelectionEventsHandler(editor, state),
-    () => requestReplaceSelectedContent(channel, context, selected_text, instruction),
-    // A failed stream gives the selected text back in place of its part answer.
-    (outcome) => {
-      if (outcome === "failed") state.rollback?.();
-    },
-  );
+    console.debug("entire_content", context);
+    const state: SelectionReplacementState = {};
+    return {
+      handler: replaceSelectionEventsHandler(editor, state),
+      request: () => requestReplaceSelectedContent(channel, context, selected_text, instruction),
+      // A failed stream gives the selected text back in place of its part answer.
+      cleanup: (outcome) => {
+        if (outcome === "failed") state.rollback?.();
+      },
+    };
+  });
 }
 
 export async function copyAsMarkdown(editor: DocumentEditor): Promise<void> {
