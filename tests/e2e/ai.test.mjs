@@ -3,7 +3,7 @@
 // stream's records in order before the answer.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startApp, startServer } from "./harness.mjs";
+import { startApp, startServer, sleep } from "./harness.mjs";
 import { control as controlStandin } from "./ui-helpers.mjs";
 
 const TOKEN = "e2e-access-token-5b1c9a";
@@ -192,7 +192,7 @@ for (const command of COMMANDS) {
 
 test("no access token reaches the log or standard output", async () => {
   // Let the log file catch up with the runs above.
-  await new Promise((r) => setTimeout(r, 300));
+  await sleep(300);
   assert.ok(app.output().includes("Starting content suggestion stream..."), "the runs were logged");
   assert.equal(app.output().includes(TOKEN), false);
   assert.equal(app.log().includes(TOKEN), false);

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { ARTIFACTS, startServer } from "./harness.mjs";
+import { ARTIFACTS, startServer, sleep } from "./harness.mjs";
 
 // The test build's interface talks to the hosted back end on 127.0.0.1:8788
 // and to the product API on 127.0.0.1:8787 (cmake/settings.cmake); the auth
@@ -37,7 +37,7 @@ export async function startServices({ manifest = { status: 204 }, suggestions: w
       break;
     } catch (e) {
       if (!/EADDRINUSE/.test(String(e.message)) || attempt >= 120) throw e;
-      await new Promise((r) => setTimeout(r, 1000));
+      await sleep(1000);
     }
   }
   const services = {
@@ -177,7 +177,7 @@ export async function waitForCounters(services, check, timeoutMs = 10000) {
     last = await services.counters();
     if (check(last)) return last;
     if (Date.now() > until) throw new Error(`counters never matched: ${JSON.stringify(last)}`);
-    await new Promise((r) => setTimeout(r, 100));
+    await sleep(100);
   }
 }
 
@@ -187,7 +187,7 @@ export async function waitForCounters(services, check, timeoutMs = 10000) {
  * same name, which cannot be captured.
  */
 export async function shot(app, name) {
-  await new Promise((r) => setTimeout(r, 300));
+  await sleep(300);
   mkdirSync(ARTIFACTS, { recursive: true });
   const file = join(ARTIFACTS, `${name}.png`);
   const ids = execFileSync("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(app.pid()), "--name", "^zorvi$"], {

@@ -5,7 +5,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { writeFileSync, mkdirSync } from "node:fs";
 import { join } from "node:path";
-import { startApp, makeHome } from "./harness.mjs";
+import { startApp, makeHome, sleep } from "./harness.mjs";
 import { startServices, assertLogHoldsNoSecrets, waitForElement, textOf, pathname, shot, navigateTo } from "./frame-helpers.mjs";
 
 let services;
@@ -69,7 +69,7 @@ test("first start: loading tips, one anonymous sign-up, then the home page", asy
   await waitForElement(again, ".onboarding-container");
   for (let i = 0; i < 100; i++) {
     if (((await services.counters()).validate ?? 0) >= 1) break;
-    await new Promise((r) => setTimeout(r, 50));
+    await sleep(50);
   }
   const after = await services.counters();
   assert.equal(after.signup_anonymous, 1);

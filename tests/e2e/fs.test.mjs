@@ -17,7 +17,7 @@ import {
 } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, dirname } from "node:path";
-import { startApp, makeHome } from "./harness.mjs";
+import { startApp, makeHome, sleep } from "./harness.mjs";
 
 const outside = mkdtempSync(join(tmpdir(), "zorvi-e2e-outside-"));
 const chooserAnswer = join(outside, "chooser-answer");
@@ -143,7 +143,7 @@ test("shell open refuses files and other schemes, and hands web addresses to the
   const ok = await platform(app, `p.shell.openUrl(args[0])`, "https://example.com/guides?x=1");
   assert.ok(ok.ok, ok.value);
   const until = Date.now() + 10000;
-  while (!existsSync(opened) && Date.now() < until) await new Promise((r) => setTimeout(r, 50));
+  while (!existsSync(opened) && Date.now() < until) await sleep(50);
   assert.equal(readFileSync(opened, "utf8"), "https://example.com/guides?x=1");
 });
 
@@ -184,7 +184,7 @@ test("restart starts the program again with its arguments and ends this one", as
   while (Date.now() < until) {
     others = programsOf(app.bin, home).filter((pid) => pid !== oldPid);
     if (others.length && !existsSync(`/proc/${oldPid}`)) break;
-    await new Promise((r) => setTimeout(r, 100));
+    await sleep(100);
   }
   try {
     assert.equal(existsSync(`/proc/${oldPid}`) && !readFileSync(`/proc/${oldPid}/stat`, "utf8").includes(") Z"), false,

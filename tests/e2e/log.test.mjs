@@ -2,7 +2,7 @@
 // and the log file, with the calling function's location in their target.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { freePort, startApp } from "./harness.mjs";
+import { freePort, startApp, sleep } from "./harness.mjs";
 import { MANIFEST_PATH, navigateTo, startServices, waitForElement, waitForToast } from "./frame-helpers.mjs";
 
 let app;
@@ -25,7 +25,7 @@ async function waitForLine(read, message) {
   for (let i = 0; i < 100; i++) {
     const lines = linesWith(read(), message);
     if (lines.length) return lines;
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    await sleep(50);
   }
   return [];
 }
@@ -118,7 +118,7 @@ test("a failed update download is logged with the address cut before its query a
         let failed = [];
         for (let i = 0; i < 100 && failed.length === 0; i++) {
           failed = page.log().split("\n").filter((line) => line.includes("Update installation failed: "));
-          if (failed.length === 0) await new Promise((resolve) => setTimeout(resolve, 50));
+          if (failed.length === 0) await sleep(50);
         }
         assert.equal(failed.length, 1, `${c.name}: ${page.log()}`);
         assert.ok(

@@ -4,7 +4,7 @@
 // Screenshots of every page in both languages go to test-artifacts/.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startApp } from "./harness.mjs";
+import { startApp, sleep } from "./harness.mjs";
 import {
   startServices,
   assertLogHoldsNoSecrets,
@@ -59,7 +59,7 @@ async function pageShots(app, lang) {
   for (const [name, path, css] of pages) {
     await navigateTo(app, path);
     await waitForElement(app, css);
-    await new Promise((r) => setTimeout(r, 700));
+    await sleep(700);
     await shot(app, `page-${name}-${lang}`);
   }
 }
@@ -130,7 +130,7 @@ test("the loading screen in Korean", async () => {
   const first = await launch();
   await first.execute(`localStorage.setItem("i18nextLng", "ko");`);
   // The web view writes local storage to disk a moment later.
-  await new Promise((r) => setTimeout(r, 1500));
+  await sleep(1500);
   await first.close();
   await services.control("/__control/behaviour", { validate: { delayMs: 6000 } });
   const app = await startApp({ home: { home: first.home, env: first.env } });
@@ -139,7 +139,7 @@ test("the loading screen in Korean", async () => {
     `const sr = document.querySelector("main h2 > span > span:first-child"); return sr && /[\\uac00-\\ud7a3]/.test(sr.textContent);`,
     10000,
   );
-  await new Promise((r) => setTimeout(r, 3000));
+  await sleep(3000);
   await shot(app, "frame-loading-ko");
   await services.control("/__control/behaviour", {});
   await waitForElement(app, ".onboarding-container", 20000);

@@ -3,7 +3,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { startApp } from "./harness.mjs";
+import { startApp, sleep } from "./harness.mjs";
 
 let app;
 before(async () => {
@@ -109,7 +109,7 @@ test("a frame is never loaded, so no script of it calls the bridge", async () =>
       c.refusedBy === "shell" ? refusals() : await app.execute("return window.__violations.length;");
     let now = await count();
     for (let i = 0; i < 200 && now === before[c.refusedBy]; i++) {
-      await new Promise((r) => setTimeout(r, 25));
+      await sleep(25);
       now = await count();
     }
     assert.equal(now, before[c.refusedBy] + 1, `${c.name}: the frame was not refused by the ${c.refusedBy}`);
