@@ -6,11 +6,12 @@
 // the resident memory that the open adds to the program and its WebKit
 // processes. Each side runs in a fresh program. Prints figures; asserts nothing.
 // Run through bench/run-document-open.sh (needs the test build and a display).
-import { mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { loadavg } from "node:os";
 import { join } from "node:path";
-import { startApp } from "../tests/e2e/harness.mjs";
+import { sleep, startApp } from "../tests/e2e/harness.mjs";
+import { processTree } from "./process-tree.mjs";
 
 const LIMIT_S = Number(process.env.BENCH_OPEN_LIMIT_S || 120);
 const ONLY = process.env.BENCH_OPEN_CASES
@@ -62,35 +63,10 @@ function markdownCase() {
   };
 }
 
-// The program and every process below it (the WebKit network and web processes).
-function processTree(pid) {
-  const out = [];
-  const walk = (p) => {
-    out.push(p);
-    let tasks = [];
-    try {
-      tasks = readdirSync(`/proc/${p}/task`);
-    } catch {
-      return;
-    }
-    for (const t of tasks) {
-      let children = "";
-      try {
-        children = readFileSync(`/proc/${p}/task/${t}/children`, "utf8").trim();
-      } catch {
-        continue;
-      }
-      for (const c of children.split(/\s+/).filter(Boolean)) walk(Number(c));
-    }
-  };
-  walk(pid);
-  return out;
-}
-
 /** Resident kB of the program and its WebKit processes. */
 function residentKb(app) {
   let kb = 0;
-  for (const pid of processTree(app.pid())) {
+  for (const { pid } of processTree(app.pid())) {
     try {
       const m = /^VmRSS:\s+(\d+) kB/m.exec(
         readFileSync(`/proc/${pid}/status`, "utf8"),
@@ -157,13 +133,13 @@ async function waitPainted(app) {
         gap: state.gap,
         first: state.first ?? state.painted,
       };
-    await new Promise((r) => setTimeout(r, 200));
+    await sleep(200);
   }
   return null;
 }
 
 async function settle() {
-  await new Promise((r) => setTimeout(r, 1500));
+  await sleep(1500);
 }
 
 async function measurePlain(c) {

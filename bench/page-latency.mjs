@@ -18,7 +18,7 @@
 // SETTLE_MS, the wait after the page loads (default 3000).
 // Run through bench/run-page-latency.sh (needs the test build and a display).
 import { execFileSync } from 'node:child_process';
-import { startApp, startServer, BIN } from '../tests/e2e/harness.mjs';
+import { startApp, startServer, BIN, sleep } from '../tests/e2e/harness.mjs';
 
 const RATE_INTERVAL_MS = 5; // 200 records/s per stream
 const ROUNDS = Number(process.env.ROUNDS || 3);
@@ -66,7 +66,7 @@ async function runScenarios(bin) {
     // The empty page has the bridge only: its listeners are the bridge's own.
     const empty = bin === process.env.ZORVI_EMPTY_PAGE_BIN;
     if (!empty) await app.hook('bridge');
-    await new Promise((r) => setTimeout(r, SETTLE_MS));
+    await sleep(SETTLE_MS);
     for (const s of scenarios) {
       await control('/__control/scripts', { default: timedScript(s.records) });
       const result = await app.executeAsync(

@@ -7,7 +7,7 @@
 import { mkdirSync, writeFileSync } from "node:fs";
 import { loadavg } from "node:os";
 import { join } from "node:path";
-import { startApp, listening } from "../tests/e2e/harness.mjs";
+import { startApp, listening, sleep } from "../tests/e2e/harness.mjs";
 import { startServices, BACKEND_PORT } from "../tests/e2e/frame-helpers.mjs";
 
 const SIZES = (process.env.BENCH_SIZES || "1,100,600,2000")
@@ -71,7 +71,6 @@ async function measure(app, start, done) {
   return r.ms;
 }
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 const settle = (app) =>
   app.executeAsync(
     `const done = arguments[0]; requestAnimationFrame(() => setTimeout(done, 50));`,
@@ -190,7 +189,7 @@ try {
         made,
       );
       if (gone !== true) throw new Error(gone);
-      await pause(100);
+      await sleep(100);
     }
     rows.push(row);
   }

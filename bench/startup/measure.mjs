@@ -5,13 +5,14 @@
 //
 //   node bench/startup/measure.mjs --app BIN --bare BIN --dist DIR [--runs 10] [--warmup 1] [--verbose]
 import { spawn } from "node:child_process";
-import { readFileSync, readdirSync, rmSync, existsSync } from "node:fs";
+import { readFileSync, rmSync, existsSync } from "node:fs";
 import { loadavg } from "node:os";
-import { basename, join, dirname, resolve } from "node:path";
+import { join, dirname, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { parseArgs } from "node:util";
 
 import { alive, endDriver, freePort, makeHome, request, sleep, startDriver } from "../../tests/e2e/harness.mjs";
+import { processTree } from "../process-tree.mjs";
 
 const HERE = dirname(fileURLToPath(import.meta.url));
 const STAMP_EXEC = join(HERE, "stamp-exec.sh");
@@ -52,37 +53,6 @@ const PROGRAMS = {
   app: { label: "zorvi", args: [resolve(opts.app), "--automation"] },
   bare: { label: "bare", args: [resolve(opts.bare), "--automation", resolve(opts.dist)] },
 };
-
-// The process and every process below it (the WebKit network and web processes).
-function processTree(pid) {
-  const out = [];
-  const walk = (p) => {
-    let name;
-    try {
-      name = basename(readFileSync(`/proc/${p}/cmdline`, "utf8").split("\0")[0]);
-    } catch {
-      return; // ended
-    }
-    out.push({ pid: p, name });
-    let tasks = [];
-    try {
-      tasks = readdirSync(`/proc/${p}/task`);
-    } catch {
-      return;
-    }
-    for (const t of tasks) {
-      let children = "";
-      try {
-        children = readFileSync(`/proc/${p}/task/${t}/children`, "utf8").trim();
-      } catch {
-        continue;
-      }
-      for (const c of children.split(/\s+/).filter(Boolean)) walk(Number(c));
-    }
-  };
-  walk(pid);
-  return out;
-}
 
 // CPU time (user + system, clock ticks) used so far by the processes of a tree.
 function cpuTicks(tree) {
