@@ -19,7 +19,16 @@ import type { DocumentNode } from "@/documents/types";
 import { discardEditors, rekeyEditors } from "@/editor/registry";
 import { i18n } from "@/i18n";
 import { open } from "@/lib/platform/dialog";
-import { exists, mkdir, readDir, readDirEntries, readTextFile, remove, rename, writeTextFile } from "@/lib/platform/fs";
+import {
+  exists,
+  lstatComponents,
+  mkdir,
+  readDirEntries,
+  readTextFile,
+  remove,
+  rename,
+  writeTextFile,
+} from "@/lib/platform/fs";
 import { join } from "@/lib/platform/path";
 import { parseMarkdown } from "@/markdown/parse";
 import { InvalidWorkspaceError, NameTakenError, OutsideWorkspaceError } from "./errors";
@@ -75,9 +84,17 @@ export async function pickWorkspace(): Promise<string> {
   return folder;
 }
 
+// The join is lexical, so the workspace folder's joined form is kept for as
+// long as the workspace stays the same folder.
+let joinedRoot: { workspace: string; joined: string } | null = null;
+
 /** The workspace folder in joined form, the form every path below it has. */
 async function workspaceRoot(): Promise<string> {
-  return join(getWorkspacePath());
+  const workspace = getWorkspacePath();
+  if (joinedRoot?.workspace === workspace) return joinedRoot.joined;
+  const joined = await join(workspace);
+  joinedRoot = { workspace, joined };
+  return joined;
 }
 
 /**
@@ -93,12 +110,16 @@ async function holdInside(path: string, options: { allowRoot: boolean; followLas
   const below = componentsBelow(path, root);
   if (below === null || (below.length === 0 && !options.allowRoot)) throw new OutsideWorkspaceError(path);
   const checked = options.followLast ? below.length : below.length - 1;
-  let folder = root;
+  if (checked <= 0) return;
+  // One call answers for every entry on the way, as each folder's listing would.
+  const found: unknown = await lstatComponents(root, below.slice(0, checked));
+  if (!Array.isArray(found) || found.length > checked) throw new OutsideWorkspaceError(path);
   for (let i = 0; i < checked; i++) {
-    const entry = (await readDir(folder)).find((e) => e.name === below[i]);
-    if (!entry) return; // nothing exists from here down
-    if (entry.isSymlink) throw new OutsideWorkspaceError(path);
-    folder = await join(folder, below[i]);
+    const entry: unknown = found[i];
+    if (entry === undefined) return; // nothing exists from here down
+    if (typeof entry !== "object" || entry === null) throw new OutsideWorkspaceError(path);
+    const { name, isSymlink } = entry as { name?: unknown; isSymlink?: unknown };
+    if (name !== below[i] || isSymlink !== false) throw new OutsideWorkspaceError(path);
   }
 }
 
