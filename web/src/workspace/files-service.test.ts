@@ -541,6 +541,20 @@ describe("rename and move", () => {
     expect(read("d/b.json")).toBe("A");
   });
 
+  it.each([
+    ["a link that leads nowhere", (name: string) => fs.symlinkSync(at("gone.json"), at(name))],
+    ["a link out of the workspace", (name: string) => fs.symlinkSync(nodePath.join(outside, "a.json"), at(name))],
+    ["a folder", (name: string) => fs.mkdirSync(at(name))],
+    ["a file", (name: string) => fs.writeFileSync(at(name), "kept")],
+  ])("a new document skips a name taken by %s", async (_name, take) => {
+    take("untitled.json");
+    take("untitled_1.json");
+    const before = disk.scan(ws);
+    expect(await createUntitledDocument()).toBe(at("untitled_2.json"));
+    expect(disk.scan(ws)).toEqual([...before, "untitled_2.json"].sort());
+    expect(fs.readFileSync(nodePath.join(outside, "a.json"), "utf8")).toBe("secret");
+  });
+
   it("the check asks once for a path, never for a listing", async () => {
     put("d/e/a.json", "A");
     disk.calls.length = 0;
@@ -549,6 +563,15 @@ describe("rename and move", () => {
     expect(asked).toEqual([
       { cmd: "plugin:fs|lstat_components", args: { path: ws, names: ["d", "e"] } },
       { cmd: "plugin:fs|lstat_components", args: { path: ws, names: ["d", "e"] } },
+    ]);
+    put("d/untitled.json");
+    disk.calls.length = 0;
+    await createDocument("d", "untitled");
+    expect(disk.calls.filter((c) => c.cmd.startsWith("plugin:fs|")).map((c) => [c.cmd, c.args.names])).toEqual([
+      ["plugin:fs|lstat_components", ["d"]],
+      ["plugin:fs|lstat_components", ["d", "untitled.json"]],
+      ["plugin:fs|lstat_components", ["d", "untitled_1.json"]],
+      ["plugin:fs|write_text_file", undefined],
     ]);
   });
 

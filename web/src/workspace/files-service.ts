@@ -103,24 +103,31 @@ async function workspaceRoot(): Promise<string> {
  * the workspace folder is a real folder rather than a symbolic link, which
  * could lead anywhere. With `followLast` the entry itself may not be a link
  * either (reads and writes follow it; rename and remove act on the link).
+ * With `askLast` the entry itself is looked at too, in the same call, and the
+ * answer says whether anything (a link included) is there.
  */
-async function holdInside(path: string, options: { allowRoot: boolean; followLast: boolean }): Promise<void> {
+async function holdInside(
+  path: string,
+  options: { allowRoot: boolean; followLast: boolean; askLast?: boolean },
+): Promise<boolean> {
   if (path.includes("\0")) throw new OutsideWorkspaceError(path);
   const root = await workspaceRoot();
   const below = componentsBelow(path, root);
   if (below === null || (below.length === 0 && !options.allowRoot)) throw new OutsideWorkspaceError(path);
   const checked = options.followLast ? below.length : below.length - 1;
-  if (checked <= 0) return;
+  const asked = options.followLast || options.askLast ? below.length : checked;
+  if (asked <= 0) return below.length === 0;
   // One call answers for every entry on the way, as each folder's listing would.
-  const found: unknown = await lstatComponents(root, below.slice(0, checked));
-  if (!Array.isArray(found) || found.length > checked) throw new OutsideWorkspaceError(path);
-  for (let i = 0; i < checked; i++) {
+  const found: unknown = await lstatComponents(root, below.slice(0, asked));
+  if (!Array.isArray(found) || found.length > asked) throw new OutsideWorkspaceError(path);
+  for (let i = 0; i < found.length; i++) {
     const entry: unknown = found[i];
-    if (entry === undefined) return; // nothing exists from here down
     if (typeof entry !== "object" || entry === null) throw new OutsideWorkspaceError(path);
     const { name, isSymlink } = entry as { name?: unknown; isSymlink?: unknown };
-    if (name !== below[i] || isSymlink !== false) throw new OutsideWorkspaceError(path);
+    if (name !== below[i] || typeof isSymlink !== "boolean") throw new OutsideWorkspaceError(path);
+    if (i < checked && isSymlink) throw new OutsideWorkspaceError(path);
   }
+  return found.length === below.length; // fewer: nothing exists from there down
 }
 
 /** The join of the workspace folder and relative parts, held to the workspace folder. */
@@ -186,12 +193,15 @@ async function createNewDocument(
   nodes: readonly DocumentNode[],
 ): Promise<string> {
   const folder = await join(getWorkspacePath(), relative_folder);
-  await holdInside(folder, { allowRoot: true, followLast: true });
-  if (isSubfolderPath(relative_folder) && !(await exists(folder))) await mkdir(folder, { recursive: true });
+  const there = await holdInside(folder, { allowRoot: true, followLast: true });
+  if (isSubfolderPath(relative_folder) && !there) await mkdir(folder, { recursive: true });
   const text = serializeJsonDocument(nodes);
-  for (;;) {
-    const path = await getUniqueFilePath(relative_folder, stem);
-    await holdInside(path, { allowRoot: false, followLast: true });
+  // The first of "<stem>.json", "<stem>_1.json", … at which nothing exists:
+  // one look at each name checks its way for links and tells whether it is taken.
+  for (let n = 0; ; n++) {
+    const name = n === 0 ? `${stem}.${DOCUMENT_EXTENSION}` : `${stem}_${n}.${DOCUMENT_EXTENSION}`;
+    const path = await join(getWorkspacePath(), relative_folder, name);
+    if (await holdInside(path, { allowRoot: false, followLast: false, askLast: true })) continue;
     if (await placeNewFile(path, text)) return path;
   }
 }
