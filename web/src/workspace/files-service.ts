@@ -192,7 +192,8 @@ async function createNewDocument(
   stem: string,
   nodes: readonly DocumentNode[],
 ): Promise<string> {
-  const folder = await join(getWorkspacePath(), relative_folder);
+  // An empty part adds nothing to a join: the workspace folder itself is its kept joined form.
+  const folder = relative_folder === "" ? await workspaceRoot() : await join(getWorkspacePath(), relative_folder);
   const there = await holdInside(folder, { allowRoot: true, followLast: true });
   if (isSubfolderPath(relative_folder) && !there) await mkdir(folder, { recursive: true });
   const text = serializeJsonDocument(nodes);
@@ -263,10 +264,13 @@ function deletedAt(gone: string): PathMapping {
 }
 
 async function moveEntry(oldPath: string, newPath: string): Promise<void> {
-  const from = await join(oldPath);
-  const to = await join(newPath);
-  await holdInside(from, { allowRoot: false, followLast: false });
-  await holdInside(to, { allowRoot: false, followLast: false });
+  // Both joins, then both checks, at once; a refusal of the old path comes first.
+  const [from, to] = await Promise.all([join(oldPath), join(newPath)]);
+  const held = await Promise.allSettled([
+    holdInside(from, { allowRoot: false, followLast: false }),
+    holdInside(to, { allowRoot: false, followLast: false }),
+  ]);
+  for (const check of held) if (check.status === "rejected") throw check.reason;
   await changePaths(async () => {
     try {
       await rename(from, to);
