@@ -18,6 +18,7 @@ import {
   serializeJsonDocument,
   writeFile,
 } from "./files";
+import type { DocumentNode } from "./types";
 
 beforeEach(resetFileMocks);
 
@@ -86,7 +87,7 @@ describe("loading JSON document files", () => {
   });
 
   it("keeps every member a file holds (url, expires_in, is_loading) and adds no uuid", () => {
-    const doc = [
+    const doc: DocumentNode[] = [
       { type: "p", expires_in: 1700000000000, children: [{ text: "x", url: "https://a.example/", is_loading: false }] },
     ];
     expect(parseJsonDocument(serializeJsonDocument(doc))).toEqual(doc);

@@ -296,7 +296,7 @@ describe("merging", () => {
   });
 
   it("merges a table, a separator and a table into one table with every row", () => {
-    const row = (t: string) => ({ type: "tr", children: [{ type: "td", children: [{ text: t }] }] });
+    const row = (t: string): DocumentElement => ({ type: "tr", children: [{ type: "td", children: [{ text: t }] }] });
     const editor = makeEditor([p("before"), { type: "table", uuid: "t1", children: [row("h")] }]);
     Transforms.insertNodes(
       editor,

@@ -206,10 +206,11 @@ describe("A read document in pieces", () => {
     ["Korean", Array.from({ length: 200 }, (_, i) => paragraph(`${i}. 다람쥐 헌 쳇바퀴에 타고파 😀`))],
     [
       "nested nodes with marks and quotes",
+      // A type the model does not know travels like any other.
       Array.from({ length: 60 }, (_, i) => ({
         type: "blockquote",
         children: [{ type: "p", children: [{ text: `"${i}"\\`, bold: true as const }, { text: "]}," }] }],
-      })),
+      })) as unknown as DocumentNode[],
     ],
   ];
 

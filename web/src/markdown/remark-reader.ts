@@ -5,7 +5,13 @@ import type { Nodes, Parent, PhrasingContent, Root, RootContent } from "mdast";
 import remarkGfm from "remark-gfm";
 import remarkParse from "remark-parse";
 import { unified } from "unified";
-import type { DocumentElement, DocumentNode, TextLeaf } from "@/documents/types";
+import {
+  HEADING_TYPES,
+  type DocumentElement,
+  type DocumentNode,
+  type ElementType,
+  type TextLeaf,
+} from "@/documents/types";
 import { createTableSeparator, isTableRow, isTableSeparator, tableRowToTable } from "./table-rows";
 
 interface Marks {
@@ -26,7 +32,7 @@ function isLeaf(node: DocumentNode): node is TextLeaf {
   return !("children" in node);
 }
 
-function withChildren(type: string, children: DocumentNode[]): DocumentElement {
+function withChildren(type: ElementType, children: DocumentNode[]): DocumentElement {
   return { type, children: children.length > 0 ? children : [{ text: "" }] };
 }
 
@@ -136,7 +142,7 @@ class Compiler {
         // The model has five heading levels; a sixth-level heading is kept as
         // the lowest one rather than losing its line.
         const level = Math.min(node.depth, 5);
-        return [withChildren(`h${level}`, inline(node.children, {}))];
+        return [withChildren(HEADING_TYPES[level - 1], inline(node.children, {}))];
       }
       case "list":
         return [

@@ -1,14 +1,21 @@
 // The Markdown writers. `serializeToMarkdown` writes text unchanged (prompts,
 // clipboard, placeholders); `serializeToMarkdownFile` escapes what Markdown
 // would read as syntax, so that saving a file and loading it keeps the text.
-import type { DocumentElement, DocumentNode, TextLeaf } from "@/documents/types";
+import {
+  otherElement,
+  type DocumentElement,
+  type DocumentNode,
+  type ElementType,
+  type HeadingType,
+  type TextLeaf,
+} from "@/documents/types";
 import { parseMarkdown } from "./parse";
 
 function isLeaf(node: DocumentNode): node is TextLeaf {
   return !("children" in node);
 }
 
-const HEADING_PREFIX: Record<string, string> = {
+const HEADING_PREFIX: Record<HeadingType, string> = {
   h1: "# ",
   h2: "## ",
   h3: "### ",
@@ -30,7 +37,7 @@ function delimiterRow(table: DocumentElement): string {
   return "|" + " --- |".repeat(count) + "\n";
 }
 
-function nodeMarkdown(node: DocumentNode, parentType: string | undefined): string {
+function nodeMarkdown(node: DocumentNode, parentType: ElementType | undefined): string {
   if (isLeaf(node)) return leafMarkdown(node);
   const inner = () => node.children.map((child) => nodeMarkdown(child, node.type)).join("");
   switch (node.type) {
@@ -58,7 +65,11 @@ function nodeMarkdown(node: DocumentNode, parentType: string | undefined): strin
       return " " + inner() + " |";
     case "table-separator":
       return "";
+    case "container":
+      return inner();
     default:
+      // An element of a type the model does not know: its content.
+      otherElement(node);
       return inner();
   }
 }
@@ -514,7 +525,7 @@ const NUMBERS = ["1. ", "1) "];
 
 function blocksFile(nodes: readonly DocumentNode[]): string {
   let out = "";
-  let previous: { type: string; marker: number } | null = null;
+  let previous: { type: ElementType; marker: number } | null = null;
   for (const node of nodes) {
     if (!isLeaf(node) && (node.type === "ul" || node.type === "ol")) {
       const marker: number = previous && previous.type === node.type ? 1 - previous.marker : 0;
@@ -542,7 +553,7 @@ function itemFile(node: DocumentNode, marker: string): string {
   return marker + indentContinuation(content, " ".repeat(marker.length)) + "\n";
 }
 
-function blockFile(node: DocumentNode, parentType: string | undefined): string {
+function blockFile(node: DocumentNode, parentType: ElementType | undefined): string {
   if (isLeaf(node)) return node.text === "" ? "" : inlineFile([node], PARAGRAPH) + "\n\n";
   switch (node.type) {
     case "h1":
@@ -550,10 +561,7 @@ function blockFile(node: DocumentNode, parentType: string | undefined): string {
     case "h3":
     case "h4":
     case "h5":
-    case "h6": {
-      const prefix = "#".repeat(Number(node.type.slice(1))) + " ";
-      return prefix + inlineFile(leavesOf(node), SINGLE_LINE) + "\n\n";
-    }
+      return HEADING_PREFIX[node.type] + inlineFile(leavesOf(node), SINGLE_LINE) + "\n\n";
     case "ul":
     case "ol":
       return listFile(node, 0);
@@ -577,15 +585,25 @@ function blockFile(node: DocumentNode, parentType: string | undefined): string {
     }
     case "table-separator":
       return "";
+    case "p":
+    case "tr":
+    case "td":
+    case "container":
+      return textBlockFile(node);
     default:
-      // Paragraphs, and blocks of any other type that hold text, are written
-      // as paragraphs so that their line is kept.
-      if (holdsLeaves(node)) {
-        const text = inlineFile(leavesOf(node), PARAGRAPH);
-        return text === "" ? "\n\n" : text + "\n\n";
-      }
-      return blocksFile(node.children);
+      // A block of a type the model does not know is written as these are,
+      // so that its line is kept.
+      return textBlockFile(otherElement(node));
   }
+}
+
+/** A block that holds text is written as a paragraph; one that holds blocks, as its blocks. */
+function textBlockFile(node: DocumentElement): string {
+  if (holdsLeaves(node)) {
+    const text = inlineFile(leavesOf(node), PARAGRAPH);
+    return text === "" ? "\n\n" : text + "\n\n";
+  }
+  return blocksFile(node.children);
 }
 
 /** The Markdown text of a document file. */
