@@ -3,7 +3,7 @@
 // record that is kept as a revision of this document.
 import { toast } from "sonner";
 import type { DocumentEditor } from "@/documents/types";
-import { useRevisionsStore } from "@/editor-page/revisions";
+import { useRevisionsStore } from "@/ai/revisions";
 import { i18n } from "@/i18n";
 import { logDebug, logError } from "@/lib/log";
 import { getReviseContentListeningEventName, type EventBatchHandler } from "./channels";

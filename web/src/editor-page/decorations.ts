@@ -7,7 +7,7 @@ import { hasUuid } from "@/documents/nodes";
 import type { DocumentEditor, DocumentNode } from "@/documents/types";
 import { useNormalizerStore } from "@/stores/normalizer";
 import { useSelectionStore } from "@/stores/selection";
-import { getRevisionByNodeId, useRevisionList } from "./revisions";
+import { getRevisionByNodeId, useRevisionList } from "@/ai/revisions";
 
 export const THREAD_DIVIDER_INTERVAL = 500;
 

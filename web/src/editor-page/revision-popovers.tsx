@@ -9,7 +9,7 @@ import { executeFunctionCall } from "@/ai/function-calls";
 import { Popover, PopoverContent, PopoverTrigger } from "@/components/ui/popover";
 import { i18n } from "@/i18n";
 import { logError } from "@/lib/log";
-import { useRevisionsStore } from "./revisions";
+import { useRevisionsStore } from "@/ai/revisions";
 
 export const TRIGGER_SPRING = { type: "spring", stiffness: 120, damping: 8, mass: 0.8 } as const;
 

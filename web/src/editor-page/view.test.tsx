@@ -36,7 +36,7 @@ import { ContentBadgeBar, handleBadgeDrop } from "./content-badges";
 import { dropTargetId, EditorElement } from "./editor-element";
 import { EditorPage } from "./editor-page";
 import { SelectionInput } from "./selection-input";
-import { useRevisionsStore } from "./revisions";
+import { useRevisionsStore } from "@/ai/revisions";
 import { TOP_LEVEL_CHUNK_SIZE } from "./editor-view";
 
 const made: DocumentEditor[] = [];
