@@ -28,7 +28,7 @@ import {
   type WorkerLike,
 } from "./off-thread";
 import { serializeToMarkdownFile } from "./serialize";
-import { koreanText, mixedText, plainText } from "./test-texts";
+import { koreanText, mixedText, plainText } from "@/testing/fixtures/markdown-texts";
 
 /**
  * A worker in the page: messages are copied as the browser copies them and

@@ -2,8 +2,8 @@
 // the remark stack gives for the same whole texts.
 import { describe, expect, it } from "vitest";
 import { parseMarkdown } from "./parse";
-import { parseMarkdownRemark } from "./remark-reader";
-import { koreanText, mixedText, plainText, textWithCodeFence } from "./test-texts";
+import { parseMarkdownRemark } from "@/testing/fixtures/remark-reader";
+import { koreanText, mixedText, plainText, textWithCodeFence } from "@/testing/fixtures/markdown-texts";
 
 const SHORT_TEXTS = [
   "| a | b |",
