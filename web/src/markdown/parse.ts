@@ -9,6 +9,7 @@ import type Token from "markdown-it/lib/token.mjs";
 import footnote from "markdown-it-footnote";
 import {
   HEADING_TYPES,
+  isLeaf,
   otherElement,
   type DocumentElement,
   type DocumentNode,
@@ -204,10 +205,6 @@ function linkAddresses(leaves: TextLeaf[], plain: Set<TextLeaf>): TextLeaf[] {
 
 // ---------------------------------------------------------------------------
 // The compile step.
-
-function isLeaf(node: DocumentNode): node is TextLeaf {
-  return !("children" in node);
-}
 
 function withChildren(type: ElementType, children: DocumentNode[]): DocumentElement {
   return { type, children: children.length > 0 ? children : [{ text: "" }] };

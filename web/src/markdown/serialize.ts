@@ -2,6 +2,7 @@
 // clipboard, placeholders); `serializeToMarkdownFile` escapes what Markdown
 // would read as syntax, so that saving a file and loading it keeps the text.
 import {
+  isLeaf,
   otherElement,
   type DocumentElement,
   type DocumentNode,
@@ -10,10 +11,6 @@ import {
   type TextLeaf,
 } from "@/documents/types";
 import { parseMarkdown } from "./parse";
-
-function isLeaf(node: DocumentNode): node is TextLeaf {
-  return !("children" in node);
-}
 
 const HEADING_PREFIX: Record<HeadingType, string> = {
   h1: "# ",
