@@ -9,7 +9,8 @@ import { documentFileText, markdownToDocument, parseJsonDocument, serializeJsonD
 import type { DocumentEditor, DocumentElement } from "@/documents/types";
 import { createEditorForFile } from "@/editor/factory";
 import { parseMarkdown } from "@/markdown/parse";
-import { serializeToMarkdown, serializeToMarkdownFile } from "@/markdown/serialize";
+import { serializeToMarkdown } from "@/markdown/serialize";
+import { serializeToMarkdownFile } from "@/markdown/serialize-file";
 
 // The editors' debug lines would drown the figures.
 console.debug = () => undefined;

@@ -7,7 +7,7 @@ import type { DocumentElement } from "@/documents/types";
 import { documentPieces, markdownToDocument, packPieces, unpackPieces } from "@/markdown/file-conversion";
 import { joinDocumentPieces } from "@/markdown/off-thread";
 import { parseMarkdown } from "@/markdown/parse";
-import { serializeToMarkdownFile } from "@/markdown/serialize";
+import { serializeToMarkdownFile } from "@/markdown/serialize-file";
 import { koreanText, mixedText, plainText, textWithCodeFence } from "@/testing/fixtures/markdown-texts";
 
 const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 5);

@@ -4,7 +4,7 @@
 import { readTextFile, writeTextFile } from "@/lib/platform/fs";
 import { markdownToDocument } from "@/markdown/file-conversion";
 import { readMarkdownFile, writeMarkdownFile } from "@/markdown/off-thread";
-import { serializeToMarkdownFile } from "@/markdown/serialize";
+import { serializeToMarkdownFile } from "@/markdown/serialize-file";
 import { isMarkdownFile } from "@/workspace/paths";
 import { emptyDocument } from "./constants";
 import { normalizeDocumentNodes } from "./nodes";

@@ -3,13 +3,8 @@ import { EMPTY_DOCUMENT } from "@/documents/constants";
 import { markdownToDocument } from "@/documents/files";
 import type { DocumentElement, DocumentNode, ElementType, TextLeaf } from "@/documents/types";
 import { collectNodeTypes, parseMarkdown, parseMarkdownBlock } from "./parse";
-import {
-  serializeMaskedToMarkdown,
-  serializeNodeToMarkdown,
-  serializeToMarkdown,
-  serializeToMarkdownFile,
-  writableRuns,
-} from "./serialize";
+import { serializeMaskedToMarkdown, serializeNodeToMarkdown, serializeToMarkdown } from "./serialize";
+import { serializeToMarkdownFile, writableRuns } from "./serialize-file";
 import { isTableRow, isTableSeparator } from "./table-rows";
 
 const leaf = (text: string, marks: Record<string, unknown> = {}) => ({ text, ...marks });

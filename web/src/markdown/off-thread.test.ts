@@ -27,7 +27,7 @@ import {
   writeMarkdownFile,
   type WorkerLike,
 } from "./off-thread";
-import { serializeToMarkdownFile } from "./serialize";
+import { serializeToMarkdownFile } from "./serialize-file";
 import { koreanText, mixedText, plainText } from "@/testing/fixtures/markdown-texts";
 
 /**

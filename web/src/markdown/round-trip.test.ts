@@ -6,7 +6,7 @@
 import { describe, expect, it } from "vitest";
 import { markdownToDocument } from "@/documents/files";
 import type { DocumentElement, DocumentNode, ElementType, TextLeaf } from "@/documents/types";
-import { serializeToMarkdownFile, writableRuns } from "./serialize";
+import { serializeToMarkdownFile, writableRuns } from "./serialize-file";
 
 type Shape = { type: string; children: Shape[] } | { type: string; runs: string[] } | { leaf: string[] };
 
