@@ -21,10 +21,11 @@ cmake -S . -B build-test-next -G Ninja -DZORVI_BUILD_KIND=test -DZORVI_VERSION=0
 cmake --build build-test-next -j "$jobs" --target zorvi
 
 status=0
-# The checks that read the sources: the native tree's layout (.clang-format),
+# The checks that read the sources: the include fences (scripts/check-includes.sh), the native tree's layout (.clang-format),
 # clang-tidy's bugprone and performance checks (.clang-tidy, over the test
 # build's compile commands) and the front end's lint rules and layout (web/eslint.config.js, web/.prettierrc.json).
 echo "== format, static analysis and lint"
+bash scripts/check-includes.sh || status=1
 git ls-files 'shell/*.cpp' 'shell/*.h' 'src/*.cpp' 'src/*.h' 'tests/native/*.cpp' 'tests/native/*.h' \
   'tests/fuzz/*.cpp' 'bench/*.cpp' | xargs clang-format --dry-run --Werror || status=1
 run-clang-tidy -p build-test -j "$jobs" -quiet $(git ls-files 'shell/*.cpp' 'src/*.cpp') >build-test/clang-tidy.log 2>&1 ||

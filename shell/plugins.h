@@ -23,6 +23,9 @@ std::unique_ptr<Plugin> single_instance(SecondInstanceCallback callback);
 // Gives up the single-instance lock and hand-over socket (before a restart, so
 // that the new process becomes the running instance). Safe to call twice.
 void single_instance_release();
+// Takes lock and socket back after single_instance_release() (a restart that
+// could not start the new process). False when another process took them.
+bool single_instance_reclaim();
 std::unique_ptr<Plugin> process();
 std::unique_ptr<Plugin> deep_link();
 // The file-system plug-in checks every path against `scope` and fills its fixed

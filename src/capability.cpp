@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "src/context.h"
+#include "src/app_context.h"
 
 namespace zorvi {
 
@@ -30,6 +30,7 @@ const Group kAllowed[] = {
       "open",
       "read",
       "read_dir",
+      "read_dir_entries",
       "read_file",
       "read_text_file",
       "read_text_file_lines",

@@ -8,11 +8,10 @@
 #include <optional>
 
 #include "shell/core/builder.h"
-#include "shell/core/error.h"
 #include "shell/fs/scope.h"
 #include "shell/plugins.h"
-#include "src/command_table.h"
-#include "src/context.h"
+#include "src/app_context.h"
+#include "src/commands/commands.h"
 #include "src/second_instance.h"
 
 namespace zorvi {
@@ -39,12 +38,11 @@ void* build_context_thread(void* arg) {
 }  // namespace
 
 int run() {
-  // 1. The application builder with its defaults.
   shell::Builder builder;
   auto scope = std::make_shared<shell::fs::Scope>();
 
-  // 2. The plug-ins, in this order: the single-instance plug-in must come first
-  //    so that a second launch hands over before anything else starts.
+  // A second launch hands over and ends in the single-instance plug-in's
+  // set-up, before anything else has started; the shell sets it up first.
   builder.plugin(shell::plugins::single_instance(&on_second_instance))
       .plugin(shell::plugins::process())
       .plugin(shell::plugins::deep_link())
@@ -55,14 +53,15 @@ int run() {
       .plugin(shell::plugins::updater())
       .plugin(shell::plugins::log(zlog::Level::Debug));
 
-  // 3. The command table.
-  builder.commands(command_table());
+  builder.commands(commands::command_table());
 
   return run_application(std::move(builder), &build_application_context);
 }
 
 int run_application(shell::Builder builder, shell::ApplicationContext (*build_context)()) {
-  // 4. The application context, built on its own thread.
+  // The context is built on a thread of its own with a fixed 8 MiB stack, so
+  // its building does not depend on the stack the process was started with; a
+  // failure there ends the start with code 101 and a line on standard error.
   ContextJob job{build_context, std::nullopt};
   pthread_attr_t attr;
   pthread_attr_init(&attr);
@@ -81,11 +80,8 @@ int run_application(shell::Builder builder, shell::ApplicationContext (*build_co
     return 101;
   }
 
-  // 5. Hand builder and context to the shell and run.
   try {
     return builder.run(std::move(*job.context));
-  } catch (const shell::Error& e) {
-    std::fprintf(stderr, "error while running application: %s\n", e.what());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "error while running application: %s\n", e.what());
   }

@@ -17,16 +17,10 @@ void write_text(Invocation& inv) {
   inv.resolve();
 }
 
-class Clipboard final : public Plugin {
- public:
-  std::string name() const override { return "clipboard-manager"; }
-  std::map<std::string, CommandEntry> commands() override {
-    return {{"write_text", {RunOn::Main, rejecting(&write_text)}}};
-  }
-};
-
 }  // namespace
 
-std::unique_ptr<Plugin> clipboard() { return std::make_unique<Clipboard>(); }
+std::unique_ptr<Plugin> clipboard() {
+  return make_plugin("clipboard-manager", {{"write_text", {RunOn::Main, rejecting(&write_text)}}});
+}
 
 }  // namespace shell::plugins

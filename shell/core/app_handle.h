@@ -43,9 +43,12 @@ class AppHandle {
 
   // Asks the page to finish its pending writes (every editor's pending save)
   // and calls `done` on the main thread once the page says they are written,
-  // or after a time limit when it does not answer. Call on the main thread.
+  // or after a time limit when it does not answer. `leave` is false when the
+  // page asks to stay open (a document could not be saved, and the page has
+  // said so); the caller then does not close, exit or restart. Call on the
+  // main thread.
   // NOLINTNEXTLINE(performance-unnecessary-value-param): backends keep `done` until the page answers
-  virtual void save_page(std::function<void()> done) { done(); }
+  virtual void save_page(std::function<void(bool leave)> done) { done(true); }
 };
 
 // Event names are letters and digits (any script), "-", "/", ":" and "_".

@@ -81,6 +81,16 @@ std::string decompress_asset(const EmbeddedAsset& asset) {
   return out;
 }
 
+AssetAnswer answer_asset(const EmbeddedAssets& assets, std::string_view request_path) {
+  const EmbeddedAsset* asset = resolve_asset(assets, request_path);
+  if (!asset) return AssetAnswer::failed("not found");
+  AssetAnswer answer;
+  answer.bytes = decompress_asset(*asset);
+  if (answer.bytes.empty() && asset->size != 0) return AssetAnswer::failed("not found");
+  answer.content_type = mime_type_for(asset->path);
+  return answer;
+}
+
 std::string_view mime_type_for(std::string_view path) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kTypes{{
       {".html", "text/html"},

@@ -21,6 +21,25 @@ std::string decompress_asset(const EmbeddedAsset& asset);
 // Content type from the file extension.
 std::string_view mime_type_for(std::string_view path);
 
+// What the custom scheme answers to one request, whatever the backend: the
+// file's bytes, its type and the content-security policy to send with it, or
+// an error text (the request then fails with "not found" or "unknown host").
+struct AssetAnswer {
+  static AssetAnswer failed(const char* why) {
+    AssetAnswer a;
+    a.error = why;
+    return a;
+  }
+  const char* error = nullptr;
+  std::string bytes;
+  std::string content_type;
+  std::string content_policy;
+};
+
+// The answer for a request path of our own origin (see resolve_asset); an entry
+// that cannot be decompressed is "not found". No policy is set here.
+AssetAnswer answer_asset(const EmbeddedAssets& assets, std::string_view request_path);
+
 // "%2F" → "/"; invalid escapes stay as written.
 std::string percent_decode(std::string_view text);
 

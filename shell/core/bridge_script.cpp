@@ -22,11 +22,10 @@ namespace {
 // surrogate becomes U+FFFD), so a broken character in a document cannot make
 // a call unreadable.
 constexpr const char* kScript = R"JS((() => {
-  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers[@HANDLER@];
-  if (!handler) return;
+  const post = @POST@;
+  if (typeof post !== "function") return;
   const key = "@KEY@";
   const apply = Reflect.apply;
-  const post = apply(Function.prototype.bind, handler.postMessage, [handler]);
   const stringify = JSON.stringify;
   const parse = JSON.parse;
   const toWellFormed = String.prototype.toWellFormed;
@@ -131,9 +130,9 @@ constexpr const char* kScript = R"JS((() => {
 
 }  // namespace
 
-std::string bridge_script(const std::string& key, const std::string& handler) {
+std::string bridge_script(const std::string& key, const std::string& post) {
   std::string s = kScript;
-  s.replace(s.find("@HANDLER@"), 9, to_json_text(Json(handler)));
+  s.replace(s.find("@POST@"), 6, post);
   s.replace(s.find("@KEY@"), 5, key);
   return s;
 }

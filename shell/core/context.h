@@ -1,7 +1,8 @@
 #pragma once
 // The application context: the fixed data the shell runs the program from.
-// It is generated at build time (src/context.cpp.in) and handed to the shell
-// by value.
+// The program builds it (src/app_context.cpp, from the settings the build
+// generates out of src/context_settings.h.in and the embedded-file table) and
+// hands it to the shell by value.
 #include <cstddef>
 #include <cstdint>
 #include <optional>

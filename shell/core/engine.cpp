@@ -16,6 +16,14 @@ namespace shell {
 namespace {
 
 constexpr std::string_view kTarget = "zorvi_shell::webview";
+// Before the window closes or the program ends, the page writes what it holds:
+// it answers when the writes are done (false: a document could not be saved
+// and the page asks to stay open once); this is the longest the host waits.
+constexpr std::chrono::milliseconds kSavePageTimeout{5000};
+constexpr const char* kSavePageScript =
+    "const save = window.__ZORVI_SAVE_BEFORE_EXIT__;"
+    "if (typeof save === 'function') return (await save()) !== false;"
+    "return true;";
 
 }  // namespace
 
@@ -59,7 +67,18 @@ Engine::Engine(ApplicationContext context, std::vector<std::unique_ptr<Plugin>> 
 
 Engine::~Engine() = default;
 
-std::string Engine::bridge_script() const { return shell::bridge_script(key_, context_.bridge_handler); }
+std::string Engine::bridge_script() const { return shell::bridge_script(key_, post_expression()); }
+
+bool Engine::is_own_page(std::string_view uri) const {
+  return uri.size() > origin_.size() && uri.starts_with(origin_) && uri[origin_.size()] == '/';
+}
+
+AssetAnswer Engine::answer_asset_request(std::string_view uri, std::string_view path) const {
+  if (!is_own_page(uri)) return AssetAnswer::failed("unknown host");
+  AssetAnswer answer = answer_asset(context_.assets, path);
+  if (!answer.error) answer.content_policy = policy_;
+  return answer;
+}
 
 std::string Engine::start_address() const {
   return origin_ + "/" + (context_.dev_url.empty() ? context_.window.url : std::string());
@@ -75,9 +94,39 @@ bool Engine::emit_json(std::string_view event, std::string payload_json) {
   return true;
 }
 
+void Engine::save_page(std::function<void(bool leave)> done) {
+  // Ends once, by the page's answer or by the time limit, whichever comes first.
+  struct Saving {
+    std::function<void(bool)> done;
+    bool ended = false;
+    void end(const std::string& why, bool leave = true) {
+      if (ended) return;
+      ended = true;
+      if (!why.empty()) ZLOG_WARN(kTarget, "the page did not finish its writes before the exit: " + why);
+      if (!leave) ZLOG_WARN(kTarget, "a document could not be saved: the window stays open");
+      done(leave);
+    }
+  };
+  auto saving = std::make_shared<Saving>();
+  saving->done = std::move(done);
+  // Only a plain false keeps the window: anything else (no answer, an error)
+  // closes as before.
+  if (!call_page_function(kSavePageScript, [saving](const std::string& error, bool returned_false) {
+        saving->end(error, !error.empty() || !returned_false);
+      })) {
+    saving->end("");
+    return;
+  }
+  run_after(kSavePageTimeout, [saving] { saving->end("no answer in time"); });
+}
+
 void Engine::exit(int code) {
   exit_code_ = code;
-  run_on_main([this] { save_page([this] { quit(); }); });
+  run_on_main([this] {
+    save_page([this](bool leave) {
+      if (leave) quit();
+    });
+  });
 }
 
 void Engine::enqueue(Outgoing item) {
@@ -108,8 +157,7 @@ void Engine::refuse(std::string_view why) {
 
 void Engine::receive(std::string_view text) {
   // Only our own page, in the top frame of the window, holds the key.
-  std::string page = page_address();
-  if (page.rfind(origin_ + "/", 0) != 0) {
+  if (!is_own_page(page_address())) {
     refuse("the page is not ours");
     return;
   }
@@ -128,12 +176,17 @@ void Engine::receive(std::string_view text) {
 }
 
 void Engine::setup_plugins() {
-  // The core's event plug-in comes first; the others follow in their order.
+  // The single-instance plug-in comes first of all (a second launch hands over
+  // and ends in its set-up, before anything else has started); then the core's
+  // event plug-in; the others follow in their order.
   std::vector<std::unique_ptr<Plugin>> all;
+  for (auto& p : plugins_)
+    if (p->name() == kSingleInstancePlugin) all.push_back(std::move(p));
   auto events = std::make_unique<EventPlugin>();
   events_ = events.get();
   all.push_back(std::move(events));
-  for (auto& p : plugins_) all.push_back(std::move(p));
+  for (auto& p : plugins_)
+    if (p) all.push_back(std::move(p));
   plugins_ = std::move(all);
 
   for (auto& plugin : plugins_) {

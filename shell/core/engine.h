@@ -1,14 +1,17 @@
 #pragma once
 // The platform-neutral host: the plug-ins in set-up order, the router, the
 // worker pool, the bridge key and the check of every incoming call, and the
-// outgoing queue of answers and events. A backend (shell/gtk/) derives from it
-// and supplies the web view: it runs work on the main thread, posts a batch to
-// the page, tells the address of the page shown, shows the window and quits
-// the event loop.
+// outgoing queue of answers and events, the saving of the page before an exit
+// and the answers of the custom scheme. A backend (shell/gtk/) derives from it
+// and supplies the web view: it runs work on the main thread (now or after a
+// delay), names the page's function that posts to the bridge, posts a batch to
+// the page, calls a function of the page, tells the address of the page shown,
+// shows the window and quits the event loop.
 //
 // Threads: receive(), page_loaded() and the drains run on the main thread;
 // answers and emits may be queued from any thread.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "shell/core/app_handle.h"
+#include "shell/core/assets.h"
 #include "shell/core/context.h"
 #include "shell/core/outgoing.h"
 #include "shell/core/plugin.h"
@@ -38,6 +42,10 @@ class Engine : public AppHandle {
   void spawn(std::function<void()> task) override { runtime_.spawn(std::move(task)); }
   const ApplicationContext& context() const override { return context_; }
   void exit(int code) override;
+  // Asks the page to write what it holds and calls `done` once: when the page
+  // answers, or after five seconds without an answer (logged), or at once
+  // without a page (main thread).
+  void save_page(std::function<void(bool leave)> done) override;
 
   // A message the page posted to the bridge (main thread). Refused unless the
   // page shown is one of ours and the message carries this run's key.
@@ -53,14 +61,35 @@ class Engine : public AppHandle {
   // the address of the first page.
   const std::string& origin() const { return origin_; }
   std::string start_address() const;
+  // The address is one of our pages: only they hold the bridge key, the window
+  // navigates only to them and the scheme serves only them.
+  bool is_own_page(std::string_view uri) const;
+  // The answer of the custom scheme to a request for `uri` whose path is
+  // `path` (no query, not yet percent-decoded).
+  AssetAnswer answer_asset_request(std::string_view uri, std::string_view path) const;
   // The content-security policy of the embedded files.
   const std::string& content_policy() const { return policy_; }
 
   int exit_code() const { return exit_code_; }
 
+  // Sets the plug-ins up, shows the window and runs the event loop until the
+  // window closes; returns the exit code. Throws shell::Error when a plug-in's
+  // set-up fails.
+  virtual int run() = 0;
+
  protected:
+  // A script expression whose value is a function that posts one string to the
+  // host's receive(), or is not a function where the page cannot post.
+  virtual std::string post_expression() const = 0;
   // Posts one batch (encode_batch) to the page (main thread).
   virtual void post_batch(const std::string& batch) = 0;
+  // Calls the async function of `body` in the page shown; `done` gets "" when
+  // it has returned, or the page's error, and whether it returned a plain
+  // false. False, and `done` never called, when there is no page (main thread).
+  virtual bool call_page_function(const char* body,
+                                  std::function<void(std::string error, bool returned_false)> done) = 0;
+  // Runs `fn` on the main thread once `delay` has passed.
+  virtual void run_after(std::chrono::milliseconds delay, std::function<void()> fn) = 0;
   // The address of the page the window shows now ("" when none).
   virtual std::string page_address() const = 0;
   // Creates and shows the window of the context, loading start_address().

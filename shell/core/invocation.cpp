@@ -21,13 +21,4 @@ void Invocation::reject(std::string message) {
   responder_->reject(std::move(message));
 }
 
-bool Invocation::answered() const { return answered_ && answered_->load(); }
-
-std::function<void(std::string)> Invocation::rejecter() const {
-  return [responder = responder_, answered = answered_](std::string message) {
-    if (!responder || answered->exchange(true)) return;
-    responder->reject(std::move(message));
-  };
-}
-
 }  // namespace shell

@@ -3,7 +3,6 @@
 // once, from any thread. Answers go through the shell's main-loop queue, in
 // order with the events emitted before them.
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -40,11 +39,6 @@ class Invocation {
   // The first answer counts; later ones are ignored.
   void resolve(Json value = nullptr);
   void reject(std::string message);
-  bool answered() const;
-
-  // A way to reject this call later that survives the invocation being
-  // moved or dropped (the shell uses it when a handler drops a call it did not take).
-  std::function<void(std::string)> rejecter() const;
 
  private:
   std::string command_;

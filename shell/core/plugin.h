@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -38,12 +39,16 @@ std::function<void(Invocation)> rejecting(Body body) {
   };
 }
 
+// The plug-in that is set up before all others, the shell's own included.
+inline constexpr std::string_view kSingleInstancePlugin = "single-instance";
+
 class Plugin {
  public:
   virtual ~Plugin() = default;
   virtual std::string name() const = 0;
 
-  // Called once, in registration order, before any window exists. Throwing
+  // Called once, in registration order (the single-instance plug-in first of
+  // all, then the shell's own), before any window exists. Throwing
   // stops start-up (exit code 101). `settings` is this plug-in's entry of the
   // plug-in settings, or null.
   virtual void setup(AppHandle& app, const Json& settings) {
@@ -54,5 +59,8 @@ class Plugin {
   // The commands this plug-in serves, by command name (without the prefix).
   virtual std::map<std::string, CommandEntry> commands() { return {}; }
 };
+
+// A plug-in that is its name and its commands only (no set-up).
+std::unique_ptr<Plugin> make_plugin(std::string name, std::map<std::string, CommandEntry> commands);
 
 }  // namespace shell

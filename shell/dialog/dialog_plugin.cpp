@@ -56,31 +56,21 @@ bool answer_from_stand_in(ChooserRequest& req) {
 }
 #endif
 
-class DialogPlugin final : public Plugin {
- public:
-  explicit DialogPlugin(std::shared_ptr<fs::Scope> scope) : scope_(std::move(scope)) {}
-  std::string name() const override { return "dialog"; }
-  std::map<std::string, CommandEntry> commands() override {
-    return {{"open",
-             {RunOn::Main, rejecting([scope = scope_](Invocation& inv) {
-                bool directory = decode_optional_bool(inv.command(), inv.args(), "directory");
-                bool multiple = decode_optional_bool(inv.command(), inv.args(), "multiple");
-                auto req = std::make_unique<ChooserRequest>(ChooserRequest{std::move(inv), scope, directory, multiple});
-#ifdef ZORVI_BUILD_TEST
-                if (answer_from_stand_in(*req)) return;
-#endif
-                dialog::show_chooser(std::move(req));
-              })}}};
-  }
-
- private:
-  std::shared_ptr<fs::Scope> scope_;
-};
-
 }  // namespace
 
 std::unique_ptr<Plugin> dialog(std::shared_ptr<fs::Scope> scope) {
-  return std::make_unique<DialogPlugin>(std::move(scope));
+  return make_plugin(
+      "dialog",
+      {{"open",
+        {RunOn::Main, rejecting([scope = std::move(scope)](Invocation& inv) {
+           bool directory = decode_optional_bool(inv.command(), inv.args(), "directory");
+           bool multiple = decode_optional_bool(inv.command(), inv.args(), "multiple");
+           auto req = std::make_unique<ChooserRequest>(ChooserRequest{std::move(inv), scope, directory, multiple});
+#ifdef ZORVI_BUILD_TEST
+           if (answer_from_stand_in(*req)) return;
+#endif
+           dialog::show_chooser(std::move(req));
+         })}}});
 }
 
 }  // namespace shell::plugins

@@ -57,6 +57,32 @@ class Fd {
   int fd_;
 };
 
+// The listing of a folder open at a handle, read through a copy of that
+// handle (the handle itself stays open for the *at calls) and closed with it.
+// When opening fails, get() is null and errno tells why.
+class Listing {
+ public:
+  explicit Listing(int dfd) {
+    const int copy = ::dup(dfd);
+    if (copy < 0) return;
+    dir_ = ::fdopendir(copy);
+    if (!dir_) {
+      const int e = errno;
+      ::close(copy);
+      errno = e;
+    }
+  }
+  ~Listing() {
+    if (dir_) ::closedir(dir_);
+  }
+  Listing(const Listing&) = delete;
+  Listing& operator=(const Listing&) = delete;
+  DIR* get() const { return dir_; }
+
+ private:
+  DIR* dir_ = nullptr;
+};
+
 std::string parent_of(const std::string& path) {
   std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -129,23 +155,19 @@ bool in_flight(const std::string& path) {
 void remove_leftover_temps(const std::string& dir, const std::string& base) {
   Fd dfd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dfd.get() < 0) return;  // the write itself reports the folder's trouble
-  int dup = ::dup(dfd.get());
-  if (dup < 0) return;
-  DIR* listing = ::fdopendir(dup);
-  if (!listing) {
-    ::close(dup);
-    return;
-  }
   const std::string prefix = "." + base.substr(0, kTempBaseMax) + ".";
   std::vector<std::string> leftovers;
-  while (dirent* d = ::readdir(listing)) {
-    const std::string_view name = d->d_name;
-    if (!is_write_temp_name(name) || name.size() != prefix.size() + kTempSuffix - 1 ||
-        name.substr(0, prefix.size()) != prefix)
-      continue;
-    leftovers.emplace_back(name);
+  {
+    Listing listing(dfd.get());
+    if (!listing.get()) return;
+    while (dirent* d = ::readdir(listing.get())) {
+      const std::string_view name = d->d_name;
+      if (!is_write_temp_name(name) || name.size() != prefix.size() + kTempSuffix - 1 ||
+          name.substr(0, prefix.size()) != prefix)
+        continue;
+      leftovers.emplace_back(name);
+    }
   }
-  ::closedir(listing);
   for (const std::string& name : leftovers) {
     if (in_flight(dir + (dir == "/" ? "" : "/") + name)) continue;
     struct stat st;
@@ -198,21 +220,17 @@ bool place_without_replacing(const std::string& from, const std::string& to, int
 // files are unlinked; folders are opened without following links and emptied
 // before they are removed.
 void empty_folder(int dfd, const std::string& shown) {
-  int dup = ::dup(dfd);
-  if (dup < 0) fail("read folder", shown, errno);
-  DIR* dir = ::fdopendir(dup);
-  if (!dir) {
-    int e = errno;
-    ::close(dup);
-    fail("read folder", shown, e);
-  }
   std::vector<std::string> names;
-  errno = 0;
-  while (dirent* d = ::readdir(dir)) {
-    if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
-    names.emplace_back(d->d_name);
+  {
+    // Closed before the folders inside are opened.
+    Listing listing(dfd);
+    if (!listing.get()) fail("read folder", shown, errno);
+    errno = 0;
+    while (dirent* d = ::readdir(listing.get())) {
+      if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
+      names.emplace_back(d->d_name);
+    }
   }
-  ::closedir(dir);
   for (const std::string& name : names) {
     std::string child = shown + "/" + name;
     struct stat st;
@@ -272,17 +290,11 @@ bool is_write_temp_name(std::string_view name) {
 std::vector<DirEntry> list_dir(const std::string& path) {
   Fd dfd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dfd.get() < 0) fail("read folder", path, errno);
-  int dup = ::dup(dfd.get());
-  if (dup < 0) fail("read folder", path, errno);
-  DIR* dir = ::fdopendir(dup);
-  if (!dir) {
-    int e = errno;
-    ::close(dup);
-    fail("read folder", path, e);
-  }
+  Listing listing(dfd.get());
+  if (!listing.get()) fail("read folder", path, errno);
   std::vector<DirEntry> out;
   errno = 0;
-  while (dirent* d = ::readdir(dir)) {
+  while (dirent* d = ::readdir(listing.get())) {
     if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
     struct stat st;
     if (::fstatat(dfd.get(), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
@@ -295,9 +307,7 @@ std::vector<DirEntry> list_dir(const std::string& path) {
     out.push_back(DirEntry{d->d_name, S_ISDIR(st.st_mode), S_ISREG(st.st_mode), S_ISLNK(st.st_mode)});
     errno = 0;
   }
-  int e = errno;
-  ::closedir(dir);
-  if (e != 0) fail("read folder", path, e);
+  if (errno != 0) fail("read folder", path, errno);
   return out;
 }
 
@@ -455,6 +465,18 @@ void rename_no_replace(const std::string& from, const std::string& to) {
   }
   // No hard links here (or a folder): the target was free a moment ago.
   if (::rename(from.c_str(), to.c_str()) != 0) fail_rename(errno);
+}
+
+FileFacts stat_path(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) fail("read the state of", path, errno);
+  FileFacts facts;
+  facts.is_file = S_ISREG(st.st_mode);
+  facts.is_directory = S_ISDIR(st.st_mode);
+  facts.size = static_cast<std::uint64_t>(st.st_size);
+  facts.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  facts.ino = static_cast<std::uint64_t>(st.st_ino);
+  return facts;
 }
 
 }  // namespace shell::fs

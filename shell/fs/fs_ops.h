@@ -75,4 +75,15 @@ void remove_path(const std::string& path, bool recursive);
 // entry's own path succeeds and changes nothing.
 void rename_no_replace(const std::string& from, const std::string& to);
 
+// What a file is now, following a link to its end: enough to tell whether it
+// changed since it was last read or written (another program wrote it).
+struct FileFacts {
+  bool is_file = false;
+  bool is_directory = false;
+  std::uint64_t size = 0;
+  std::int64_t mtime_ns = 0;  // last modification, nanoseconds since the epoch
+  std::uint64_t ino = 0;
+};
+FileFacts stat_path(const std::string& path);
+
 }  // namespace shell::fs

@@ -8,6 +8,7 @@
 #include "shell/core/log.h"
 #include "shell/fs/fs_ops.h"
 #include "shell/fs/scope.h"
+#include "shell/path/join.h"
 #include "shell/plugins.h"
 
 namespace shell::plugins {
@@ -68,6 +69,22 @@ class FsPlugin final : public Plugin {
                                 {"isSymlink", e.is_symlink}});
            return out;
          })},
+        // The listing the file tree reads: each entry with its path, the join
+        // of the folder as the page gave it and the entry's name, so the page
+        // needs no join of its own per entry. The folder is checked like any
+        // other path; links are reported as they are, never followed.
+        {"read_dir_entries", command([checked_path](Invocation& inv) -> Json {
+           const std::string checked = checked_path(inv, "path");
+           const std::string folder = decode_string(inv.command(), inv.args(), "path");
+           Json out = Json::array();
+           for (const fs::DirEntry& e : fs::list_dir(checked))
+             out.push_back(Json{{"name", e.name},
+                                {"isDirectory", e.is_directory},
+                                {"isFile", e.is_file},
+                                {"isSymlink", e.is_symlink},
+                                {"path", shell::path::join({folder, e.name})}});
+           return out;
+         })},
         {"read_text_file", command([checked_path](Invocation& inv) -> Json {
            return to_base64(fs::read_file(checked_path(inv, "path"), kMaxTextFileBytes));
          })},
@@ -86,6 +103,16 @@ class FsPlugin final : public Plugin {
            std::string path = checked_path(inv, "path");
            fs::remove_path(path, decode_optional_bool(inv.command(), inv.args(), "recursive"));
            return nullptr;
+         })},
+        {"stat", command([checked_path](Invocation& inv) -> Json {
+           const fs::FileFacts f = fs::stat_path(checked_path(inv, "path"));
+           // The time as whole nanoseconds in text: a JSON number holds only
+           // about microseconds of it.
+           return Json{{"isFile", f.is_file},
+                       {"isDirectory", f.is_directory},
+                       {"size", f.size},
+                       {"mtime", std::to_string(f.mtime_ns)},
+                       {"ino", std::to_string(f.ino)}};
          })},
         {"rename", command([checked_path](Invocation& inv) -> Json {
            // Both paths are checked before either is touched.

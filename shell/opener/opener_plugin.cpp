@@ -47,16 +47,10 @@ void open_address(Invocation& inv) {
   inv.resolve();
 }
 
-class ShellOpen final : public Plugin {
- public:
-  std::string name() const override { return "shell"; }
-  std::map<std::string, CommandEntry> commands() override {
-    return {{"open", {RunOn::Worker, rejecting(&open_address)}}};
-  }
-};
-
 }  // namespace
 
-std::unique_ptr<Plugin> shell_open() { return std::make_unique<ShellOpen>(); }
+std::unique_ptr<Plugin> shell_open() {
+  return make_plugin("shell", {{"open", {RunOn::Worker, rejecting(&open_address)}}});
+}
 
 }  // namespace shell::plugins

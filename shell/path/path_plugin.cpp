@@ -19,16 +19,8 @@ void join_paths(Invocation& inv) {
   inv.resolve(shell::path::join(parts));
 }
 
-class PathPlugin final : public Plugin {
- public:
-  std::string name() const override { return "path"; }
-  std::map<std::string, CommandEntry> commands() override {
-    return {{"join", {RunOn::Worker, rejecting(&join_paths)}}};
-  }
-};
-
 }  // namespace
 
-std::unique_ptr<Plugin> path() { return std::make_unique<PathPlugin>(); }
+std::unique_ptr<Plugin> path() { return make_plugin("path", {{"join", {RunOn::Worker, rejecting(&join_paths)}}}); }
 
 }  // namespace shell::plugins

@@ -31,13 +31,20 @@ void restart_program(Invocation inv) {
   // reads the documents as they were left.
   AppHandle& app = inv.app();
   auto call = std::make_shared<Invocation>(std::move(inv));
-  app.save_page([call, &app] {
+  app.save_page([call, &app](bool leave) {
+    if (!leave) {
+      call->reject("restart held: a document could not be saved");
+      return;
+    }
     // The new process must find the lock and the hand-over socket free, or it
     // would hand its arguments over to us and end.
     single_instance_release();
     std::string error;
     if (!shell::process::start_again(error)) {
       ZLOG_ERROR("shell::process", "restart failed: " + error);
+      // This process goes on running: it is the running instance again.
+      if (!single_instance_reclaim())
+        ZLOG_WARN("shell::process", "restart failed: the single-instance lock could not be taken back");
       call->reject("failed to restart: " + error);
       return;
     }
@@ -46,16 +53,11 @@ void restart_program(Invocation inv) {
   });
 }
 
-class ProcessPlugin final : public Plugin {
- public:
-  std::string name() const override { return "process"; }
-  std::map<std::string, CommandEntry> commands() override {
-    return {{"exit", {RunOn::Main, rejecting(&exit_program)}}, {"restart", {RunOn::Main, &restart_program}}};
-  }
-};
-
 }  // namespace
 
-std::unique_ptr<Plugin> process() { return std::make_unique<ProcessPlugin>(); }
+std::unique_ptr<Plugin> process() {
+  return make_plugin("process",
+                     {{"exit", {RunOn::Main, rejecting(&exit_program)}}, {"restart", {RunOn::Main, &restart_program}}});
+}
 
 }  // namespace shell::plugins

@@ -13,6 +13,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -129,7 +130,31 @@ class Listener {
   enum class Outcome { Running, Taken, Unavailable };
   Outcome acquire(const std::string& folder, const std::string& identifier) {
     std::lock_guard lock(mutex_);
-    int fd = open(lock_path(folder, identifier).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    return take_lock(lock_path(folder, identifier));
+  }
+
+  // After release(): takes the lock and the hand-over socket back, as they
+  // were before. False when this process never was the running instance, or
+  // when another process took the role meanwhile.
+  bool reclaim() {
+    std::string lock_file, socket_file;
+    AppHandle* app;
+    SecondInstanceCallback callback;
+    {
+      std::lock_guard lock(mutex_);
+      if (lock_fd_ >= 0 && listen_fd_ >= 0) return true;
+      if (lock_file_.empty() || path_.empty() || !app_) return false;
+      if (lock_fd_ < 0 && take_lock(lock_file_) != Outcome::Running) return false;
+      socket_file = path_;
+      app = app_;
+      callback = callback_;
+    }
+    return listen_on(socket_file, *app, std::move(callback));
+  }
+
+ private:
+  Outcome take_lock(const std::string& file) {
+    int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return Outcome::Unavailable;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
       int err = errno;
@@ -137,9 +162,11 @@ class Listener {
       return err == EWOULDBLOCK ? Outcome::Taken : Outcome::Unavailable;
     }
     lock_fd_ = fd;
+    lock_file_ = file;
     return Outcome::Running;
   }
 
+ public:
   // With the lock held: replace any socket a crashed instance left behind and
   // listen on the main context.
   bool listen_on(const std::string& path, AppHandle& app, SecondInstanceCallback callback) {
@@ -276,6 +303,7 @@ class Listener {
 
   std::mutex mutex_;
   int lock_fd_ = -1;
+  std::string lock_file_;
   int listen_fd_ = -1;
   guint listen_source_ = 0;
   std::string path_;
@@ -286,7 +314,7 @@ class Listener {
 class SingleInstance final : public Plugin {
  public:
   explicit SingleInstance(SecondInstanceCallback callback) : callback_(std::move(callback)) {}
-  std::string name() const override { return "single-instance"; }
+  std::string name() const override { return std::string(kSingleInstancePlugin); }
 
   void setup(AppHandle& app, const Json&) override {
     const std::string& id = app.context().identifier;
@@ -307,8 +335,23 @@ class SingleInstance final : public Plugin {
       case Listener::Outcome::Taken: break;
     }
     // Another instance runs: hand it our working directory and arguments.
-    std::optional<std::string> frame = encode_frame(current_dir_for_frame(), process_args());
-    if (frame && hand_over(socket_path(folder, id), *frame)) {
+    // Arguments that one frame cannot hold are not handed over: the running
+    // instance gets the program path alone (and so only focuses its window).
+    // A launch never opens a second window on its data while its lock is held.
+    std::string cwd = current_dir_for_frame();
+    std::vector<std::string> args = process_args();
+    std::optional<std::string> frame = encode_frame(cwd, args);
+    if (!frame) {
+      args.resize(std::min<std::size_t>(args.size(), 1));
+      frame = encode_frame(cwd, args);
+      std::fprintf(stderr, "single instance: the arguments are longer than a hand-over can carry (%zu bytes); %s\n",
+                   kMaxData, frame ? "they are left out" : "another instance runs");
+      if (!frame) {
+        std::fflush(nullptr);
+        _exit(0);
+      }
+    }
+    if (hand_over(socket_path(folder, id), *frame)) {
       std::fflush(nullptr);
       _exit(0);
     }
@@ -330,5 +373,7 @@ std::unique_ptr<Plugin> single_instance(SecondInstanceCallback callback) {
 }
 
 void single_instance_release() { single_instance::Listener::instance().release(); }
+
+bool single_instance_reclaim() { return single_instance::Listener::instance().reclaim(); }
 
 }  // namespace shell::plugins

@@ -147,7 +147,9 @@ HttpResponse http_get(const std::string& url, const std::vector<std::string>& he
   if (rc != CURLE_OK) {
     std::string text = curl_easy_strerror(rc);
     if (error[0]) text += std::string(": ") + error;
-    throw Error("error sending request for url (" + url + "): " + text);
+    // A signed download address may carry a token in its query: the text names
+    // the address without query and fragment, as the log does.
+    throw Error("error sending request for url (" + url.substr(0, url.find_first_of("?#")) + "): " + text);
   }
   if (!t.started) {
     if (!begin_body(t)) {

@@ -2,6 +2,9 @@
 // The records of the suggestion service's event stream and the reader of one
 // data value. The reader words its failures (and their positions) the way the
 // service's own JSON tooling does, so log lines read the same on both sides.
+// In parts: json_scan.h (byte scanning), json_cursor.* (the JSON grammar and
+// its error wording), chunk_reader.cpp (the two record shapes) and
+// chunk_fast_path.cpp (decode_known_chunk).
 #include <cstddef>
 #include <optional>
 #include <string>

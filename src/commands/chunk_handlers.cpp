@@ -13,7 +13,7 @@ services::OnChunk text_suggestion_handler(HandlerContext c) {
       if (chunk.delta) emit_update(c.window, c.listening_event_name, chunk.delta->text);
     } else if (type == "content_block_delta") {
       if (chunk.delta) {
-        accumulated += chunk.delta->text;
+        services::append_gathered(accumulated, chunk.delta->text);
         emit_loading_indicator_update(c.window, chunk.delta->text);
       }
     } else if (type == "message_stop") {
@@ -29,7 +29,7 @@ services::OnChunk rewrite_node_handler(HandlerContext c) {
     if (type == "message_start") {
       emit_start(c.window, c.listening_event_name);
     } else if (type == "markdown_delta") {
-      if (chunk.delta) accumulated += chunk.delta->text;
+      if (chunk.delta) services::append_gathered(accumulated, chunk.delta->text);
     } else if (type == "message_stop") {
       emit_end(c.window, c.listening_event_name, std::string_view(accumulated));
     }
@@ -41,7 +41,7 @@ services::OnChunk revise_content_handler(HandlerContext c) {
     const std::string& type = chunk.type;
     if (type == "content_block_delta") {
       if (chunk.delta) {
-        accumulated += chunk.delta->text;
+        services::append_gathered(accumulated, chunk.delta->text);
         emit_loading_indicator_update(c.window, chunk.delta->text);
       }
     } else if (type == "function_call") {
@@ -59,7 +59,7 @@ services::OnChunk ask_agent_handler(HandlerContext c) {
     const std::string& type = chunk.type;
     if (type == "content_block_delta") {
       if (chunk.delta && chunk.item_id) {
-        accumulated += chunk.delta->text;
+        services::append_gathered(accumulated, chunk.delta->text);
         emit_item_update(c.window, c.listening_event_name, chunk.delta->text, *chunk.item_id);
       }
     } else if (type == "function_call_start") {

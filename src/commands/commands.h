@@ -1,16 +1,12 @@
 #pragma once
-// The seven AI commands' entry points. Each runs as a task on the worker pool,
-// decodes its arguments and answers the call itself.
-#include "shell/core/invocation.h"
+// The application's commands: the seven AI commands, each run as a task on the
+// worker pool (a stream may take minutes), decoding its arguments and
+// answering the call itself. Any other name is refused by the router with
+// "Command <name> not found".
+#include "shell/core/router.h"
 
 namespace zorvi::commands {
 
-void invoke_replace_content(shell::Invocation inv);
-void invoke_replace_selected_content(shell::Invocation inv);
-void invoke_insert_content(shell::Invocation inv);
-void invoke_insert_content_bombs(shell::Invocation inv);
-void invoke_rewrite_node(shell::Invocation inv);
-void invoke_revise_content(shell::Invocation inv);
-void invoke_ask_agent(shell::Invocation inv);
+shell::CommandTable command_table();
 
 }  // namespace zorvi::commands

@@ -1,4 +1,5 @@
-// The seven AI commands: argument decoding, the command frame, and the answer.
+// The seven AI commands: their table, argument decoding, the command frame,
+// and the answer.
 #include <optional>
 #include <string>
 
@@ -71,32 +72,37 @@ void run_command(shell::Invocation inv, std::string_view command, Kind kind) {
   SuggestionCommandArgs args;
   try {
     args = decode(command, inv.args(), kind == Kind::Revise || kind == Kind::Agent);
-  } catch (const shell::ArgsError& e) {
-    inv.reject(e.what());
-    return;
-  }
-  try {
     run_frame(inv.app(), kind, std::move(args));
     inv.resolve(nullptr);
-  } catch (const shell::Error& e) {
-    inv.reject(e.what());  // the outermost message only
   } catch (const std::exception& e) {
-    inv.reject(e.what());
+    inv.reject(e.what());  // the outermost message only
   }
 }
+
+// The seven commands: the name the page calls and what the command does.
+struct AiCommand {
+  std::string_view name;
+  Kind kind;
+};
+constexpr AiCommand kCommands[] = {
+    {"ask_agent", Kind::Agent},
+    {"rewrite_node", Kind::Rewrite},
+    {"insert_content", Kind::Text},
+    {"revise_content", Kind::Revise},
+    {"replace_content", Kind::Text},
+    {"insert_content_bombs", Kind::Text},
+    {"replace_selected_content", Kind::Text},
+};
 
 }  // namespace
 
-void invoke_replace_content(shell::Invocation inv) { run_command(std::move(inv), "replace_content", Kind::Text); }
-void invoke_replace_selected_content(shell::Invocation inv) {
-  run_command(std::move(inv), "replace_selected_content", Kind::Text);
+shell::CommandTable command_table() {
+  shell::CommandTable table;
+  for (const AiCommand& c : kCommands)
+    table.emplace(std::string(c.name), shell::CommandEntry{shell::RunOn::Worker, [c](shell::Invocation inv) {
+                                                             run_command(std::move(inv), c.name, c.kind);
+                                                           }});
+  return table;
 }
-void invoke_insert_content(shell::Invocation inv) { run_command(std::move(inv), "insert_content", Kind::Text); }
-void invoke_insert_content_bombs(shell::Invocation inv) {
-  run_command(std::move(inv), "insert_content_bombs", Kind::Text);
-}
-void invoke_rewrite_node(shell::Invocation inv) { run_command(std::move(inv), "rewrite_node", Kind::Rewrite); }
-void invoke_revise_content(shell::Invocation inv) { run_command(std::move(inv), "revise_content", Kind::Revise); }
-void invoke_ask_agent(shell::Invocation inv) { run_command(std::move(inv), "ask_agent", Kind::Agent); }
 
 }  // namespace zorvi::commands

@@ -1,5 +1,7 @@
 #include "src/services/content_suggestions_service.h"
 
+#include <algorithm>
+
 #include "shell/core/error.h"
 #include "shell/core/log.h"
 
@@ -7,6 +9,15 @@ namespace zorvi::services {
 
 namespace {
 constexpr std::string_view kMessageStop = "message_stop";
+}
+
+void append_gathered(std::string& accumulated_content, std::string_view text) {
+  if (text.size() > kMaxGatheredBytes - std::min(accumulated_content.size(), kMaxGatheredBytes)) {
+    std::string why = "the gathered text would be larger than " + std::to_string(kMaxGatheredBytes) + " bytes";
+    ZLOG_ERROR(kContentSuggestionsTarget, "Error receiving chunk from Zorvi stream: " + why);
+    throw shell::Error("Failed to read Zorvi stream", why);
+  }
+  accumulated_content.append(text);
 }
 
 void stream_content_suggestions(shell::Json messages, std::optional<shell::Json> tools, std::string model,

@@ -15,7 +15,15 @@ namespace zorvi::services {
 
 inline constexpr std::string_view kContentSuggestionsTarget = "zorvi_lib::services::content_suggestions_service";
 
-// Called once per chunk, in order; may append to `accumulated_content`.
+// The most text a run gathers: what the page's bridge carries at most.
+inline constexpr std::size_t kMaxGatheredBytes = std::size_t{64} * 1024 * 1024;
+
+// Appends a chunk's text to the run's gathered text. Past kMaxGatheredBytes it
+// throws shell::Error "Failed to read Zorvi stream" and appends nothing.
+void append_gathered(std::string& accumulated_content, std::string_view text);
+
+// Called once per chunk, in order; may append to `accumulated_content`
+// (through append_gathered).
 using OnChunk = std::function<void(api::ServerSentEventChunk chunk, std::string& accumulated_content)>;
 
 struct StreamOptions {
@@ -26,7 +34,8 @@ struct StreamOptions {
 // Returns when the answer body has ended. Throws shell::Error:
 //   "Failed to create ZorviClient"          the client could not be made
 //   the client's error                      the request failed (send error, status)
-//   "Failed to read Zorvi stream"           a read failed before any "message_stop"
+//   "Failed to read Zorvi stream"           a read failed before any "message_stop",
+//                                           or the gathered text grew past its cap
 // A read failure after a "message_stop" ends the stream normally.
 void stream_content_suggestions(shell::Json messages, std::optional<shell::Json> tools, std::string model,
                                 const std::string& access_token, const OnChunk& on_chunk,

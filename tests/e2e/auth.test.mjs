@@ -26,6 +26,11 @@ import {
 import { waitForOpened } from "./ui-helpers.mjs";
 
 const PASSWORD = "first-password";
+// Whether a PKCE verifier waits in local storage for its code.
+const pendingVerifier = `return Object.keys(localStorage).some((k) => k.endsWith("-code-verifier") && !!localStorage.getItem(k));`;
+// The sign-in link of the Google test, handed over once already.
+let firstLink;
+let firstVerifier;
 let services;
 let app;
 let opened;
@@ -79,7 +84,11 @@ test("Google sign-in: the authorize address opens, the sign-in link lands on /se
   await waitForElement(app, ".google-button");
   await shot(app, "auth-en");
   await app.click(".google-button");
-  await app.waitFor(`return true;`);
+  // The pending verifier is kept for the exchange of the code the link brings.
+  await app.waitFor(pendingVerifier);
+  firstVerifier = await app.execute(
+    `return Object.entries(localStorage).filter(([k]) => k.endsWith("-code-verifier"));`,
+  );
   const lines = await waitForOpened(opened);
   assert.equal(lines.length, 1);
   const authorize = new URL(lines[0]);
@@ -99,8 +108,10 @@ test("Google sign-in: the authorize address opens, the sign-in link lands on /se
   assert.ok(code);
 
   const before = await services.counters();
-  secondLaunch(signInLink(code, "/settings"));
+  firstLink = signInLink(code, "/settings");
+  secondLaunch(firstLink);
   await waitForPath(app, "/settings");
+  assert.equal(await app.execute(pendingVerifier), false, "the verifier outlived its exchange");
   await waitForElement(app, "[data-testid=no-update-message]");
   // The account section: sign-out and the reset-password link.
   assert.equal(await app.execute(`return document.querySelectorAll(".settings-section").length;`), 4);
@@ -117,18 +128,25 @@ test("Google sign-in: the authorize address opens, the sign-in link lands on /se
 });
 
 test("the same sign-in link a second time: the toast, no sign-in", async () => {
-  const res = await fetch(
-    `${services.auth.url}/auth/v1/authorize?provider=google&redirect_to=${encodeURIComponent("http://127.0.0.1:8788/auth/callback")}&code_challenge=unrelated&code_challenge_method=s256`,
-    { redirect: "manual" },
-  );
-  const code = new URL(res.headers.get("location")).searchParams.get("code");
+  assert.ok(firstLink, "the Google sign-in test hands over the link first");
+  // The link comes again with its own verifier waiting, as if the first
+  // exchange had never happened on this side: only the spent code refuses it.
   await navigateTo(app, "/");
-  secondLaunch(signInLink(code, "/settings"));
+  await waitForElement(app, "[data-testid=sign-up-button]");
+  await app.execute(`for (const [k, v] of arguments[0]) localStorage.setItem(k, v);`, firstVerifier);
+  assert.equal(await app.execute(pendingVerifier), true);
+  const before = await services.counters();
+  secondLaunch(firstLink);
   await app.waitFor(
     `return [...document.querySelectorAll("[data-sonner-toast]")].some((t) => t.textContent.includes("Error handling deep link"));`,
     15000,
   );
+  // The code went to the service once more, and was refused there.
+  const after = await waitForCounters(services, (c) => (c.token_pkce ?? 0) === (before.token_pkce ?? 0) + 1);
+  assert.equal(after.token_pkce - (before.token_pkce ?? 0), 1);
   assert.equal(await pathname(app), "/");
+  // Still not signed in: the home page offers the sign-up.
+  await waitForElement(app, "[data-testid=sign-up-button]");
   // Written before the exchange, it stays for the next account check.
   assert.equal(await storage(app, "navigate_after_login"), "/settings");
   await app.execute(`localStorage.removeItem("navigate_after_login");`);

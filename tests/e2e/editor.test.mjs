@@ -3,16 +3,31 @@
 // screenshots of every element type in both languages.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { mkdirSync, writeFileSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { startApp } from "./harness.mjs";
-import { caretToEnd as caretToEndOf, dragBadge, paragraphDropPoint } from "./ui-helpers.mjs";
+import {
+  badgeCentre,
+  caretToEnd as caretToEndOf,
+  centre,
+  clickAt,
+  clickEndOf,
+  dragBadge,
+  mouse,
+  openDoc as openDocAsIs,
+  paragraphDropPoint,
+  strip,
+  waitForSaved,
+} from "./ui-helpers.mjs";
 
 const CTRL = "\uE009";
 const SHIFT = "\uE008";
 const ENTER = "\uE007";
 const BACKSPACE = "\uE003";
 const TAB = "\uE004";
+const DELETE = "\uE017";
+const HOME = "\uE011";
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // A shortcut runs 600 ms after its key; give the page a little more.
 const AFTER_SHORTCUT_MS = 900;
@@ -74,9 +89,13 @@ test("typing, Enter and undo/redo edit the document, and the autosave writes it"
   await app.keys([ENTER]);
   await app.keys(["second"]);
   assert.deepEqual(await children(file), [p("Hello world"), p("second")]);
+  // One undo takes back the last typed run, no more and no less; the next one the Enter.
   await app.keys([CTRL, "z"]);
-  const undone = texts(await children(file)).join("|");
-  assert.notEqual(undone, "Hello world|second", "undo changed nothing");
+  assert.deepEqual(await children(file), [p("Hello world"), p("")], "the first undo");
+  await app.keys([CTRL, "z"]);
+  assert.deepEqual(await children(file), [p("Hello world")], "the second undo");
+  await app.keys([CTRL, SHIFT, "z"]);
+  assert.deepEqual(await children(file), [p("Hello world"), p("")], "the first redo");
   await app.keys([CTRL, SHIFT, "z"]);
   assert.deepEqual(await children(file), [p("Hello world"), p("second")]);
   await sleep(AFTER_AUTOSAVE_MS);
@@ -244,4 +263,334 @@ test("screenshots of every element type in English and Korean", async () => {
     assert.ok(readFileSync(shot).length > 1000);
   }
   await app.execute(`return window.__ZORVI_TEST__.editor.i18n.changeLanguage("en");`);
+});
+
+// ------------------------------------------------------------- a writer's habits
+
+/**
+ * Plays keys in one go, as fast as a writer types: a string types its
+ * characters (WebDriver keys among them), an array is a chord (modifiers held
+ * around its last key).
+ */
+function play(...steps) {
+  const actions = [];
+  const tap = (k) => actions.push({ type: "keyDown", value: k }, { type: "keyUp", value: k });
+  for (const step of steps) {
+    if (typeof step === "string") for (const ch of step) tap(ch);
+    else {
+      const mods = step.slice(0, -1);
+      for (const m of mods) actions.push({ type: "keyDown", value: m });
+      tap(step.at(-1));
+      for (const m of [...mods].reverse()) actions.push({ type: "keyUp", value: m });
+    }
+  }
+  return app.actions([{ type: "key", id: "keyboard", actions }]);
+}
+
+const activeTestId = () => app.execute(`return document.activeElement?.dataset?.testid ?? null;`);
+const leaf = (text, marks = {}) => ({ text, ...marks });
+const block = (type, ...kids) => ({ type, children: kids });
+
+test("a click on any toolbar control leaves the focus in the text: typed keys, Space included, go into the document", async () => {
+  const cases = [
+    ["h1-button", [block("h1", leaf("alpha a b"))]],
+    ["h2-button", [block("h2", leaf("alpha a b"))]],
+    ["h3-button", [block("h3", leaf("alpha a b"))]],
+    ["unordered-list-button", [block("ul", block("li", leaf("alpha a b")))]],
+    ["ordered-list-button", [block("ol", block("li", leaf("alpha a b")))]],
+    ["bold-button", [block("p", leaf("alpha"), leaf(" a b", { bold: true }))]],
+    ["italic-button", [block("p", leaf("alpha"), leaf(" a b", { italic: true }))]],
+    ["thread-normalizer-button", [p("alpha a b")]],
+  ];
+  for (const [button, expected] of cases) {
+    const file = writeDoc(`toolbar-${button}.json`, [p("alpha")]);
+    await openDoc(file);
+    await clickEndOf(app, "alpha");
+    await clickAt(app, await centre(app, `[data-testid="${button}"]`));
+    await sleep(150);
+    assert.equal(await activeTestId(), "editable", `${button} kept the focus`);
+    await play(" a b");
+    assert.deepEqual(await children(file), expected, button);
+    await waitForSaved(file, expected);
+    if (button === "thread-normalizer-button") {
+      await clickAt(app, await centre(app, `[data-testid="${button}"]`));
+      assert.equal(await app.execute(`return document.querySelector('[data-testid="${button}"]').classList.contains("selected");`), false);
+    }
+  }
+});
+
+test("the toolbar stays in reach of the keyboard and gives the focus back to the text after acting", async () => {
+  const file = writeDoc("toolbar-keys.json", [p("alpha")]);
+  await openDoc(file);
+  await clickEndOf(app, "alpha");
+  const reachable = await app.execute(
+    `return [...document.querySelectorAll('[data-testid="command-buttons"] button')].map((b) => b.tabIndex >= 0 && !b.disabled);`,
+  );
+  assert.equal(reachable.length, 8);
+  assert.ok(reachable.every(Boolean), JSON.stringify(reachable));
+  // Reached from the keyboard (Tab from the page before it), pressed with Enter.
+  await app.execute(`document.querySelector('[data-testid="h2-button"]').focus(); return true;`);
+  assert.equal(await activeTestId(), "h2-button");
+  await play(ENTER, " b");
+  assert.equal(await activeTestId(), "editable");
+  assert.deepEqual(await children(file), [block("h2", leaf("alpha b"))]);
+});
+
+test("a waiting shortcut applies to what is typed right after it", async () => {
+  const cases = [
+    {
+      name: "Ctrl+B, then typing",
+      start: [p("x")],
+      keys: [[CTRL, "b"], "bold"],
+      expect: [block("p", leaf("x"), leaf("bold", { bold: true }))],
+    },
+    {
+      name: "Ctrl+I, then typing",
+      start: [p("x")],
+      keys: [[CTRL, "i"], "it"],
+      expect: [block("p", leaf("x"), leaf("it", { italic: true }))],
+    },
+    { name: "Ctrl+2, then typing", start: [p("")], keys: [[CTRL, "2"], "Title"], expect: [block("h2", leaf("Title"))] },
+    { name: "Ctrl+1, then Enter", start: [p("Top")], keys: [[CTRL, "1"], ENTER, "body"], expect: [block("h1", leaf("Top")), p("body")] },
+    { name: "Ctrl+7, then Backspace", start: [p("ab")], keys: [[CTRL, "7"], BACKSPACE], expect: [block("ul", block("li", leaf("a")))] },
+    {
+      name: "a burst: Ctrl+B then Ctrl+I, only the last runs, once",
+      start: [p("x")],
+      keys: [[CTRL, "b"], [CTRL, "i"], "y"],
+      expect: [block("p", leaf("x"), leaf("y", { italic: true }))],
+    },
+    {
+      name: "Shift and Control alone let it wait",
+      start: [p("x")],
+      keys: [[CTRL, "b"], SHIFT, CTRL, "Z"],
+      expect: [block("p", leaf("x"), leaf("Z", { bold: true }))],
+    },
+  ];
+  for (const [i, c] of cases.entries()) {
+    const file = writeDoc(`typed-after-${i}.json`, c.start);
+    await openDoc(file);
+    await play(...c.keys);
+    assert.deepEqual(await children(file), c.expect, c.name);
+    // The action ran once: nothing more happens when its wait would have ended.
+    await sleep(AFTER_SHORTCUT_MS);
+    assert.deepEqual(await children(file), c.expect, `${c.name}, later`);
+  }
+});
+
+test("a waiting shortcut applies to the text a Korean composition commits", async () => {
+  const file = writeDoc("hangul-bold.json", [p("안녕")]);
+  await openDoc(file);
+  await play([CTRL, "b"]);
+  await app.execute(`
+    const el = document.querySelector('[data-testid="editable"]');
+    el.dispatchEvent(new CompositionEvent("compositionstart", { bubbles: true, data: "" }));
+    el.dispatchEvent(new InputEvent("beforeinput", {
+      bubbles: true, cancelable: true, inputType: "insertFromComposition", data: "하세요" }));
+    el.dispatchEvent(new CompositionEvent("compositionend", { bubbles: true, data: "하세요" }));`);
+  assert.deepEqual(await children(file), [block("p", leaf("안녕"), leaf("하세요", { bold: true }))]);
+});
+
+const rowShape = (nodes) =>
+  nodes.filter((n) => n.type === "table").map((t) => t.children.filter((r) => r.type === "tr").map((r) => r.children.length));
+const cellTexts = (nodes) =>
+  nodes.filter((n) => n.type === "table").map((t) => t.children.map((r) => r.children.map((c) => texts([c]).join(""))));
+
+test("a table stays rectangular through Enter, Backspace and Delete at its cells' edges", async () => {
+  const td = (text) => block("td", leaf(text));
+  const file = writeDoc("table-walk.json", [
+    p("before"),
+    block("table", block("tr", td("A1"), td("B1")), block("tr", td("A2"), td("B2"))),
+    p("after"),
+  ]);
+  await openDoc(file);
+  const steps = [
+    // [what, how the caret gets there, keys, cell texts after]
+    ["Enter in A1", () => clickEndOf(app, "A1"), [ENTER, "x"], [["A1\nx", "B1"], ["A2", "B2"]]],
+    ["Backspace at the start of B1", () => clickEndOf(app, "B1"), [HOME, BACKSPACE, "y"], [["A1\nxy", "B1"], ["A2", "B2"]]],
+    ["Delete at the end of B1", () => clickEndOf(app, "B1"), [DELETE, "z"], [["A1\nxy", "B1"], ["zA2", "B2"]]],
+    ["Backspace at the start of A2", () => clickEndOf(app, "zA2"), [HOME, BACKSPACE, BACKSPACE], [["A1\nxy", "B"], ["zA2", "B2"]]],
+    ["Delete at the end of the paragraph before", () => clickEndOf(app, "before"), [DELETE, DELETE], [["1\nxy", "B"], ["zA2", "B2"]]],
+    ["Backspace at the start of the paragraph after", () => clickEndOf(app, "after"), [HOME, BACKSPACE, BACKSPACE], [["1\nxy", "B"], ["zA2", "B"]]],
+    ["Enter twice in B2", () => clickEndOf(app, "B"), [ENTER, ENTER], [["1\nxy", "B"], ["zA2", "B\n\n"]]],
+  ];
+  for (const [what, place, keys, expected] of steps) {
+    await place();
+    await play(...keys);
+    const now = await children(file);
+    assert.deepEqual(rowShape(now), [[2, 2]], `${what}: ${JSON.stringify(now)}`);
+    assert.deepEqual(cellTexts(now), [expected], what);
+    assert.deepEqual([now[0], now[2]].map((n) => strip([n])[0]), [p("before"), p("after")], `${what}: the blocks around`);
+  }
+  const saved = await waitForSaved(file, await children(file));
+  assert.deepEqual(rowShape(saved), [[2, 2]]);
+  // The break shows as one: the first cell's text stands on two lines.
+  const lines = await app.execute(`
+    const cell = document.querySelector('[data-testid="editable"] td');
+    const range = document.createRange();
+    range.selectNodeContents(cell.querySelector("[data-slate-string]"));
+    return new Set([...range.getClientRects()].filter((r) => r.width > 0).map((r) => Math.round(r.top))).size;`);
+  assert.equal(lines, 2);
+  await app.screenshot("editor-table-line-break");
+});
+
+test("Enter on an empty list item leaves the list; in a nested list it moves one level out", async () => {
+  const li = (...kids) => block("li", ...kids);
+  const cases = [
+    {
+      name: "a flat list",
+      start: [block("ul", li(leaf("one")), li(leaf("two")))],
+      at: "two",
+      keys: [ENTER, ENTER, "after"],
+      expect: [block("ul", li(leaf("one")), li(leaf("two"))), p("after")],
+    },
+    {
+      name: "a numbered list, from the middle",
+      start: [block("ol", li(leaf("one")), li(leaf("two")))],
+      at: "one",
+      keys: [ENTER, ENTER, "between"],
+      expect: [block("ol", li(leaf("one"))), p("between"), block("ol", li(leaf("two")))],
+    },
+    {
+      name: "a nested list",
+      start: [block("ul", li(p("outer"), block("ul", li(leaf("inner")))))],
+      at: "inner",
+      keys: [ENTER, ENTER, "next"],
+      expect: [block("ul", li(p("outer"), block("ul", li(leaf("inner")))), li(leaf("next")))],
+    },
+  ];
+  for (const [i, c] of cases.entries()) {
+    const file = writeDoc(`list-enter-${i}.json`, c.start);
+    await openDoc(file);
+    await clickEndOf(app, c.at);
+    await play(...c.keys);
+    assert.deepEqual(await children(file), c.expect, c.name);
+    await waitForSaved(file, c.expect);
+  }
+});
+
+// ------------------------------------------------------------- the page at 800x600
+
+async function windowSize(width, height) {
+  execFileSync("xdotool", ["windowsize", app.windowId(), String(width), String(height)]);
+  await app.waitFor(`return window.innerWidth === ${width} && window.innerHeight === ${height};`, 10000);
+}
+
+/** Goes to a route of the interface as a link of the page does. */
+async function route(path) {
+  await app.execute(
+    `window.history.pushState({ usr: null, key: "layout" + Date.now(), idx: window.history.length }, "", arguments[0]);
+     window.dispatchEvent(new PopStateEvent("popstate", { state: window.history.state }));`,
+    path,
+  );
+  await sleep(400);
+}
+
+/** What a writer would see amiss on the page as it is now. */
+const pageFaults = () =>
+  app.execute(`
+    const faults = [];
+    const root = document.scrollingElement;
+    if (root.scrollWidth > root.clientWidth + 1) faults.push("the page scrolls sideways: " + root.scrollWidth);
+    const lang = document.documentElement.lang;
+    // Every text of the page: Korean breaks between words, long words still wrap.
+    for (const el of document.querySelectorAll("body *")) {
+      if (![...el.childNodes].some((n) => n.nodeType === 3 && /[가-힣]/.test(n.textContent))) continue;
+      const s = getComputedStyle(el);
+      if (s.wordBreak !== "keep-all") faults.push("breaks inside Korean words: " + el.tagName + " " + el.textContent.slice(0, 20));
+      if (s.overflowWrap === "normal") faults.push("long words overflow: " + el.tagName);
+    }
+    const bar = document.querySelector('[data-testid="command-buttons"]');
+    if (bar) {
+      const s = getComputedStyle(bar);
+      if (s.backgroundColor !== getComputedStyle(document.body).backgroundColor) faults.push("toolbar background " + s.backgroundColor);
+      // Between two controls the toolbar is what shows, not the text under it.
+      const [a, b] = [...bar.querySelectorAll("button")].map((x) => x.getBoundingClientRect());
+      for (const [x, y] of [[(a.right + b.left) / 2, a.top + a.height / 2]]) {
+        const hit = document.elementFromPoint(x, y);
+        if (!hit || !(bar === hit || bar.contains(hit))) faults.push("under the toolbar at " + [x, y] + ": " + hit?.tagName + "." + hit?.className);
+      }
+    }
+    // The shown prompt keeps clear of the badges beside and below it.
+    const prompt = document.querySelector('[data-testid="selection-input"].active input');
+    for (const badge of prompt ? document.querySelectorAll('[data-slot="badge"]') : []) {
+      const p = prompt.getBoundingClientRect();
+      const q = badge.getBoundingClientRect();
+      const gapX = Math.max(q.left - p.right, p.left - q.right);
+      const gapY = Math.max(q.top - p.bottom, p.top - q.bottom);
+      if (Math.max(gapX, gapY) < 4) faults.push("the prompt touches a badge: " + JSON.stringify({ gapX, gapY, p, q }));
+    }
+    return { faults, lang, scrollY: window.scrollY };
+  `);
+
+test("every page reads well at 800x600 in English and Korean, scrolled and not", async () => {
+  const long = (lang) =>
+    lang === "en"
+      ? "A writer keeps a workspace folder of documents and writes in the editor every single day of the week."
+      : "작가는 문서가 담긴 작업 폴더를 두고 일주일 내내 날마다 편집기에서 글을 씁니다. 단순하고 편안한 경험으로 글을 이어 갑니다.";
+  await windowSize(800, 600);
+  try {
+    for (const lang of ["en", "ko"]) {
+      await app.execute(`return window.__ZORVI_TEST__.editor.i18n.changeLanguage(arguments[0]).then(() => null);`, lang);
+      const doc = writeDoc(`layout-${lang}.json`, [
+        block("h1", leaf(lang === "en" ? "A long day" : "긴 하루")),
+        ...Array.from({ length: 8 }, () => p(long(lang))),
+        p("*".repeat(240)),
+        p(long(lang)),
+      ]);
+      const pages = ["/", "/auth", "/auth/reset_password", "/settings", "/workspace", "/no_current_file", "editor"];
+      for (const page of pages) {
+        // Opened as the file tree opens it: the caret placed by no one.
+        if (page === "editor") await openDocAsIs(app, doc);
+        else await route(page);
+        const name = page === "editor" ? "editor" : page.slice(1).replaceAll("/", "-") || "home";
+        await app.screenshot(`layout-${name}-${lang}-top`);
+        const top = await pageFaults();
+        assert.equal(top.lang, lang);
+        assert.equal(top.scrollY, 0, `${name} (${lang}) opens at its top`);
+        assert.deepEqual(top.faults, [], `${name} (${lang})`);
+        await app.execute(`window.scrollTo(0, document.scrollingElement.scrollHeight); return true;`);
+        await sleep(200);
+        await app.screenshot(`layout-${name}-${lang}-scrolled`);
+        assert.deepEqual((await pageFaults()).faults, [], `${name} (${lang}), scrolled`);
+      }
+      // Scrolled down in the editor, with the prompt shown and a badge dragged up under the toolbar.
+      await app.execute(
+        `const h = window.__ZORVI_TEST__.editor; const e = h.editorOf(arguments[0]);
+         h.ReactEditor.focus(e); h.Transforms.select(e, h.Editor.range(e, [3]));`,
+        doc,
+      );
+      await app.execute(`window.scrollTo(0, 300); return true;`);
+      await sleep(300);
+      await app.screenshot(`layout-editor-${lang}-prompt`);
+      assert.deepEqual((await pageFaults()).faults, [], `prompt (${lang})`);
+      const label = lang === "en" ? "Short Paragraph" : await app.execute(`return document.querySelectorAll('[data-slot="badge"]')[2].textContent;`);
+      const bar = await centre(app, '[data-testid="h2-button"]');
+      const from = await badgeCentre(app, label);
+      await mouse(
+        app,
+        [
+          { type: "pointerMove", origin: "viewport", x: from.x, y: from.y, duration: 0 },
+          { type: "pointerDown", button: 0 },
+          { type: "pointerMove", origin: "viewport", x: bar.x, y: bar.y + 40, duration: 200 },
+          { type: "pointerMove", origin: "viewport", x: bar.x, y: bar.y, duration: 100 },
+          { type: "pause", duration: 150 },
+        ],
+        { release: false },
+      );
+      const seen = await app.execute(
+        `const b = document.querySelector('[data-testid="h2-button"]').getBoundingClientRect();
+         const el = document.elementFromPoint(b.left + b.width / 2, b.top + b.height / 2);
+         return !!el.closest('[data-testid="command-buttons"]');`,
+      );
+      await app.screenshot(`layout-editor-${lang}-badge-under-toolbar`);
+      // Back where it came from: dropped outside the text, it adds nothing.
+      await mouse(app, [
+        { type: "pointerMove", origin: "viewport", x: from.x, y: from.y, duration: 100 },
+        { type: "pointerUp", button: 0 },
+      ]);
+      assert.equal(seen, true, `a dragged badge passes under the toolbar (${lang})`);
+    }
+  } finally {
+    await app.execute(`return window.__ZORVI_TEST__.editor.i18n.changeLanguage("en").then(() => null);`);
+  }
 });

@@ -85,9 +85,22 @@ test("a tampered update: installing, the failed-install toast, the button again,
   await waitForElement(app, "[data-testid=update-button]");
   assert.equal(await textOf(app, "[data-testid=update-button]"), "Update available");
   await shot(app, "update-available-en");
+  // The installing state may last a moment only: every state shown is noted.
+  await app.execute(`
+    window.__updateStates = [];
+    const note = () => {
+      const installing = document.querySelector("[data-testid=installing-message]");
+      const button = document.querySelector("[data-testid=update-button]");
+      const state = installing ? "installing:" + installing.textContent : button ? "button" : "none";
+      if (window.__updateStates[window.__updateStates.length - 1] !== state) window.__updateStates.push(state);
+    };
+    new MutationObserver(note).observe(document.body, { childList: true, subtree: true, characterData: true });
+    note();`);
   await app.click("[data-testid=update-button]");
   await waitForToast(app, "Failed to install the update.", 30000);
   await waitForElement(app, "[data-testid=update-button]");
+  // The button, then "Installing..." in its place, then the button again.
+  assert.deepEqual(await app.execute("return window.__updateStates;"), ["button", "installing:Installing...", "button"]);
   assert.ok(readFileSync(installed).equals(original), "the executable changed");
   assert.ok(app.log().includes("Update installation failed: signature verification failed"));
   await assertLogHoldsNoSecrets(services, app);

@@ -2,7 +2,8 @@
 // and the log file, with the calling function's location in their target.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startApp } from "./harness.mjs";
+import { freePort, startApp } from "./harness.mjs";
+import { MANIFEST_PATH, navigateTo, startServices, waitForElement, waitForToast } from "./frame-helpers.mjs";
 
 let app;
 before(async () => {
@@ -83,4 +84,54 @@ test("the log command through the bridge: target without location, Trace dropped
   assert.match(plain[0], new RegExp(`^${STAMP}\\[webview\\]\\[INFO\\] plain ${tag}$`));
   // The records above were written in order; the dropped and refused ones left nothing.
   for (const dropped of [`trace ${tag}`, `six ${tag}`, `none ${tag}`]) assert.deepEqual(linesWith(app.log(), dropped), []);
+});
+
+// Records that name an address carry it without query and fragment: a signed
+// download address holds its token there.
+test("a failed update download is logged with the address cut before its query and fragment", async () => {
+  const PLATFORM = `linux-${process.arch === "arm64" ? "aarch64" : "x86_64"}`;
+  const base = `http://127.0.0.1:${await freePort()}/files/zorvi-0.8.0`;
+  const cases = [
+    { name: "query and fragment", url: `${base}?token=secret-download-token#secret-fragment` },
+    { name: "fragment alone", url: `${base}#secret-fragment` },
+    { name: "query alone", url: `${base}?secret-download-token` },
+  ];
+  const services = await startServices();
+  try {
+    for (const c of cases) {
+      const manifest = {
+        version: "0.8.0",
+        notes: "The next release",
+        platforms: { [PLATFORM]: { url: c.url, signature: Buffer.from("not checked").toString("base64") } },
+      };
+      await services.routes({
+        [MANIFEST_PATH]: { body: JSON.stringify(manifest), headers: { "content-type": "application/json" } },
+      });
+      const page = await startApp();
+      try {
+        await waitForElement(page, ".onboarding-container", 20000);
+        await navigateTo(page, "/settings");
+        await waitForElement(page, "[data-testid=update-button]", 20000);
+        await page.click("[data-testid=update-button]");
+        await waitForToast(page, "Failed to install the update.", 30000);
+        // The page's record of the rejection, and the updater's own.
+        let failed = [];
+        for (let i = 0; i < 100 && failed.length === 0; i++) {
+          failed = page.log().split("\n").filter((line) => line.includes("Update installation failed: "));
+          if (failed.length === 0) await new Promise((resolve) => setTimeout(resolve, 50));
+        }
+        assert.equal(failed.length, 1, `${c.name}: ${page.log()}`);
+        assert.ok(
+          failed[0].includes(`][ERROR] Update installation failed: error sending request for url (${base}): `),
+          `${c.name}: ${failed[0]}`,
+        );
+        assert.ok(page.log().includes(`] downloading update 0.8.0 from ${base}\n`), `${c.name}: ${page.log()}`);
+        for (const text of [page.log(), page.output()]) assert.ok(!text.includes("secret-"), `${c.name}: ${text}`);
+      } finally {
+        await page.close();
+      }
+    }
+  } finally {
+    await services.stop();
+  }
 });

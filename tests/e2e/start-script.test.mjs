@@ -6,7 +6,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { copyFileSync, chmodSync, mkdtempSync, rmSync } from "node:fs";
+import { copyFileSync, chmodSync, existsSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -31,6 +31,41 @@ async function until(check, what, timeoutMs = 20000) {
   }
 }
 
+
+/** The processes below `root` (children, their children, ...), from the parent links in /proc. */
+function descendantsOf(root) {
+  const children = new Map();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "latin1");
+      // "pid (comm) state ppid ...": the name may hold blanks and parentheses.
+      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(entry));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const out = [];
+  for (let todo = [...(children.get(root) ?? [])]; todo.length; ) {
+    const pid = todo.shift();
+    out.push(pid);
+    todo.push(...(children.get(pid) ?? []));
+  }
+  return out;
+}
+
+/** Of the processes the script `run` started, those running the file at `path`. */
+function startedBy(run, path) {
+  return descendantsOf(run.child.pid).filter((pid) => {
+    try {
+      return readlinkSync(`/proc/${pid}/exe`) === path;
+    } catch {
+      return false;
+    }
+  });
+}
 
 /** Starts the script on `bin` with `args`; `display: false` takes DISPLAY away (the script then uses Xvfb). */
 function startScript(bin, args = [], { display = true, env = {} } = {}) {
@@ -113,11 +148,14 @@ test("the real program under Xvfb, killed: the stand-ins served it and stop", LI
     }
   }, "the program's anonymous sign-in at the stand-in", 40000);
   assert.match(run.output(), /No display: starting the program under Xvfb/);
-  const [pid] = processesRunning(BIN);
-  assert.ok(pid, "the program is not running");
+  // The program is the script's: found below it, never by its path alone (another
+  // run of the same build may be another test's).
+  const started = startedBy(run, BIN);
+  assert.equal(started.length, 1, `the script runs ${started.length} programs`);
+  const [pid] = started;
   process.kill(pid, "SIGKILL");
   const { code } = await run.exited;
   assert.notEqual(code, 0);
   await until(portsDown, "stand-ins stopped", 10000);
-  assert.deepEqual(processesRunning(BIN), []);
+  assert.ok(!existsSync(`/proc/${pid}`), "the program still runs");
 });

@@ -365,12 +365,17 @@ test("the tree in the real window: create, rename, drag into a folder, delete", 
 
   // A real hold, then a drag onto the folder moves the document into it.
   const mtime = statSync(join(ws, "draft.json")).mtimeMs;
+  // Where the window is before the drop: a drop that also counted as a click
+  // on the row would navigate (a new history entry), even to the same page.
+  const route = `return { path: location.pathname, key: history.state && history.state.key, entries: history.length };`;
+  const before = await app.execute(route);
+  assert.equal(before.path, "/editor");
   const held = await drag(await rowCentre(join(ws, "draft.json")), await centre(`[data-testid="file-tree-folder"]`), {
     holdMs: 400,
     whileOver: () => dragState(join(ws, "draft.json")),
   });
   assert.deepEqual(held, { moved: true, zones: ["file-tree-folder"] });
-  assert.equal(await app.execute(`return location.pathname;`), "/editor", "the drop opened something");
+  assert.deepEqual(await app.execute(route), before, "the drop opened something");
   await waitForDisk(ws, ["chapters/", "chapters/draft.json", "chapters/one.json"], "after the drag");
   assert.equal(statSync(join(ws, "chapters", "draft.json")).mtimeMs, mtime);
   await app.waitFor(`return !!document.querySelector(arguments[0]);`, 10000, fileRow(join(ws, "chapters", "draft.json")));

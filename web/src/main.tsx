@@ -1,10 +1,11 @@
 import "./index.css";
 import { renderApp } from "./app/render-app";
-import { saveBeforeExit } from "./editor/registry";
+import { recheckOnWindowFocus, saveBeforeExit } from "./editor/registry";
 
 if (import.meta.env.VITE_BUILD_KIND === "test") {
   void import("./test-build/hooks");
 }
 
 saveBeforeExit();
+recheckOnWindowFocus();
 renderApp();

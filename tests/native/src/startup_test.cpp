@@ -2,7 +2,7 @@
 
 #include "shell/core/error.h"
 #include "shell/plugins.h"
-#include "src/context.h"
+#include "src/app_context.h"
 #include "src/lib.h"
 
 namespace {

@@ -1,4 +1,5 @@
-import { Outlet } from "react-router";
+import { useLayoutEffect } from "react";
+import { Outlet, useLocation } from "react-router";
 import { SidebarProvider, SidebarTrigger } from "@/components/ui/sidebar";
 import { Toaster } from "@/components/ui/sonner";
 import { AppSidebar } from "@/sidebar/app-sidebar";
@@ -9,6 +10,14 @@ import { useSessionBootstrap } from "@/session/session-check";
 import { useCheckUpdate } from "@/updates/use-check-update";
 import type { LayoutContext } from "./routes";
 
+/** Every navigation (another page, another document) starts at the top of the page. */
+function useScrollToTopOnNavigation(): void {
+  const { key } = useLocation();
+  useLayoutEffect(() => {
+    window.scrollTo(0, 0);
+  }, [key]);
+}
+
 // The one layout every page is shown in. Its hooks run in this order: the
 // deep-link sign-in, the session check, the auth-event subscription, the
 // update check (used here only for its toasts).
@@ -16,6 +25,7 @@ export function AppLayout() {
   useDeepLinkAuth();
   const { isLoading, isAuthenticated } = useSessionBootstrap();
   useCheckUpdate();
+  useScrollToTopOnNavigation();
   const context: LayoutContext = { isAuthenticated };
   return (
     <SidebarProvider>

@@ -101,7 +101,7 @@ export { markdownToDocument };
  * fine) is not opened: read with replacement characters, its next save would
  * destroy the bytes that did not decode.
  */
-function readDocumentText(path: string): Promise<string> {
+export function readDocumentText(path: string): Promise<string> {
   return readTextFile(path, { refuseInvalid: () => new InvalidDocumentError(INVALID_DOCUMENT_KEYS.not_utf8) });
 }
 
@@ -116,6 +116,17 @@ export async function loadMarkdownDocument(path: string): Promise<DocumentNode[]
 
 export function loadDocument(path: string): Promise<DocumentNode[]> {
   return isMarkdownFile(path) ? loadMarkdownDocument(path) : loadJsonDocument(path);
+}
+
+/** The document held by `text`, read as the path's extension says. */
+export async function parseDocumentText(path: string, text: string): Promise<DocumentNode[]> {
+  return isMarkdownFile(path) ? readMarkdownFile(text) : parseJsonDocument(text);
+}
+
+/** Loads the document and answers the text it was read from as well. */
+export async function readDocument(path: string): Promise<{ text: string; nodes: DocumentNode[] }> {
+  const text = await readDocumentText(path);
+  return { text, nodes: await parseDocumentText(path, text) };
 }
 
 // Writes of one path run one after another, in the order they were asked for,
@@ -203,5 +214,18 @@ export function documentFileText(path: string, nodes: readonly DocumentNode[]): 
 
 /** Writes the whole document anew: Markdown for a Markdown path, compact JSON for every other. */
 export function saveDocument(path: string, nodes: readonly DocumentNode[]): Promise<void> {
-  return writeFile(path, isMarkdownFile(path) ? writeMarkdownFile(nodes) : serializeJsonDocument(nodes));
+  return saveDocumentText(path, nodes).written;
+}
+
+/** As `saveDocument`, and answers the text being written too. */
+export function saveDocumentText(
+  path: string,
+  nodes: readonly DocumentNode[],
+): { text: Promise<string>; written: Promise<void> } {
+  if (isMarkdownFile(path)) {
+    const text = writeMarkdownFile(nodes);
+    return { text, written: writeFile(path, text) };
+  }
+  const json = serializeJsonDocument(nodes);
+  return { text: Promise.resolve(json), written: writeFile(path, json) };
 }

@@ -1,10 +1,13 @@
 // The floating formatting toolbar: seven toggles whose pressed state follows
-// the selection, a separator and the thread-mode button.
+// the selection, a separator and the thread-mode button. A control never
+// keeps the focus: a pointer press leaves it in the text, and a control
+// reached with the keyboard hands it back to the text once it has acted, so
+// the next keys typed go into the document.
 import type { TFunction } from "i18next";
 import { Bold, Italic, List, ListOrdered } from "lucide-react";
-import { memo, useMemo, type ReactNode } from "react";
+import { memo, useMemo, type MouseEvent, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
-import { useSlateSelector } from "slate-react";
+import { ReactEditor, useSlateSelector } from "slate-react";
 import { Button } from "@/components/ui/button";
 import { Toggle } from "@/components/ui/toggle";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/ui/tooltip";
@@ -48,6 +51,9 @@ function WithTooltip({ tip, children, className }: { tip: string; children: Reac
     </Tooltip>
   );
 }
+
+/** A press on a control does not take the focus (and with it the caret) from the text. */
+const keepFocusInText = (event: MouseEvent) => event.preventDefault();
 
 function CommandButtonsViewBase(props: CommandButtonsViewProps) {
   const { t, editor } = props;
@@ -114,6 +120,7 @@ function CommandButtonsViewBase(props: CommandButtonsViewProps) {
             size="sm"
             className="bg-white"
             pressed={pressed}
+            onMouseDown={keepFocusInText}
             onPressedChange={() => onClick()}
           >
             {content}
@@ -127,6 +134,7 @@ function CommandButtonsViewBase(props: CommandButtonsViewProps) {
           variant="secondary"
           size="sm"
           className={cn("thread-button", props.isThreadActive && "selected")}
+          onMouseDown={keepFocusInText}
           onClick={() => props.onThreadClick()}
         >
           {t("components.command_buttons.thread_button.content")}
@@ -149,6 +157,14 @@ const PRESSED_TESTS: Array<[(editor: DocumentEditor, name: string) => boolean, s
   [isMarkActive, "italic"],
 ];
 
+function focusText(editor: DocumentEditor): void {
+  try {
+    ReactEditor.focus(editor);
+  } catch {
+    // The editable is not on the page (an editor that no view shows): nothing to focus.
+  }
+}
+
 export function CommandButtons({ editor }: { editor: DocumentEditor }) {
   const { t } = useTranslation();
   // Read on every change and selection move; the view draws again when one of them differs.
@@ -159,19 +175,23 @@ export function CommandButtons({ editor }: { editor: DocumentEditor }) {
     const states = new Map(PRESSED_TESTS.map(([, name], i) => [name, pressed[i] === "1"]));
     return (_editor: DocumentEditor, name: string) => states.get(name) ?? false;
   }, [pressed]);
-  const actions = useMemo(
-    () => ({
-      onHeadingOneClick: () => toggleHeadingOne(editor),
-      onHeadingTwoClick: () => toggleHeadingTwo(editor),
-      onHeadingThreeClick: () => toggleHeadingThree(editor),
-      onUnorderedListClick: () => toggleUnorderedList(editor),
-      onOrderedListClick: () => toggleOrderedList(editor),
-      onBoldClick: () => toggleBold(editor),
-      onItalicClick: () => toggleItalic(editor),
-      onThreadClick: () => toggleNormalizerCommand(editor, "thread"),
-    }),
-    [editor],
-  );
+  const actions = useMemo(() => {
+    // The action, then the focus back in the text, with the caret where it was or where the action put it.
+    const run = (action: (editor: DocumentEditor) => void) => () => {
+      action(editor);
+      focusText(editor);
+    };
+    return {
+      onHeadingOneClick: run(toggleHeadingOne),
+      onHeadingTwoClick: run(toggleHeadingTwo),
+      onHeadingThreeClick: run(toggleHeadingThree),
+      onUnorderedListClick: run(toggleUnorderedList),
+      onOrderedListClick: run(toggleOrderedList),
+      onBoldClick: run(toggleBold),
+      onItalicClick: run(toggleItalic),
+      onThreadClick: run((e) => toggleNormalizerCommand(e, "thread")),
+    };
+  }, [editor]);
   const isThreadActive = useNormalizerStore((s) => s.active_normalizer === "thread");
   return (
     <CommandButtonsView

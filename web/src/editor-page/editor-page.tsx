@@ -3,7 +3,7 @@
 // the writing surface.
 import { DndContext } from "@dnd-kit/core";
 import { LoaderCircle } from "lucide-react";
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { useLocation } from "react-router";
 import { toast } from "sonner";
@@ -17,6 +17,7 @@ import { useWorkspaceStore } from "@/workspace/store";
 import { handleBadgeDrop } from "./content-badges";
 import { useEditorDecorateCallback } from "./decorations";
 import { ZorviEditorComponent } from "./editor-view";
+import { handleCellEdgeKey } from "./cell-keys";
 import { createShortcutDispatcher, describeThrown, makeShortcutKeyDown } from "./shortcuts";
 
 const doNothing = () => undefined;
@@ -83,8 +84,18 @@ export function ZorviEditor() {
 
 function EditorView({ editor }: { editor: DocumentEditor }) {
   const dispatch = useMemo(() => createShortcutDispatcher(editor), [editor]);
-  const onKeyDown = useMemo(() => makeShortcutKeyDown(dispatch), [dispatch]);
+  const onKeyDown = useMemo(() => {
+    const shortcutKeyDown = makeShortcutKeyDown(dispatch);
+    return (event: KeyboardEvent<HTMLDivElement>) => {
+      shortcutKeyDown(event);
+      handleCellEdgeKey(editor, event);
+    };
+  }, [dispatch, editor]);
   const decorateCallback = useEditorDecorateCallback(editor);
+  // Another document starts at its top, also when it is shown after the navigation that asked for it.
+  useLayoutEffect(() => {
+    window.scrollTo(0, 0);
+  }, [editor]);
   return (
     <DndContext onDragEnd={(event) => handleBadgeDrop(editor, event)}>
       <ZorviEditorComponent

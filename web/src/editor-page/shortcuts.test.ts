@@ -19,13 +19,17 @@ import { createEditorForFile } from "@/editor/factory";
 import { logError } from "@/lib/log";
 import { rewriteCurrentTextNodeCommand } from "./ai-commands";
 import {
+  changesText,
   createShortcutDispatcher,
   makeShortcutKeyDown,
   matchShortcut,
-  SHORTCUT_DEBOUNCE_MS,
   SHORTCUTS,
   type ShortcutAction,
+  type ShortcutDispatcher,
 } from "./shortcuts";
+
+// The quiet time after the last shortcut press, as the editor promises it.
+const SHORTCUT_DEBOUNCE_MS = 600;
 
 const key = (init: KeyboardEventInit & { keyCode: number }) => {
   const event = new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init });
@@ -83,8 +87,13 @@ describe("key handler", () => {
     preventDefault: () => native.preventDefault(),
   });
 
+  const fakeDispatcher = () =>
+    Object.assign(vi.fn(), { flush: vi.fn(), cancel: vi.fn() }) as ShortcutDispatcher & {
+      flush: ReturnType<typeof vi.fn>;
+    };
+
   it("prevents the default of a shortcut key and hands its action to the dispatcher", () => {
-    const dispatch = vi.fn();
+    const dispatch = fakeDispatcher();
     const native = key({ key: "r", keyCode: 82, ctrlKey: true });
     makeShortcutKeyDown(dispatch)(reactEvent(native) as never);
     expect(native.defaultPrevented).toBe(true);
@@ -92,7 +101,7 @@ describe("key handler", () => {
   });
 
   it("leaves other keys, and every key of an input method's composition, to the framework", () => {
-    const dispatch = vi.fn();
+    const dispatch = fakeDispatcher();
     const events = [
       key({ key: "a", keyCode: 65 }),
       key({ key: "b", keyCode: 229, ctrlKey: true }),
@@ -102,6 +111,39 @@ describe("key handler", () => {
     for (const native of events) makeShortcutKeyDown(dispatch)(reactEvent(native) as never);
     expect(dispatch).not.toHaveBeenCalled();
     expect(events.some((e) => e.defaultPrevented)).toBe(false);
+  });
+
+  const textKeys: Array<[string, KeyboardEventInit & { keyCode: number }, boolean]> = [
+    ["a letter", { key: "a", keyCode: 65 }, true],
+    ["a capital (Shift held)", { key: "A", keyCode: 65, shiftKey: true }, true],
+    ["a space", { key: " ", keyCode: 32 }, true],
+    ["a Hangul syllable", { key: "한", keyCode: 0 }, true],
+    ["Enter", { key: "Enter", keyCode: 13 }, true],
+    ["Shift+Enter", { key: "Enter", keyCode: 13, shiftKey: true }, true],
+    ["Backspace", { key: "Backspace", keyCode: 8 }, true],
+    ["Delete", { key: "Delete", keyCode: 46 }, true],
+    ["Tab", { key: "Tab", keyCode: 9 }, true],
+    ["Shift alone", { key: "Shift", keyCode: 16, shiftKey: true }, false],
+    ["Control alone", { key: "Control", keyCode: 17, ctrlKey: true }, false],
+    ["an arrow", { key: "ArrowLeft", keyCode: 37 }, false],
+    ["Ctrl+A", { key: "a", keyCode: 65, ctrlKey: true }, false],
+    ["a key of a composition", { key: "Process", keyCode: 229 }, false],
+  ];
+  it.each(textKeys)("%s runs the waiting action first: %s", (_name, init, flushes) => {
+    const dispatch = fakeDispatcher();
+    const native = key(init);
+    makeShortcutKeyDown(dispatch)(reactEvent(native) as never);
+    expect(dispatch.flush).toHaveBeenCalledTimes(flushes ? 1 : 0);
+    expect(dispatch).not.toHaveBeenCalled();
+    expect(native.defaultPrevented).toBe(false);
+  });
+
+  it("a shortcut key restarts the wait rather than running the waiting action", () => {
+    const dispatch = fakeDispatcher();
+    makeShortcutKeyDown(dispatch)(reactEvent(key({ key: "Tab", keyCode: 9, shiftKey: true })) as never);
+    expect(dispatch).toHaveBeenCalledWith("clear_formatting");
+    expect(dispatch.flush).not.toHaveBeenCalled();
+    expect(changesText(key({ key: "Tab", keyCode: 9, shiftKey: true }))).toBe(true);
   });
 });
 
@@ -133,6 +175,20 @@ describe("debounced dispatch", () => {
     expect(marks()).toEqual({});
     vi.advanceTimersByTime(1);
     expect(marks()).toEqual({ italic: true });
+    vi.advanceTimersByTime(5 * SHORTCUT_DEBOUNCE_MS);
+    expect(marks()).toEqual({ italic: true });
+  });
+
+  it("runs the waiting action at once on flush, only the last of a burst, and never again later", () => {
+    const dispatch = createShortcutDispatcher(editor);
+    dispatch.flush();
+    expect(marks()).toEqual({});
+    dispatch("toggle_bold");
+    dispatch("toggle_italic");
+    vi.advanceTimersByTime(100);
+    dispatch.flush();
+    expect(marks()).toEqual({ italic: true });
+    dispatch.flush();
     vi.advanceTimersByTime(5 * SHORTCUT_DEBOUNCE_MS);
     expect(marks()).toEqual({ italic: true });
   });

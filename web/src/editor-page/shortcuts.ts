@@ -1,8 +1,10 @@
 // The editor's keyboard shortcuts: a table of hotkeys and actions, and one
 // debounced dispatcher per editor that runs the last action asked for 600 ms
-// after the last shortcut key press.
+// after the last shortcut key press, or at once when a key that changes the
+// text comes first, so the action applies to what is typed next.
 import { isHotkey } from "is-hotkey";
 import type { KeyboardEvent } from "react";
+import { ReactEditor } from "slate-react";
 import { toast } from "sonner";
 import i18n from "@/i18n";
 import type { DocumentEditor } from "@/documents/types";
@@ -107,23 +109,65 @@ export function runShortcutAction(editor: DocumentEditor, action: ShortcutAction
 
 export interface ShortcutDispatcher {
   (action: ShortcutAction): void;
+  /** Runs the waiting action now, if there is one. */
+  flush: () => void;
   cancel: () => void;
 }
 
-/** One waiting action at most; each call restarts the wait with its own action. */
+// Input that writes into the document: typing, Enter, deletions and the text
+// an input method commits. The composition's own interim text is not among
+// them: the action waits for the composition's end.
+const TEXT_INPUT = /^(insert(?!CompositionText)|delete(?!CompositionText))/;
+
+/** Whether the event's target lies in the editor's editable. */
+function inEditable(editor: DocumentEditor, target: EventTarget | null): boolean {
+  try {
+    return target instanceof Node && ReactEditor.hasDOMNode(editor, target, { editable: true });
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * One waiting action at most; each call restarts the wait with its own
+ * action. While an action waits, text input reaching the editable (a typed
+ * character, Enter, a deletion, the end of a composition) runs it first.
+ */
 export function createShortcutDispatcher(editor: DocumentEditor): ShortcutDispatcher {
   let timer: ReturnType<typeof setTimeout> | null = null;
-  const dispatch = ((action: ShortcutAction) => {
-    if (timer !== null) clearTimeout(timer);
-    timer = setTimeout(() => {
-      timer = null;
-      runShortcutAction(editor, action);
-    }, SHORTCUT_DEBOUNCE_MS);
-  }) as ShortcutDispatcher;
-  dispatch.cancel = () => {
-    if (timer !== null) clearTimeout(timer);
-    timer = null;
+  let waiting: ShortcutAction | null = null;
+  const onInput = (event: Event) => {
+    const type = event instanceof InputEvent ? event.inputType : "";
+    if ((event.type === "compositionend" || TEXT_INPUT.test(type)) && inEditable(editor, event.target)) {
+      dispatch.flush();
+    }
   };
+  // Capture on the window: heard before the editable's own handlers act.
+  const listen = (on: boolean) => {
+    if (typeof window === "undefined") return;
+    for (const name of ["beforeinput", "compositionend"]) {
+      if (on) window.addEventListener(name, onInput, true);
+      else window.removeEventListener(name, onInput, true);
+    }
+  };
+  const stop = () => {
+    if (timer !== null) clearTimeout(timer);
+    if (waiting !== null) listen(false);
+    timer = null;
+    waiting = null;
+  };
+  const dispatch = ((action: ShortcutAction) => {
+    if (waiting === null) listen(true);
+    if (timer !== null) clearTimeout(timer);
+    waiting = action;
+    timer = setTimeout(() => dispatch.flush(), SHORTCUT_DEBOUNCE_MS);
+  }) as ShortcutDispatcher;
+  dispatch.flush = () => {
+    const action = waiting;
+    stop();
+    if (action !== null) runShortcutAction(editor, action);
+  };
+  dispatch.cancel = stop;
   return dispatch;
 }
 
@@ -132,13 +176,31 @@ export function isComposing(event: globalThis.KeyboardEvent): boolean {
   return event.isComposing || event.keyCode === 229;
 }
 
-/** The editable's key-down handler: shortcut keys go to the dispatcher, others to the framework. */
-export function makeShortcutKeyDown(dispatch: (action: ShortcutAction) => void) {
+const TEXT_KEYS: readonly string[] = ["Enter", "Backspace", "Delete", "Tab"];
+
+/**
+ * Whether the key writes into the document: a character typed without Ctrl or
+ * Cmd, or Enter, Backspace, Delete or Tab with any modifiers. Modifier keys
+ * alone, arrows and other chords do not.
+ */
+export function changesText(event: globalThis.KeyboardEvent): boolean {
+  if (TEXT_KEYS.includes(event.key)) return true;
+  return [...event.key].length === 1 && !event.ctrlKey && !event.metaKey;
+}
+
+/**
+ * The editable's key-down handler: shortcut keys go to the dispatcher, others
+ * to the framework; a key that changes the text first runs the waiting action.
+ */
+export function makeShortcutKeyDown(dispatch: ShortcutDispatcher) {
   return (event: KeyboardEvent<HTMLDivElement>) => {
     const native = event.nativeEvent;
     if (isComposing(native)) return;
     const action = matchShortcut(native);
-    if (action === null) return;
+    if (action === null) {
+      if (changesText(native)) dispatch.flush();
+      return;
+    }
     event.preventDefault();
     dispatch(action);
   };

@@ -1,5 +1,5 @@
 import { createHash } from "node:crypto";
-import { Editor, Node, Transforms } from "slate";
+import { createEditor, Editor, Node, Transforms } from "slate";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 vi.mock("@/lib/platform/fs", () => ({
@@ -15,7 +15,14 @@ import { useSelectionStore } from "@/stores/selection";
 import { leafTexts, p, seededRandom, settle, sharedRandomEdit, withoutUuids } from "@/testing/documents";
 import { createEditorForFile } from "./factory";
 import { toggleBold } from "./operations";
-import { AUTOSAVE_DEBOUNCE_MS } from "./plugins/autosave";
+import { withHistory } from "slate-history";
+import { withReact } from "slate-react";
+import * as autosave from "./plugins/autosave";
+import * as expiring from "./plugins/expiring";
+import * as selection from "./plugins/selection";
+import * as structure from "./plugins/structure";
+import * as uuid from "./plugins/uuid";
+import { editorSteps } from "./factory";
 import { findDuplicateUuids } from "./plugins/uuid";
 import {
   discardEditors,
@@ -25,6 +32,9 @@ import {
   saveBeforeExit,
   useEditorsStore,
 } from "./registry";
+
+// The quiet time before a save, as the editor promises it.
+const AUTOSAVE_DEBOUNCE_MS = 1000;
 
 const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 
@@ -50,6 +60,50 @@ afterEach(() => {
   for (const editor of made.splice(0)) editor.unsubscribeSubscriptions();
   vi.useRealTimers();
   vi.restoreAllMocks();
+});
+
+describe("plug-in chain", () => {
+  it("applies its steps in this order", () => {
+    expect(editorSteps("/ws/a.json").map(([name]) => name)).toEqual([
+      "withReact",
+      "withAutosave",
+      "withHistory",
+      "withUniqueUuid",
+      "withMergedTables",
+      "withUnsubscribeSubscriptions",
+      "withMergedLists",
+      "withListBackspace",
+      "withHeadingBreak",
+      "withListBreak",
+      "withRectangularTables",
+      "withThreadNormalizer",
+      "withSelectionTracking",
+      "withSaveExpiringItem",
+      "withExpiredItemCleanup",
+      "withEditorId",
+    ]);
+  });
+
+  it("applies under each name the step of that name", () => {
+    const known: Record<string, unknown> = {
+      ...autosave,
+      ...expiring,
+      ...selection,
+      ...structure,
+      ...uuid,
+      withReact,
+      withHistory,
+    };
+    const steps = editorSteps("/ws/a.json");
+    for (const [name, step] of steps.slice(0, -1)) expect(step, name).toBe(known[name]);
+    const [name, step] = steps[steps.length - 1];
+    const named = step(createEditor()) as DocumentEditor;
+    expect([name, named.file_path, named.id]).toEqual([
+      "withEditorId",
+      "/ws/a.json",
+      createHash("sha256").update("/ws/a.json", "utf8").digest("hex"),
+    ]);
+  });
 });
 
 describe("editor id", () => {
@@ -406,6 +460,228 @@ describe("Enter in a heading", () => {
   });
 });
 
+describe("Enter on an empty list item", () => {
+  const li = (...children: unknown[]) => ({ type: "li", children });
+  const t = (text: string) => ({ text });
+  const ul = (...children: unknown[]) => ({ type: "ul", children });
+
+  it.each<[string, unknown[], ReturnType<typeof cursor>, unknown[]]>([
+    ["the last item", [ul(li(t("a")), li(t("")))], cursor([0, 1, 0], 0), [ul(li(t("a"))), p("")]],
+    [
+      "a middle item",
+      [ul(li(t("a")), li(t("")), li(t("c")))],
+      cursor([0, 1, 0], 0),
+      [ul(li(t("a"))), p(""), ul(li(t("c")))],
+    ],
+    ["the only item", [ul(li(t("")))], cursor([0, 0, 0], 0), [p("")]],
+    [
+      "an item holding an empty paragraph",
+      [ul(li(p("a")), li(p("")))],
+      cursor([0, 1, 0, 0], 0),
+      [ul(li(p("a"))), p("")],
+    ],
+    [
+      "the last item of a nested list",
+      [ul(li(p("x"), ul(li(t("y")), li(t("")))))],
+      cursor([0, 0, 1, 1, 0], 0),
+      [ul(li(p("x"), ul(li(t("y")))), li(t("")))],
+    ],
+    [
+      "an item of a list nested right in a list",
+      [ul(li(t("x")), ul(li(t("y")), li(t(""))))],
+      cursor([0, 1, 1, 0], 0),
+      [ul(li(t("x")), ul(li(t("y"))), li(t("")))],
+    ],
+    ["an item with text", [ul(li(t("ab")))], cursor([0, 0, 0], 2), [ul(li(t("ab")), li(t("")))]],
+  ])("%s", (_name, doc, selection, expected) => {
+    const editor = makeEditor(doc);
+    Transforms.select(editor, selection);
+    Editor.insertBreak(editor);
+    expect(withoutUuids(editor.children)).toEqual(expected);
+    // The caret stays in the block that left the list: what is typed next goes there.
+    Editor.insertText(editor, "z");
+    expect(Node.string(Node.get(editor, editor.selection!.anchor.path))).toMatch(/z$/);
+  });
+
+  it("Backspace at the start of an empty item still takes it out of the list", () => {
+    const editor = makeEditor([ul(li(t("a")), li(t("")), li(t("c")))]);
+    Transforms.select(editor, cursor([0, 1, 0], 0));
+    Editor.deleteBackward(editor);
+    expect(withoutUuids(editor.children)).toEqual([ul(li(t("a"))), p(""), ul(li(t("c")))]);
+  });
+});
+
+describe("tables stay rectangular", () => {
+  const td = (text: string) => ({ type: "td", children: [{ text }] });
+  const tr = (...cells: string[]) => ({ type: "tr", children: cells.map(td) });
+  const table = (...rows: string[][]) => ({ type: "table", children: rows.map((r) => tr(...r)) });
+  const shape = (editor: Editor) =>
+    (editor.children as DocumentElement[])
+      .filter((n) => n.type === "table")
+      .map((n) => (n.children as DocumentElement[]).map((row) => row.children.length));
+  const cells = (editor: Editor) =>
+    (editor.children as DocumentElement[]).map((n) =>
+      n.type === "table"
+        ? (n.children as DocumentElement[]).map((row) => row.children.map((c) => Node.string(c)))
+        : Node.string(n),
+    );
+
+  it("Enter and Shift+Enter in a cell break the cell's line", () => {
+    const editor = makeEditor([table(["A1", "B1"], ["A2", "B2"])]);
+    Transforms.select(editor, cursor([0, 0, 0, 0], 2));
+    Editor.insertBreak(editor);
+    Editor.insertText(editor, "x");
+    Editor.insertSoftBreak(editor);
+    expect(cells(editor)).toEqual([
+      [
+        ["A1\nx\n", "B1"],
+        ["A2", "B2"],
+      ],
+    ]);
+    expect(shape(editor)).toEqual([[2, 2]]);
+    expect(editor.selection?.anchor).toEqual(at([0, 0, 0, 0], 5));
+  });
+
+  // [key and place, the caret's leaf and offset, the leaf the caret ends in, the cells' texts after]
+  it.each<[string, number[], number, number[], string[][]]>([
+    [
+      "Backspace at the start of B1",
+      [0, 0, 1, 0],
+      0,
+      [0, 0, 0, 0],
+      [
+        ["A1", "B1"],
+        ["A2", "B2"],
+      ],
+    ],
+    [
+      "Backspace at the start of A2",
+      [0, 1, 0, 0],
+      0,
+      [0, 0, 1, 0],
+      [
+        ["A1", "B1"],
+        ["A2", "B2"],
+      ],
+    ],
+    [
+      "Delete at the end of A1",
+      [0, 0, 0, 0],
+      2,
+      [0, 0, 1, 0],
+      [
+        ["A1", "B1"],
+        ["A2", "B2"],
+      ],
+    ],
+    [
+      "Delete at the end of B1",
+      [0, 0, 1, 0],
+      2,
+      [0, 1, 0, 0],
+      [
+        ["A1", "B1"],
+        ["A2", "B2"],
+      ],
+    ],
+    [
+      "Backspace inside A2",
+      [0, 1, 0, 0],
+      1,
+      [0, 1, 0, 0],
+      [
+        ["A1", "B1"],
+        ["2", "B2"],
+      ],
+    ],
+    [
+      "Delete inside B2",
+      [0, 1, 1, 0],
+      0,
+      [0, 1, 1, 0],
+      [
+        ["A1", "B1"],
+        ["A2", "2"],
+      ],
+    ],
+  ])("%s", (name, path, offset, endPath, expected) => {
+    const editor = makeEditor([table(["A1", "B1"], ["A2", "B2"])]);
+    Transforms.select(editor, cursor(path, offset));
+    if (name.startsWith("Backspace")) Editor.deleteBackward(editor);
+    else Editor.deleteForward(editor);
+    expect(cells(editor)).toEqual([expected]);
+    expect(editor.selection?.anchor.path).toEqual(endPath);
+  });
+
+  it("keeps cells and blocks apart at the table's edges", () => {
+    const editor = makeEditor([p("before"), table(["A1", "B1"]), p("after")]);
+    Transforms.select(editor, cursor([0, 0], 6));
+    Editor.deleteForward(editor);
+    Transforms.select(editor, cursor([2, 0], 0));
+    Editor.deleteBackward(editor);
+    expect(cells(editor)).toEqual(["before", [["A1", "B1"]], "after"]);
+    expect(editor.selection?.anchor.path).toEqual([1, 0, 1, 0]);
+  });
+
+  it("deleting or typing over a selection across cells removes text only", () => {
+    const editor = makeEditor([p("before"), table(["A1", "B1"], ["A2", "B2"])]);
+    Transforms.select(editor, { anchor: at([1, 0, 0, 0], 1), focus: at([1, 1, 0, 0], 1) });
+    Editor.deleteFragment(editor);
+    expect(cells(editor)).toEqual([
+      "before",
+      [
+        ["A", ""],
+        ["2", "B2"],
+      ],
+    ]);
+    Transforms.select(editor, { anchor: at([0, 0], 3), focus: at([1, 1, 1, 0], 1) });
+    Editor.insertText(editor, "Z");
+    expect(cells(editor)).toEqual([
+      "befZ",
+      [
+        ["", ""],
+        ["", "2"],
+      ],
+    ]);
+    Transforms.select(editor, { anchor: at([1, 1, 0, 0], 0), focus: at([1, 1, 1, 0], 1) });
+    Editor.insertBreak(editor);
+    expect(cells(editor)).toEqual([
+      "befZ",
+      [
+        ["", ""],
+        ["\n", ""],
+      ],
+    ]);
+    expect(shape(editor)).toEqual([[2, 2]]);
+  });
+
+  it("keeps every row's cell count through a random walk of Enter, Backspace and Delete", () => {
+    const random = seededRandom(31);
+    const editor = makeEditor([p("top"), table(["a1", "b1", "c1"], ["a2", "b2", "c2"], ["a3", "b3", "c3"]), p("end")]);
+    const keys = [
+      () => Editor.insertBreak(editor),
+      () => Editor.insertSoftBreak(editor),
+      () => Editor.deleteBackward(editor),
+      () => Editor.deleteForward(editor),
+      () => Editor.insertText(editor, "k"),
+    ];
+    const leaves = () => [...Node.texts(editor)].map(([, path]) => path);
+    for (let step = 0; step < 400; step++) {
+      const all = leaves();
+      const path = all[random(all.length)];
+      const length = (Node.get(editor, path) as { text: string }).text.length;
+      // Mostly at a leaf's edges, where cells meet.
+      const edge = random(4);
+      const offset = edge === 0 ? 0 : edge === 1 ? length : random(length + 1);
+      Transforms.select(editor, cursor(path, offset));
+      keys[random(keys.length)]();
+      const tables = shape(editor).filter((rows) => rows.length > 0);
+      expect(tables.length, `step ${step}`).toBe(1);
+      expect(tables[0], `step ${step}: ${JSON.stringify(cells(editor))}`).toEqual([3, 3, 3]);
+    }
+  });
+});
+
 describe("thread mode", () => {
   it("turns a touched heading into a paragraph and leaves untouched blocks alone", () => {
     const editor = makeEditor([
@@ -475,6 +751,7 @@ describe("registry", () => {
     read.mockImplementationOnce(() => new Promise((r) => (resolve = r)));
     const a = getOrCreateEditor("/ws/shared.json");
     const b = getOrCreateEditor("/ws/shared.json");
+    await settle(); // the file's state is asked for before its bytes
     resolve(JSON.stringify([p("loaded")]));
     const [ea, eb] = await Promise.all([a, b]);
     made.push(ea);
@@ -492,6 +769,7 @@ describe("registry", () => {
     read.mockImplementationOnce(() => new Promise((_, r) => (reject = r)));
     const a = getOrCreateEditor("/ws/broken.json");
     const b = getOrCreateEditor("/ws/broken.json");
+    await settle();
     reject("no such file");
     await expect(a).rejects.toBe("no such file");
     await expect(b).rejects.toBe("no such file");

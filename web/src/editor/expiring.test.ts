@@ -13,7 +13,9 @@ import { logError } from "@/lib/log";
 import { writeTextFile } from "@/lib/platform/fs";
 import { p, settle, withoutUuids } from "@/testing/documents";
 import { createEditorForFile } from "./factory";
-import { EXPIRED_ITEM_CLEANUP_INTERVAL_MS } from "./plugins/expiring";
+
+// The clean-up timer's period, as the editor promises it.
+const EXPIRED_ITEM_CLEANUP_INTERVAL_MS = 3000;
 
 const write = vi.mocked(writeTextFile);
 const NOW = Date.UTC(2026, 0, 1);

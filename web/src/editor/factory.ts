@@ -12,30 +12,42 @@ import { withSelectionTracking } from "./plugins/selection";
 import {
   withHeadingBreak,
   withListBackspace,
+  withListBreak,
   withMergedLists,
   withMergedTables,
+  withRectangularTables,
   withThreadNormalizer,
 } from "./plugins/structure";
 import { withUniqueUuid } from "./plugins/uuid";
 
 type Step = (editor: Editor) => Editor;
 
-export function createEditorForFile(file_path: string): DocumentEditor {
-  const steps: Step[] = [
-    withReact as Step,
-    withAutosave,
-    withHistory as Step,
-    withUniqueUuid,
-    withMergedTables,
-    withUnsubscribeSubscriptions,
-    withMergedLists,
-    withListBackspace,
-    withHeadingBreak,
-    withThreadNormalizer,
-    withSelectionTracking,
-    withSaveExpiringItem,
-    withExpiredItemCleanup,
-    withEditorId(file_path),
+/**
+ * The chain, named step by step, in the order the steps are applied. The
+ * three key steps after the list Backspace (Enter in a heading, Enter on an
+ * empty list item, the cells of a table) wrap Enter and the deletions only.
+ */
+export function editorSteps(file_path: string): ReadonlyArray<readonly [string, Step]> {
+  return [
+    ["withReact", withReact as Step],
+    ["withAutosave", withAutosave],
+    ["withHistory", withHistory as Step],
+    ["withUniqueUuid", withUniqueUuid],
+    ["withMergedTables", withMergedTables],
+    ["withUnsubscribeSubscriptions", withUnsubscribeSubscriptions],
+    ["withMergedLists", withMergedLists],
+    ["withListBackspace", withListBackspace],
+    ["withHeadingBreak", withHeadingBreak],
+    ["withListBreak", withListBreak],
+    ["withRectangularTables", withRectangularTables],
+    ["withThreadNormalizer", withThreadNormalizer],
+    ["withSelectionTracking", withSelectionTracking],
+    ["withSaveExpiringItem", withSaveExpiringItem],
+    ["withExpiredItemCleanup", withExpiredItemCleanup],
+    ["withEditorId", withEditorId(file_path)],
   ];
-  return steps.reduce((editor, step) => step(editor), createEditor() as Editor) as DocumentEditor;
+}
+
+export function createEditorForFile(file_path: string): DocumentEditor {
+  return editorSteps(file_path).reduce((editor, [, step]) => step(editor), createEditor() as Editor) as DocumentEditor;
 }

@@ -1,11 +1,22 @@
 // One editor per document path for the life of the interface. The first call
 // for a path creates the editor and loads the file; calls made meanwhile
 // share that load, and a failed load rejects all of them.
+import { toast } from "sonner";
 import { create } from "zustand";
-import { loadDocument } from "@/documents/files";
+import { hashText, readMark } from "@/documents/disk-state";
+import { readDocument } from "@/documents/files";
 import type { DocumentEditor } from "@/documents/types";
+import { i18n } from "@/i18n";
+import { getBaseName } from "@/workspace/paths";
 import { createEditorForFile } from "./factory";
-import { cancelPendingSave, flushPendingSave, retargetPendingSave } from "./plugins/autosave";
+import {
+  cancelPendingSave,
+  flushPendingSave,
+  lastSaveFailure,
+  mayLeaveUnsaved,
+  recheckDocument,
+  rememberReadVersion,
+} from "./plugins/autosave";
 import { editorIdOf } from "./plugins/editor-id";
 import { withUuids } from "./plugins/uuid";
 
@@ -29,7 +40,12 @@ export const useEditorsStore = create<EditorsState>()((set, get) => ({
         // Set as read, with a uuid on every node: no normalisation, no change
         // notification, no save. Reviews, rewrites and drops name nodes by uuid
         // before anything has been edited.
-        editor.children = withUuids(await loadDocument(file_path)) as DocumentEditor["children"];
+        // The state is taken before the bytes are read: should the file change
+        // in between, the next comparison reads it again rather than trust it.
+        const mark = await readMark(file_path);
+        const { text, nodes } = await readDocument(file_path);
+        editor.children = withUuids(nodes) as DocumentEditor["children"];
+        rememberReadVersion(editor, { mark, hash: hashText(text) });
       } catch (error) {
         editor.unsubscribeSubscriptions();
         throw error;
@@ -72,7 +88,6 @@ export function rekeyEditors(oldPath: string, newPath: string): void {
     editors.delete(path);
     editor.file_path = target;
     editor.id = editorIdOf(target);
-    retargetPendingSave(editor, target);
     editors.set(target, editor);
     changed = true;
   }
@@ -104,14 +119,55 @@ export async function flushAllPendingSaves(): Promise<void> {
   await Promise.all(editors.map((editor) => flushPendingSave(editor)));
 }
 
+/**
+ * Before the window closes, the program exits or restarts: every pending save
+ * (and every save that failed last) is written. Answers false, after saying
+ * which documents could not be saved and why, when a document's last save
+ * failed and the close was not held for it yet: the window stays open once.
+ */
+export async function saveEverythingBeforeExit(): Promise<boolean> {
+  await flushAllPendingSaves();
+  let leave = true;
+  for (const editor of useEditorsStore.getState().editors.values()) {
+    const reason = lastSaveFailure(editor);
+    if (reason === null || mayLeaveUnsaved(editor)) continue;
+    leave = false;
+    toast.error(
+      i18n.t("services.files_service.errors.not_saved_on_close", { file: getBaseName(editor.file_path), reason }),
+    );
+  }
+  return leave;
+}
+
+/** When the window comes back to the front, every open document is looked at again. */
+export async function recheckAllDocuments(): Promise<void> {
+  const editors = [...useEditorsStore.getState().editors.values()];
+  await Promise.all(editors.map((editor) => recheckDocument(editor)));
+}
+
 declare global {
   interface Window {
-    /** Called by the native host before the window closes, the program exits or restarts. */
-    __ZORVI_SAVE_BEFORE_EXIT__?: () => Promise<void>;
+    /**
+     * Called by the native host before the window closes, the program exits
+     * or restarts; false keeps the window open.
+     */
+    __ZORVI_SAVE_BEFORE_EXIT__?: () => Promise<boolean>;
   }
 }
 
 /** Lets the host ask for the pending saves before it closes the window or ends. */
 export function saveBeforeExit(): void {
-  window.__ZORVI_SAVE_BEFORE_EXIT__ = flushAllPendingSaves;
+  window.__ZORVI_SAVE_BEFORE_EXIT__ = saveEverythingBeforeExit;
+}
+
+let watching = false;
+
+/** Failed saves are tried again, and files changed elsewhere read again, when the window is back in front. */
+export function recheckOnWindowFocus(): void {
+  if (watching) return;
+  watching = true;
+  window.addEventListener("focus", () => void recheckAllDocuments());
+  document.addEventListener("visibilitychange", () => {
+    if (document.visibilityState === "visible") void recheckAllDocuments();
+  });
 }

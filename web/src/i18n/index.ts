@@ -59,5 +59,13 @@ void i18n.init({
 // Attached after init, so the language read at start is not written back.
 i18n.on("languageChanged", storeLanguage);
 
+/** The page's language follows the interface's, so the style sheet can set Korean line breaking. */
+function markPageLanguage(): void {
+  if (typeof document === "undefined") return;
+  document.documentElement.lang = i18n.resolvedLanguage ?? i18n.language ?? DEFAULT_LANGUAGE;
+}
+markPageLanguage();
+i18n.on("languageChanged", markPageLanguage);
+
 export { i18n };
 export default i18n;

@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, render } from "@testing-library/react";
 import { DEFAULT_CHARACTERS, nextRevealPosition, scramble, ScrambleText } from "./scramble-text";
-import { LoadingTips, TIP_INTERVAL_MS } from "./loading-tips";
+import { LoadingTips } from "./loading-tips";
 import { i18n } from "@/i18n";
 
 afterEach(cleanup);
@@ -210,12 +210,14 @@ describe("LoadingTips", () => {
     vi.unstubAllGlobals();
   });
 
+  // The tip period is the page's: 9,000 ms, pinned here rather than read from the code.
+  const TIP_PERIOD_MS = 9000;
   it("rotates every 9,000 ms in list order and comes back to the first", async () => {
     await i18n.changeLanguage("en");
     const { container } = render(<LoadingTips />);
     expect(container.querySelector("h2")).not.toBeNull();
     const seen: string[] = [srText(container)!];
-    act(() => vi.advanceTimersByTime(TIP_INTERVAL_MS - 1));
+    act(() => vi.advanceTimersByTime(TIP_PERIOD_MS - 1));
     // Still the first tip, fully revealed.
     expect(srText(container)).toBe(tips[0]);
     for (let i = 1; i <= 4; i++) {
@@ -223,7 +225,7 @@ describe("LoadingTips", () => {
       // each new tip is revealed at once; after its characters it equals the tip
       act(() => vi.advanceTimersByTime(50 * (tips[i % 4].length + 1)));
       seen.push(srText(container)!);
-      act(() => vi.advanceTimersByTime(TIP_INTERVAL_MS - 1 - 50 * (tips[i % 4].length + 1)));
+      act(() => vi.advanceTimersByTime(TIP_PERIOD_MS - 1 - 50 * (tips[i % 4].length + 1)));
     }
     expect(seen).toEqual([tips[0], tips[1], tips[2], tips[3], tips[0]]);
   });

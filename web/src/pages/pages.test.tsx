@@ -10,6 +10,7 @@ import { i18n } from "@/i18n";
 vi.hoisted(() => {
   vi.stubEnv("VITE_BACKEND_URL", "http://127.0.0.1:9");
   vi.stubEnv("VITE_BACKEND_ANON_KEY", "local-anon-key");
+  vi.stubEnv("VITE_GUIDES_URL", "https://guides.example.test/start");
 });
 import { ROUTES, type LayoutContext } from "@/app/routes";
 import { useWorkspaceStore } from "@/workspace/store";
@@ -97,7 +98,7 @@ describe("home page", () => {
     const router = show(ROUTES.HOME);
     fireEvent.click(screen.getByTestId("features-button"));
     await waitFor(() => expect(commands().map((c) => c.cmd)).toEqual(["plugin:shell|open"]));
-    expect(Object.keys(commands()[0].args)).toEqual(["path"]);
+    expect(commands()[0].args).toEqual({ path: "https://guides.example.test/start" });
     expect(router.state.location.pathname).toBe(ROUTES.HOME);
   });
 });

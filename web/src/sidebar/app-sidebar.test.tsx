@@ -155,7 +155,7 @@ describe("the tree", () => {
     put("first.json");
     let slow = true;
     disk.before = async (cmd) => {
-      if (cmd !== "plugin:fs|read_dir") return;
+      if (cmd !== "plugin:fs|read_dir_entries") return;
       if (slow) {
         slow = false;
         await new Promise((r) => setTimeout(r, 150));
@@ -176,9 +176,13 @@ describe("the tree", () => {
     put("doc.json");
     vi.spyOn(console, "error").mockImplementation(() => {});
     disk.before = (cmd, args) => {
-      if (cmd === "plugin:fs|read_dir" && args.path === at("locked")) throw "EACCES";
-      if (cmd === "plugin:path|join" && (args.paths as string[])[1] === "doc.json") throw "join failed";
+      if (cmd === "plugin:fs|read_dir_entries" && args.path === at("locked")) throw "EACCES";
     };
+    // An entry the listing answers without its path.
+    disk.after = (cmd, _args, answer) =>
+      cmd === "plugin:fs|read_dir_entries"
+        ? (answer as { name: string }[]).map((e) => (e.name === "doc.json" ? { ...e, path: undefined } : e))
+        : answer;
     const user = userEvent.setup();
     show();
     await waitFor(() => expect(names()).toEqual(["locked", "doc.json"]));

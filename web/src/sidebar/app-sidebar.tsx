@@ -42,6 +42,10 @@ export const DRAG_DELAY_MS = 250;
 /** ...unless the pointer first moved further than this. */
 export const DRAG_TOLERANCE_PX = 5;
 
+// One object for every drawing: new options would make new sensors, and with
+// them every draggable row would be drawn again.
+const POINTER_SENSOR_OPTIONS = { activationConstraint: { delay: DRAG_DELAY_MS, tolerance: DRAG_TOLERANCE_PX } };
+
 export interface AppSidebarViewProps {
   is_authenticated: boolean;
   is_workspace_selected: boolean;
@@ -132,9 +136,7 @@ export function AppSidebar({ is_authenticated }: { is_authenticated: boolean }) 
   const { t } = useTranslation();
   const navigate = useNavigate();
   const workspace_path = useWorkspaceStore((s) => s.workspace_path);
-  const drag_sensors = useSensors(
-    useSensor(PointerSensor, { activationConstraint: { delay: DRAG_DELAY_MS, tolerance: DRAG_TOLERANCE_PX } }),
-  );
+  const drag_sensors = useSensors(useSensor(PointerSensor, POINTER_SENSOR_OPTIONS));
 
   const onDragEnd = (event: DragEndEvent) => {
     const dragged = String(event.active.id);

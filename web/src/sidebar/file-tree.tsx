@@ -1,22 +1,59 @@
 // The workspace's folders and documents. The tree lists the workspace again
 // whenever the workspace or its reload counter changes; of overlapping
-// listings the most recently started one wins.
-import { useEffect, useRef, useState } from "react";
+// listings the most recently started one wins. Entries that did not change
+// keep their objects across listings, so only the rows of changed entries are
+// drawn again.
+import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent, type ReactNode } from "react";
 import { useDroppable } from "@dnd-kit/core";
+import { useNavigate } from "react-router";
+import { useTranslation } from "react-i18next";
+import { ContextMenu, ContextMenuContent, ContextMenuTrigger } from "@/components/ui/context-menu";
 import { SidebarGroup, SidebarGroupContent, SidebarMenu } from "@/components/ui/sidebar";
+import { ROUTES, type EditorLocationState } from "@/app/routes";
 import { cn } from "@/lib/utils";
 import { listWorkspaceTree } from "@/workspace/files-service";
 import { useWorkspaceStore } from "@/workspace/store";
 import type { FileTreeEntry } from "@/workspace/types";
+import { keepUnchanged } from "./keep-entries";
 import { renderFileTreeItem } from "./render-file-tree-item";
+import { stopPropagation } from "./row-menu";
+import { TreeRowsContext, type TreeRows } from "./tree-context";
+import { useRowsShown } from "./use-rows-shown";
 
 export function FileTree() {
+  const { t } = useTranslation();
   const workspace_path = useWorkspaceStore((s) => s.workspace_path);
   const version = useWorkspaceStore((s) => s.version);
   const [entries, setEntries] = useState<FileTreeEntry[]>([]);
   const started = useRef(0);
   const answered = useRef(0);
   const { setNodeRef, isOver } = useDroppable({ id: workspace_path });
+  const navigate = useNavigate();
+  const latest_navigate = useRef(navigate);
+  latest_navigate.current = navigate;
+  const openDocument = useCallback((file_path: string) => {
+    useWorkspaceStore.getState().setSelectedFilePath(file_path);
+    const state: EditorLocationState = { file_path };
+    void latest_navigate.current(ROUTES.EDITOR, { state });
+  }, []);
+
+  // The one context menu of all rows. A right click on a row claims the event
+  // with that row's actions on its way up to the tree; a right click elsewhere,
+  // or on a row with nothing to act on, opens no menu.
+  const [menu_actions, setMenuActions] = useState<ReactNode | null>(null);
+  const claim = useRef<{ event: Event; actions: ReactNode | null } | null>(null);
+  const showRowMenu = useCallback((event: MouseEvent, actions: ReactNode | null) => {
+    claim.current = { event: event.nativeEvent, actions };
+    setMenuActions(actions);
+  }, []);
+  const onTreeContextMenu = (event: MouseEvent) => {
+    const claimed = claim.current?.event === event.nativeEvent ? claim.current : null;
+    claim.current = null;
+    // A prevented event is left alone by the menu's trigger.
+    if (!claimed?.actions) event.preventDefault();
+  };
+  const shown = useRowsShown(entries.length, workspace_path);
+  const rows = useMemo<TreeRows>(() => ({ t, openDocument, showRowMenu }), [t, openDocument, showRowMenu]);
 
   useEffect(() => {
     const listing = ++started.current;
@@ -24,7 +61,7 @@ export function FileTree() {
       // An answer older than one already received is dropped.
       if (listing < answered.current) return;
       answered.current = listing;
-      if (list) setEntries(list);
+      if (list) setEntries((shown) => keepUnchanged(shown, list));
     });
   }, [workspace_path, version]);
 
@@ -35,7 +72,20 @@ export function FileTree() {
         data-testid="file-tree"
         className={cn(isOver && "border-1 rounded-sm border-blue-400")}
       >
-        <SidebarMenu>{entries.map(renderFileTreeItem)}</SidebarMenu>
+        <TreeRowsContext value={rows}>
+          <ContextMenu>
+            <ContextMenuTrigger asChild onContextMenu={onTreeContextMenu}>
+              <SidebarMenu>{entries.slice(0, shown).map(renderFileTreeItem)}</SidebarMenu>
+            </ContextMenuTrigger>
+            {menu_actions && (
+              // Its events pass through the tree in the component tree: a click
+              // on an item must not open a document or fold a folder.
+              <ContextMenuContent onClick={stopPropagation} onPointerDown={stopPropagation}>
+                {menu_actions}
+              </ContextMenuContent>
+            )}
+          </ContextMenu>
+        </TreeRowsContext>
       </SidebarGroupContent>
     </SidebarGroup>
   );

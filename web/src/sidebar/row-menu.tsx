@@ -1,12 +1,13 @@
 // What a file-tree row shows and offers on a right click: its name, a field
 // that is disabled until the row is renamed, then edited in place with the
-// Enter sign beside it, and the row's actions.
-import type { ChangeEvent, KeyboardEvent, ReactNode, RefObject } from "react";
+// Enter sign beside it, and the row's actions, which the tree's one context
+// menu shows.
+import type { ChangeEvent, KeyboardEvent, MouseEvent, ReactNode, RefObject } from "react";
 import { CornerDownLeft } from "lucide-react";
-import { ContextMenu, ContextMenuContent, ContextMenuTrigger } from "@/components/ui/context-menu";
 import { Input } from "@/components/ui/input";
 import { SidebarMenuButton } from "@/components/ui/sidebar";
 import { cn } from "@/lib/utils";
+import { useTreeRows } from "./tree-context";
 
 export interface RowNameFieldProps {
   input_ref: RefObject<HTMLInputElement | null>;
@@ -40,7 +41,7 @@ function RowNameField({ input_ref, name, is_renaming, onChange, onKeyDown }: Row
 
 /**
  * The context menu's content is drawn in a portal, but its events still pass
- * through the row in the component tree: a click on an item must not open the
+ * through the tree in the component tree: a click on an item must not open the
  * document or fold the folder, and a press must not start a drag.
  */
 export function stopPropagation(event: { stopPropagation: () => void }): void {
@@ -58,21 +59,18 @@ export interface RowMenuProps {
 }
 
 export function RowMenu({ field, icon, button_class, onClick, actions }: RowMenuProps) {
+  const { showRowMenu } = useTreeRows();
   return (
-    <ContextMenu>
-      <ContextMenuTrigger asChild>
-        <SidebarMenuButton asChild className={button_class} onClick={onClick}>
-          <div>
-            {!field.is_renaming && icon}
-            <RowNameField {...field} />
-          </div>
-        </SidebarMenuButton>
-      </ContextMenuTrigger>
-      {actions && (
-        <ContextMenuContent onClick={stopPropagation} onPointerDown={stopPropagation}>
-          {actions}
-        </ContextMenuContent>
-      )}
-    </ContextMenu>
+    <SidebarMenuButton
+      asChild
+      className={button_class}
+      onClick={onClick}
+      onContextMenu={(event: MouseEvent) => showRowMenu(event, actions || null)}
+    >
+      <div>
+        {!field.is_renaming && icon}
+        <RowNameField {...field} />
+      </div>
+    </SidebarMenuButton>
   );
 }

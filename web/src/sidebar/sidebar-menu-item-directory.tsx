@@ -1,9 +1,8 @@
 // One folder row of the file tree: opens and closes on a click, takes dropped
 // documents, and offers delete and rename on a right click.
-import type { ChangeEvent, KeyboardEvent, ReactNode, RefObject } from "react";
+import { memo, type ChangeEvent, type KeyboardEvent, type ReactNode, type RefObject } from "react";
 import { useDroppable } from "@dnd-kit/core";
 import { Folder } from "lucide-react";
-import { useTranslation } from "react-i18next";
 import type { TFunction } from "i18next";
 import { Collapsible, CollapsibleContent, CollapsibleTrigger } from "@/components/ui/collapsible";
 import { ContextMenuItem } from "@/components/ui/context-menu";
@@ -13,6 +12,8 @@ import { deletePath } from "@/workspace/files-service";
 import type { FileTreeEntry } from "@/workspace/types";
 import { renderFileTreeItem } from "./render-file-tree-item";
 import { RowMenu } from "./row-menu";
+import { useTreeRows } from "./tree-context";
+import { useRowsShown } from "./use-rows-shown";
 import { reportFailure } from "./sidebar-menu-item-file";
 import { useRename } from "./use-rename";
 
@@ -86,8 +87,11 @@ export function SidebarMenuItemDirectoryView({
   );
 }
 
-export function SidebarMenuItemDirectory({ folder }: { folder: FileTreeEntry }) {
-  const { t } = useTranslation();
+/** Drawn again only when its entry (or one below it) changed. */
+export const SidebarMenuItemDirectory = memo(function SidebarMenuItemDirectory({ folder }: { folder: FileTreeEntry }) {
+  const { t } = useTreeRows();
+  const children = folder.children ?? [];
+  const shown = useRowsShown(children.length);
   const path = folder.path;
   const rename = useRename({
     t,
@@ -112,7 +116,7 @@ export function SidebarMenuItemDirectory({ folder }: { folder: FileTreeEntry }) 
       drop_ref={setNodeRef}
       has_actions={!!path}
     >
-      {(folder.children ?? []).map(renderFileTreeItem)}
+      {children.slice(0, shown).map(renderFileTreeItem)}
     </SidebarMenuItemDirectoryView>
   );
-}
+});

@@ -1,19 +1,24 @@
 // One document row of the file tree: opens the document on a click, is dragged
 // to move it, and offers delete, rename and put-to-folder on a right click.
-import type { ChangeEvent, CSSProperties, HTMLAttributes, KeyboardEvent, RefObject } from "react";
+import {
+  memo,
+  type ChangeEvent,
+  type CSSProperties,
+  type HTMLAttributes,
+  type KeyboardEvent,
+  type RefObject,
+} from "react";
 import { useDraggable } from "@dnd-kit/core";
-import { useNavigate } from "react-router";
 import { toast } from "sonner";
-import { useTranslation } from "react-i18next";
 import type { TFunction } from "i18next";
 import { ContextMenuItem } from "@/components/ui/context-menu";
 import { SidebarMenuItem } from "@/components/ui/sidebar";
 import { cn } from "@/lib/utils";
-import { ROUTES, type EditorLocationState } from "@/app/routes";
 import { deletePath, describeFileError, documentSuffix, putToUntitledFolder } from "@/workspace/files-service";
 import { useWorkspaceStore } from "@/workspace/store";
 import type { FileTreeEntry } from "@/workspace/types";
 import { RowMenu } from "./row-menu";
+import { useTreeRows } from "./tree-context";
 import { useRename } from "./use-rename";
 
 export interface DraggableRow {
@@ -59,6 +64,8 @@ export function SidebarMenuItemFileView({
   return (
     <SidebarMenuItem
       ref={drag_ref}
+      // A row out of view is neither laid out nor painted until it comes into view (it keeps its height).
+      className="[content-visibility:auto] [contain-intrinsic-size:auto_2rem]"
       style={drag_style}
       data-testid="file-tree-file"
       data-path={file_path || undefined}
@@ -108,11 +115,12 @@ export function reportFailure(operation: Promise<unknown>, tag: string): void {
   });
 }
 
-export function SidebarMenuItemFile({ file }: { file: FileTreeEntry }) {
-  const { t } = useTranslation();
-  const navigate = useNavigate();
+/** Drawn again only when its entry changed (a listing keeps unchanged entries' objects). */
+export const SidebarMenuItemFile = memo(function SidebarMenuItemFile({ file }: { file: FileTreeEntry }) {
+  const { t, openDocument } = useTreeRows();
   const path = file.path;
-  const selected_file_path = useWorkspaceStore((s) => s.selected_file_path);
+  // Only the rows whose highlight changes are drawn again when another document is selected.
+  const selected = useWorkspaceStore((s) => !!path && s.selected_file_path === path);
   const rename = useRename({
     t,
     kind: "file",
@@ -128,9 +136,7 @@ export function SidebarMenuItemFile({ file }: { file: FileTreeEntry }) {
 
   const onFileClick = () => {
     if (!path || rename.is_renaming) return;
-    useWorkspaceStore.getState().setSelectedFilePath(path);
-    const state: EditorLocationState = { file_path: path };
-    void navigate(ROUTES.EDITOR, { state });
+    openDocument(path);
   };
 
   return (
@@ -139,7 +145,7 @@ export function SidebarMenuItemFile({ file }: { file: FileTreeEntry }) {
       input_ref={rename.input_ref}
       file_path={path ?? ""}
       onFileClick={onFileClick}
-      hilight_menu_item={!!path && path === selected_file_path}
+      hilight_menu_item={selected}
       is_renaming={rename.is_renaming}
       onRenameContextMenuItemClick={rename.onRenameContextMenuItemClick}
       new_file_name={rename.name}
@@ -155,4 +161,4 @@ export function SidebarMenuItemFile({ file }: { file: FileTreeEntry }) {
       drag_style={transform ? { transform: `translate3d(${transform.x}px, ${transform.y}px, 0)`, zIndex: 20 } : {}}
     />
   );
-}
+});

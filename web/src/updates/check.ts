@@ -20,6 +20,17 @@ export class FailedToInstallUpdate extends Error {
   }
 }
 
+/**
+ * The restart waits because a document could not be saved; the page has
+ * already said so, and a second try restarts.
+ */
+export class RestartHeld extends Error {
+  constructor() {
+    super("restart held");
+    this.name = "RestartHeld";
+  }
+}
+
 /** A check that has not answered by then counts as failed. */
 export const CHECK_TIMEOUT_MS = 30_000;
 /** An installation (download, verification, replacement) that has not answered by then counts as failed. */
@@ -76,12 +87,13 @@ export async function checkForUpdate(): Promise<UpdateRecord | null> {
   return null;
 }
 
-/** Downloads, verifies and installs the update, then restarts; throws FailedToInstallUpdate. */
+/** Downloads, verifies and installs the update, then restarts; throws FailedToInstallUpdate or RestartHeld. */
 export async function installUpdate(update: UpdateRecord): Promise<void> {
   try {
     await withTimeout(downloadAndInstall(update.rid, DOWNLOAD_PROGRESS_EVENT), INSTALL_TIMEOUT_MS, "The installation");
     await relaunch();
   } catch (e) {
+    if (String(e).startsWith("restart held")) throw new RestartHeld();
     void logError(`Update installation failed: ${describe(e)}`);
     throw new FailedToInstallUpdate();
   }

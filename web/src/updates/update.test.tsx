@@ -2,10 +2,11 @@
 // toasts, and the time limits that keep a silent updater from showing a state
 // for ever.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { act, cleanup, render, screen, fireEvent } from "@testing-library/react";
+import { act, cleanup, render, renderHook, screen, fireEvent } from "@testing-library/react";
 import { toast } from "sonner";
 import { i18n } from "@/i18n";
 import { UpdateButton } from "./update-button";
+import { useCheckUpdate } from "./use-check-update";
 import { CHECK_TIMEOUT_MS, INSTALL_TIMEOUT_MS } from "./check";
 
 afterEach(cleanup);
@@ -98,6 +99,14 @@ describe("UpdateButton", () => {
       else expect(toastError).not.toHaveBeenCalled();
       if (row.log) expect(logged()).toContain(row.log);
       if (row.version) expect(commands()).not.toContain("plugin:updater|check");
+      if (row.testId === "update-button") {
+        // The outline variant, no wider than its text.
+        expect(el.tagName).toBe("BUTTON");
+        const classes = el.className.split(" ");
+        for (const c of ["max-w-fit", "border", "bg-background", "shadow-xs", "hover:bg-accent"])
+          expect(classes).toContain(c);
+        expect(classes).not.toContain("bg-primary");
+      }
       // One check per mount, with an empty argument object.
       expect(calls.filter((c) => c.cmd === "plugin:updater|check").map((c) => c.args)).toEqual(row.version ? [] : [{}]);
     });
@@ -126,6 +135,45 @@ describe("UpdateButton", () => {
     const install = calls.find((c) => c.cmd === "plugin:updater|download_and_install")!;
     expect(install.args).toEqual({ rid: 7, onEvent: "update-download-progress" });
     expect(commands().slice(-1)).toEqual(["plugin:process|restart"]);
+  });
+
+  it("a second start while installing, or a start with no update, installs nothing and warns", async () => {
+    const warning = "[useCheckUpdate] No update info available or already installing.";
+    const warnings = () =>
+      calls.filter((c) => c.cmd === "plugin:log|log" && c.args.level === 4 && c.args.message === warning).length;
+    answers["plugin:updater|check"] = { value: null };
+    const none = renderHook(() => useCheckUpdate());
+    await flush();
+    await act(() => none.result.current.startUpdate());
+    expect(commands()).not.toContain("plugin:updater|download_and_install");
+    expect(warnings()).toBe(1);
+    none.unmount();
+
+    answers["plugin:updater|check"] = { value: UPDATE };
+    answers["plugin:updater|download_and_install"] = { never: true };
+    const { result } = renderHook(() => useCheckUpdate());
+    await flush();
+    await act(async () => {
+      void result.current.startUpdate();
+      void result.current.startUpdate();
+    });
+    expect(calls.filter((c) => c.cmd === "plugin:updater|download_and_install")).toHaveLength(1);
+    expect(result.current.is_installing).toBe(true);
+    expect(warnings()).toBe(2);
+  });
+
+  it("a restart held over an unsaved document adds no toast of its own; the button stays", async () => {
+    answers["plugin:updater|check"] = { value: UPDATE };
+    answers["plugin:updater|download_and_install"] = { value: null };
+    answers["plugin:process|restart"] = { error: "restart held: a document could not be saved" };
+    render(<UpdateButton />);
+    await flush();
+    fireEvent.click(screen.getByTestId("update-button"));
+    await flush();
+    expect(commands().slice(-1)).toEqual(["plugin:process|restart"]);
+    expect(toastError).not.toHaveBeenCalled();
+    expect(logged().filter((m) => String(m).startsWith("Update installation failed"))).toEqual([]);
+    expect(screen.getByTestId("update-button")).toBeTruthy();
   });
 
   it("a check that never answers ends in the failed-check toast", async () => {

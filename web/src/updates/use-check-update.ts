@@ -7,6 +7,7 @@ import {
   currentVersion,
   FailedToCheckUpdate,
   FailedToInstallUpdate,
+  RestartHeld,
   installUpdate,
   type UpdateRecord,
 } from "./check";
@@ -59,6 +60,7 @@ export function useCheckUpdate(): CheckUpdateState {
     try {
       await installUpdate(update.current);
     } catch (e) {
+      if (e instanceof RestartHeld) return; // the unsaved document's message is already shown
       toast.error(
         i18n.t(e instanceof FailedToInstallUpdate ? e.message : "hooks.use_check_update.something_went_wrong"),
       );

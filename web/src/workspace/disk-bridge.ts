@@ -38,6 +38,8 @@ export interface DiskBridge {
   pickerAnswer: string | null;
   /** Runs before a command is carried out; may throw to fail it. */
   before?: (cmd: string, args: Record<string, unknown>) => void | Promise<void>;
+  /** Runs on a command's answer; what it returns is answered instead. */
+  after?: (cmd: string, args: Record<string, unknown>, answer: unknown) => unknown;
   /** Every path below `folder` (files, folders and links), relative, sorted. */
   scan(folder: string): string[];
   dispose(): void;
@@ -94,6 +96,21 @@ export function installDiskBridge(): DiskBridge {
         return false;
       }
     },
+    "plugin:fs|stat": (args) => {
+      const path = checked(args.path);
+      try {
+        const st = fs.statSync(path, { bigint: true });
+        return {
+          isFile: st.isFile(),
+          isDirectory: st.isDirectory(),
+          size: Number(st.size),
+          mtime: String(st.mtimeNs),
+          ino: String(st.ino),
+        };
+      } catch (e) {
+        throw failure("read the state of", path, e);
+      }
+    },
     "plugin:fs|mkdir": (args) => {
       const path = checked(args.path);
       try {
@@ -111,6 +128,20 @@ export function installDiskBridge(): DiskBridge {
           isDirectory: e.isDirectory(),
           isFile: e.isFile(),
           isSymlink: e.isSymbolicLink(),
+        }));
+      } catch (e) {
+        throw failure("read folder", path, e);
+      }
+    },
+    "plugin:fs|read_dir_entries": (args) => {
+      const path = checked(args.path);
+      try {
+        return fs.readdirSync(path, { withFileTypes: true }).map((e) => ({
+          name: e.name,
+          isDirectory: e.isDirectory(),
+          isFile: e.isFile(),
+          isSymlink: e.isSymbolicLink(),
+          path: nativeJoin([args.path as string, e.name]),
         }));
       } catch (e) {
         throw failure("read folder", path, e);
@@ -211,7 +242,8 @@ export function installDiskBridge(): DiskBridge {
       await bridge.before?.(cmd, args);
       const command = commands[cmd];
       if (!command) throw `unknown command ${cmd}`;
-      return command(args);
+      const answer = command(args);
+      return bridge.after ? bridge.after(cmd, args, answer) : answer;
     }),
     listen: vi.fn(async () => async () => undefined),
     unlisten: vi.fn(async () => undefined),

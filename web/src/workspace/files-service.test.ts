@@ -158,7 +158,7 @@ describe("listing", () => {
   it("a folder whose listing fails stays as the listing gave it", async () => {
     put("locked/a.json");
     disk.before = (cmd, args) => {
-      if (cmd === "plugin:fs|read_dir" && args.path === at("locked")) throw "failed to read folder: EACCES";
+      if (cmd === "plugin:fs|read_dir_entries" && args.path === at("locked")) throw "failed to read folder: EACCES";
     };
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     expect(await readDirectoryTree(ws)).toEqual([

@@ -19,7 +19,7 @@ import type { DocumentNode } from "@/documents/types";
 import { discardEditors, rekeyEditors } from "@/editor/registry";
 import { i18n } from "@/i18n";
 import { open } from "@/lib/platform/dialog";
-import { exists, mkdir, readDir, readTextFile, remove, rename, writeTextFile } from "@/lib/platform/fs";
+import { exists, mkdir, readDir, readDirEntries, readTextFile, remove, rename, writeTextFile } from "@/lib/platform/fs";
 import { join } from "@/lib/platform/path";
 import { parseMarkdown } from "@/markdown/parse";
 import { InvalidWorkspaceError, NameTakenError, OutsideWorkspaceError } from "./errors";
@@ -285,16 +285,20 @@ function compareEntries(a: FileTreeEntry, b: FileTreeEntry): number {
   return collator.compare(a.name, b.name);
 }
 
-/** The folder's documents and folders, hidden entries left out, folders first, recursively. */
+/**
+ * The folder's documents and folders, hidden entries left out, folders first,
+ * recursively. One call per folder: the entries come with their joined paths.
+ */
 export async function readDirectoryTree(folder: string): Promise<FileTreeEntry[]> {
-  const listed = await readDir(folder);
+  const listed = await readDirEntries(folder);
   const entries = await Promise.all(
     listed.map(async (entry): Promise<FileTreeEntry | null> => {
       if (entry.name.startsWith(".")) return null;
       if (!entry.isDirectory && !isDocumentFile(entry.name)) return null;
       const { name, isDirectory, isFile, isSymlink } = entry;
       try {
-        const path = await join(folder, name);
+        const path = entry.path;
+        if (typeof path !== "string" || path === "") throw new Error("the listing gave no path");
         if (isDirectory) return { name, isDirectory, isFile, isSymlink, path, children: await readDirectoryTree(path) };
         return { name, isDirectory, isFile, isSymlink, path, name_without_extension: nameWithoutExtension(name) };
       } catch (error) {

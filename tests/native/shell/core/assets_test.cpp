@@ -1,4 +1,3 @@
-#include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -6,52 +5,17 @@
 #include <vector>
 
 #include "shell/core/assets.h"
-#include "src/context.h"
+#include "src/app_context.h"
+#include "tests/native/support/asset_table.h"
 
-namespace {
-
-// A small table built the way the build tool builds it.
-class Table {
- public:
-  explicit Table(std::map<std::string, std::string> files) {
-    for (auto& [path, text] : files) {
-      std::size_t size = BrotliEncoderMaxCompressedSize(text.size()) + 16;
-      auto& buf = compressed_.emplace_back(size);
-      BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, text.size(),
-                            reinterpret_cast<const std::uint8_t*>(text.data()), &size, buf.data());
-      buf.resize(size);
-      paths_.push_back(path);
-    }
-    for (std::size_t i = 0; i < paths_.size(); ++i)
-      entries_.push_back({paths_[i], compressed_[i], files[paths_[i]].size()});
-    current() = this;
-    assets.find = [](std::string_view p) -> const shell::EmbeddedAsset* {
-      for (auto& e : current()->entries_)
-        if (e.path == p) return &e;
-      return nullptr;
-    };
-    assets.all = entries_;
-  }
-  shell::EmbeddedAssets assets;
-
- private:
-  static Table*& current() {
-    static Table* t = nullptr;
-    return t;
-  }
-  std::vector<std::string> paths_;
-  std::vector<std::vector<std::uint8_t>> compressed_;
-  std::vector<shell::EmbeddedAsset> entries_;
-};
-
-}  // namespace
+using zorvi::testing::AssetTable;
 
 TEST(Assets, PathResolutionAndFallbacks) {
-  Table table({{"/index.html", "<shell>"},
-               {"/assets/app.js", "js"},
-               {"/about.html", "about"},
-               {"/docs/index.html", "docs"},
-               {"/a b.css", "spaced"}});
+  AssetTable table({{"/index.html", "<shell>"},
+                    {"/assets/app.js", "js"},
+                    {"/about.html", "about"},
+                    {"/docs/index.html", "docs"},
+                    {"/a b.css", "spaced"}});
   struct Case {
     const char* request;
     const char* served;

@@ -1,14 +1,10 @@
-// The check of incoming bridge messages, the limited JSON reader, the limit on
-// refusal warnings and the page's content policy.
+// The check of incoming bridge messages.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 
 #include "shell/core/bridge_message.h"
-#include "shell/core/content_policy.h"
-#include "shell/core/json_limits.h"
-#include "shell/core/rate_limit.h"
 
 namespace {
 
@@ -101,73 +97,6 @@ TEST(BridgeMessage, KeysCompareByLengthThenContent) {
   } cases[] = {{"", "", true},       {"abc", "abc", true}, {"abc", "abd", false},
                {"abc", "ab", false}, {"ab", "abc", false}, {"", "a", false}};
   for (const Case& c : cases) EXPECT_EQ(shell::keys_equal(c.a, c.b), c.equal) << c.a << " / " << c.b;
-}
-
-TEST(JsonLimits, CountsNestingOutsideStringsOnly) {
-  struct Case {
-    std::string text;
-    std::size_t depth;
-  } cases[] = {
-      {"1", 0},
-      {"[]", 1},
-      {"[[],[[]]]", 3},
-      {"{\"a\":{\"b\":[1]}}", 3},
-      {"\"[[[[\"", 0},
-      {"[\"\\\"[[[\"]", 1},    // an escaped quote does not end the string
-      {"[\"\\\\\",[[]]]", 3},  // an escaped backslash does
-      {"]]][", 1},
-  };
-  for (const Case& c : cases) EXPECT_EQ(shell::json_nesting_depth(c.text, 100), c.depth) << c.text;
-
-  std::string error;
-  EXPECT_FALSE(shell::parse_json_limited(nested(65), shell::JsonLimits{1u << 20, 64}, error));
-  EXPECT_NE(error.find("nested deeper than 64 levels"), std::string::npos) << error;
-  EXPECT_TRUE(shell::parse_json_limited(nested(63), shell::JsonLimits{1u << 20, 64}, error)) << error;
-  EXPECT_FALSE(shell::parse_json_limited("[1,2,3]", shell::JsonLimits{6, 64}, error));
-  EXPECT_NE(error.find("larger than 6 bytes"), std::string::npos) << error;
-  EXPECT_FALSE(shell::parse_json_limited("[1,", shell::JsonLimits{}, error));
-  EXPECT_NE(error.find("parse error"), std::string::npos) << error;
-}
-
-TEST(RateLimit, LetsABurstThroughPerWindowAndCountsTheRest) {
-  using namespace std::chrono_literals;
-  shell::RateLimit limit(3, 10s);
-  auto t0 = shell::RateLimit::Clock::time_point{} + 1h;
-  std::vector<std::optional<std::uint64_t>> got;
-  for (int i = 0; i < 6; ++i) got.push_back(limit.admit(t0 + std::chrono::milliseconds(i)));
-  got.push_back(limit.admit(t0 + 10s));
-  got.push_back(limit.admit(t0 + 10s));
-  std::vector<std::optional<std::uint64_t>> expected = {0, 0, 0, std::nullopt, std::nullopt, std::nullopt, 3, 0};
-  EXPECT_EQ(got, expected);
-
-  // 10,000 refusals in one window let through only the burst.
-  shell::RateLimit flood(10, 10s);
-  int written = 0;
-  for (int i = 0; i < 10000; ++i) written += flood.admit(t0).has_value();
-  EXPECT_EQ(written, 10);
-}
-
-TEST(ContentPolicy, OriginsOfTheConfiguredServices) {
-  struct Case {
-    std::string url;
-    std::optional<std::string> origin;
-  } cases[] = {
-      {"http://127.0.0.1:8788", "http://127.0.0.1:8788"},
-      {"https://API.Example.com/v1/x?y=1", "https://api.example.com"},
-      {"http://127.0.0.1:8788/analytics", "http://127.0.0.1:8788"},
-      {"https://[::1]:9/x", "https://[::1]:9"},
-      {"wss://rt.example.com/socket", "wss://rt.example.com"},
-      {"", std::nullopt},
-      {"file:///etc/passwd", std::nullopt},
-      {"javascript:alert(1)", std::nullopt},
-      {"not a url", std::nullopt},
-  };
-  for (const Case& c : cases) EXPECT_EQ(shell::origin_of(c.url), c.origin) << c.url;
-
-  EXPECT_EQ(shell::content_policy({"'sha256-AAA='", "'sha256-BBB='"}, {"http://127.0.0.1:8788", "http://127.0.0.1:8787",
-                                                                       "http://127.0.0.1:8788/analytics", "file:///x"}),
-            "script-src 'self' 'sha256-AAA=' 'sha256-BBB='; "
-            "connect-src 'self' http://127.0.0.1:8788 http://127.0.0.1:8787; frame-src 'none'; object-src 'none'");
 }
 
 }  // namespace

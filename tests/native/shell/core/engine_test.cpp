@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "shell/core/engine.h"
 #include "shell/core/outgoing.h"
+#include "tests/native/support/asset_table.h"
+#include "tests/native/support/log_capture.h"
 
 namespace {
 
@@ -17,13 +20,19 @@ using shell::Json;
 // A backend whose main loop is a list the test runs by hand.
 class FakeBackend final : public shell::Engine {
  public:
-  explicit FakeBackend(shell::ApplicationContext context, shell::CommandTable commands)
-      : Engine(std::move(context), {}, std::move(commands)) {
+  explicit FakeBackend(shell::ApplicationContext context, shell::CommandTable commands,
+                       std::vector<std::unique_ptr<shell::Plugin>> plugins = {})
+      : Engine(std::move(context), std::move(plugins), std::move(commands)) {
     setup_plugins();
   }
 
   std::shared_ptr<shell::Window> get_window(std::string_view) override { return nullptr; }
   void run_on_main(std::function<void()> fn) override { main_.push_back(std::move(fn)); }
+  // The main loop is the test's; running is pumping what is queued.
+  int run() override {
+    pump();
+    return exit_code();
+  }
 
   // Runs what was posted to the main loop, including what that posts.
   void pump() {
@@ -47,9 +56,31 @@ class FakeBackend final : public shell::Engine {
 
   std::string address = "zorvi-app://localhost/index.html";
   int quits = 0;
+  // Whether a page is shown, the page functions called and the delayed runs
+  // asked for, in order; the test finishes or fires them by hand.
+  bool page_shown = false;
+  struct PageCall {
+    std::string body;
+    std::function<void(std::string, bool)> done;
+  };
+  std::vector<PageCall> page_calls;
+  struct Delayed {
+    std::chrono::milliseconds delay;
+    std::function<void()> fn;
+  };
+  std::vector<Delayed> delayed;
 
  protected:
+  std::string post_expression() const override { return "window.fakePost"; }
   void post_batch(const std::string& batch) override { batches_.push_back(batch); }
+  bool call_page_function(const char* body, std::function<void(std::string, bool)> done) override {
+    if (!page_shown) return false;
+    page_calls.push_back({body, std::move(done)});
+    return true;
+  }
+  void run_after(std::chrono::milliseconds delay, std::function<void()> fn) override {
+    delayed.push_back({delay, std::move(fn)});
+  }
   std::string page_address() const override { return address; }
   void show_window() override {}
   void quit() override { ++quits; }
@@ -207,6 +238,162 @@ TEST(Engine, ExitSavesThePageThenQuitsWithTheCode) {
   engine.pump();
   EXPECT_EQ(engine.quits, 1);
   EXPECT_EQ(engine.exit_code(), 3);
+}
+
+// The page is asked once to write what it holds; the caller goes on once,
+// whichever of the page's answer, its failure and the five seconds comes first,
+// and only a late or failed save is logged. Only the page's plain false (a
+// document it could not save) keeps the window open.
+TEST(Engine, SavingThePageEndsOnceByAnswerOrTimeLimit) {
+  constexpr std::string_view kWebview = "zorvi_shell::webview";
+  enum class First { Answer, AnswerFalse, Failure, TimeLimit, NoPage };
+  struct Case {
+    const char* name;
+    First first;
+    std::vector<std::string> logs;
+  } cases[] = {
+      {"the page answers", First::Answer, {}},
+      {"the page could not save a document",
+       First::AnswerFalse,
+       {"a document could not be saved: the window stays open"}},
+      {"the page's function fails",
+       First::Failure,
+       {"the page did not finish its writes before the exit: save failed"}},
+      {"no answer in five seconds",
+       First::TimeLimit,
+       {"the page did not finish its writes before the exit: no answer in time"}},
+      {"no page", First::NoPage, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zorvi::testing::LogCapture logs;
+    Held held;
+    FakeBackend engine(test_context(), held.handler());
+    engine.page_shown = c.first != First::NoPage;
+    int done = 0;
+    bool left = false;
+    engine.save_page([&](bool leave) {
+      ++done;
+      left = leave;
+    });
+    if (c.first == First::NoPage) {
+      EXPECT_EQ(done, 1);
+      EXPECT_TRUE(engine.delayed.empty());
+      EXPECT_TRUE(logs.messages(kWebview).empty());
+      continue;
+    }
+    ASSERT_EQ(engine.page_calls.size(), 1u);
+    EXPECT_NE(engine.page_calls[0].body.find("window.__ZORVI_SAVE_BEFORE_EXIT__"), std::string::npos);
+    EXPECT_NE(engine.page_calls[0].body.find("await save()"), std::string::npos);
+    ASSERT_EQ(engine.delayed.size(), 1u);
+    EXPECT_EQ(engine.delayed[0].delay, std::chrono::milliseconds(5000));
+    EXPECT_EQ(done, 0);
+    // The first ending, then the other two, which change nothing.
+    if (c.first == First::TimeLimit) engine.delayed[0].fn();
+    if (c.first == First::Answer) engine.page_calls[0].done("", false);
+    if (c.first == First::AnswerFalse) engine.page_calls[0].done("", true);
+    if (c.first == First::Failure) engine.page_calls[0].done("save failed", false);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(left, c.first != First::AnswerFalse);
+    engine.delayed[0].fn();
+    engine.page_calls[0].done("", false);
+    engine.page_calls[0].done("late failure", true);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(logs.messages(kWebview), c.logs);
+  }
+}
+
+// One check of "our page" serves the bridge, the navigation policy and the
+// scheme: our origin followed by a path, nothing that only begins the same.
+TEST(Engine, OwnPagesAndTheSchemeAnswers) {
+  Held held;
+  FakeBackend engine(test_context(), held.handler());
+  const std::pair<const char*, bool> pages[] = {
+      {"zorvi-app://localhost/index.html", true},
+      {"zorvi-app://localhost/", true},
+      {"zorvi-app://localhost", false},
+      {"zorvi-app://localhost.example/", false},
+      {"zorvi-app://localhostx/index.html", false},
+      {"zorvi-app://other/index.html", false},
+      {"https://localhost/index.html", false},
+      {"about:blank", false},
+      {"", false},
+  };
+  for (auto [uri, own] : pages) EXPECT_EQ(engine.is_own_page(uri), own) << uri;
+
+  zorvi::testing::AssetTable table({{"/index.html", "<shell>"}, {"/assets/app.js", "js"}});
+  shell::ApplicationContext context = test_context();
+  context.assets = table.assets;
+  context.assets.script_hashes = {"'sha256-abc'"};
+  FakeBackend served(context, held.handler());
+  struct Request {
+    const char* uri;
+    const char* path;
+    const char* error;
+    const char* bytes;
+    const char* type;
+  } requests[] = {
+      {"zorvi-app://localhost/assets/app.js", "/assets/app.js", nullptr, "js", "text/javascript"},
+      {"zorvi-app://localhost/missing", "/missing", nullptr, "<shell>", "text/html"},
+      {"zorvi-app://elsewhere/assets/app.js", "/assets/app.js", "unknown host", "", ""},
+  };
+  for (const Request& r : requests) {
+    SCOPED_TRACE(r.uri);
+    const shell::AssetAnswer answer = served.answer_asset_request(r.uri, r.path);
+    EXPECT_EQ(answer.error ? std::string(answer.error) : "", r.error ? std::string(r.error) : "");
+    EXPECT_EQ(answer.bytes, r.bytes);
+    EXPECT_EQ(answer.content_type, r.type);
+    if (r.error) {
+      EXPECT_EQ(answer.content_policy, "");
+    } else {
+      EXPECT_EQ(answer.content_policy, served.content_policy());
+      EXPECT_NE(answer.content_policy.find("'sha256-abc'"), std::string::npos);
+    }
+  }
+
+  // An entry that cannot be decompressed is not found, and so is a table without entries.
+  static const std::uint8_t kBroken[] = {0xFF, 0x00, 0x13};
+  static const shell::EmbeddedAsset kEntry{"/index.html", kBroken, 10};
+  shell::EmbeddedAssets broken;
+  broken.find = [](std::string_view) -> const shell::EmbeddedAsset* { return &kEntry; };
+  EXPECT_STREQ(shell::answer_asset(broken, "/").error, "not found");
+  EXPECT_STREQ(shell::answer_asset(shell::EmbeddedAssets{}, "/").error, "not found");
+}
+
+// The bridge script posts through the backend's expression and does nothing
+// where it is not a function.
+TEST(Engine, TheBridgeScriptPostsThroughTheBackendsExpression) {
+  Held held;
+  FakeBackend engine(test_context(), held.handler());
+  const std::string script = engine.bridge_script();
+  EXPECT_NE(script.find("const post = window.fakePost;"), std::string::npos);
+  EXPECT_NE(script.find("if (typeof post !== \"function\") return;"), std::string::npos);
+  EXPECT_NE(script.find(engine.key()), std::string::npos);
+  EXPECT_EQ(script.find("webkit"), std::string::npos) << "the backend's names stay in the backend";
+}
+
+// A plug-in that notes its name when it is set up.
+class NotingPlugin final : public shell::Plugin {
+ public:
+  NotingPlugin(std::string name, std::vector<std::string>& order) : name_(std::move(name)), order_(order) {}
+  std::string name() const override { return name_; }
+  void setup(shell::AppHandle&, const Json&) override { order_.push_back(name_); }
+
+ private:
+  std::string name_;
+  std::vector<std::string>& order_;
+};
+
+// A second launch ends inside the single-instance plug-in's set-up: no other
+// plug-in, the shell's own (app, path) included, may have started before it.
+TEST(Engine, TheSingleInstancePluginIsSetUpFirstThenTheOthersInTheirOrder) {
+  std::vector<std::string> order;
+  std::vector<std::unique_ptr<shell::Plugin>> plugins;
+  for (const char* name : {"app", "path", "process", "single-instance", "deep-link", "log"})
+    plugins.push_back(std::make_unique<NotingPlugin>(name, order));
+  Held held;
+  FakeBackend engine(test_context(), held.handler(), std::move(plugins));
+  EXPECT_EQ(order, (std::vector<std::string>{"single-instance", "app", "path", "process", "deep-link", "log"}));
 }
 
 TEST(OutgoingQueue, AsksForOneDrainUntilTaken) {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "src/context.h"
+#include "src/app_context.h"
 #include "tests/native/support/log_outputs.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "shell/core/router.h"
-#include "src/context.h"
+#include "src/app_context.h"
 #include "tests/native/support/fakes.h"
 
 using zorvi::testing::FakeApp;
@@ -69,7 +69,7 @@ TEST(Router, CapabilityAndRouting) {
 
 TEST(Capability, GrantsTheListedCommandsAndScope) {
   shell::Capability cap = zorvi::main_capability();
-  EXPECT_EQ(cap.allowed.size(), 123u);
+  EXPECT_EQ(cap.allowed.size(), 124u);
   for (const char* key : {"plugin:app|version", "plugin:fs|write_text_file", "plugin:event|listen",
                           "plugin:updater|download_and_install", "plugin:process|restart", "plugin:shell|open",
                           "plugin:clipboard-manager|write_text", "plugin:log|log", "plugin:path|join"})

@@ -15,6 +15,7 @@
 #include "shell/core/plugin.h"
 #include "tests/native/support/fakes.h"
 #include "tests/native/support/files.h"
+#include "tests/native/support/plugin_call.h"
 #include "tests/native/support/temp_dir.h"
 
 namespace fstest {
@@ -50,40 +51,9 @@ class TempRoot : public ::testing::Test {
   std::string saved_home_;
 };
 
-// Collects the answer of one call.
-struct Answer : shell::Responder {
-  bool resolved = false;
-  bool rejected = false;
-  shell::Json value;
-  std::string error;
-  void resolve(shell::Json v) override {
-    resolved = true;
-    value = std::move(v);
-  }
-  void reject(std::string m) override {
-    rejected = true;
-    error = std::move(m);
-  }
-};
-
+using Answer = zorvi::testing::CallAnswer;
+using zorvi::testing::call;
 using zorvi::testing::FakeApp;
-
-// The application of the plug-in tests: tasks run inline, and there is no window.
-inline void plugin_test_app(FakeApp& app) {
-  app.spawn_inline = true;
-  app.has_main_window = false;
-}
-
-// Runs one command of `plugin` inline and returns its answer.
-inline std::shared_ptr<Answer> call(shell::Plugin& plugin, FakeApp& app, const std::string& cmd, shell::Json args) {
-  auto answer = std::make_shared<Answer>();
-  auto commands = plugin.commands();
-  auto it = commands.find(cmd);
-  EXPECT_NE(it, commands.end()) << cmd;
-  if (it == commands.end()) return answer;
-  it->second.fn(shell::Invocation("plugin:" + plugin.name() + "|" + cmd, std::move(args), "main", &app, answer));
-  EXPECT_TRUE(answer->resolved || answer->rejected) << cmd << " was not answered";
-  return answer;
-}
+using zorvi::testing::plugin_test_app;
 
 }  // namespace fstest

@@ -1,13 +1,13 @@
-// The plug-in commands as the page calls them: argument shapes, answers, and
-// refusals before anything on disk is touched.
+// The file-system plug-in's commands as the page calls them: argument shapes,
+// answers, and refusals before anything on disk is touched.
+#include <fcntl.h>
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "shell/fs/scope.h"
-#include "shell/opener/address.h"
-#include "shell/path/join.h"
 #include "shell/plugins.h"
-#include "src/context.h"
+#include "src/app_context.h"
 #include "tests/native/shell/fs/fs_fixture.h"
 
 namespace {
@@ -86,7 +86,12 @@ TEST_F(FsPluginTest, RefusesPathsOutsideTheScopeBeforeTouchingAnything) {
       {"write_text_file", {{"path", "relative.json"}, {"contents", "x"}}, "relative.json"},
       {"read_text_file", {{"path", "/etc/passwd"}}, "/etc/passwd"},
       {"read_dir", {{"path", "/tmp"}}, "/tmp"},
+      {"read_dir_entries", {{"path", "/tmp"}}, "/tmp"},
+      {"read_dir_entries", {{"path", outside}}, outside},
+      {"read_dir_entries", {{"path", home + "/../outside"}}, home + "/../outside"},
+      {"read_dir_entries", {{"path", "Documents"}}, "Documents"},
       {"exists", {{"path", outside + "/keep.json"}}, outside + "/keep.json"},
+      {"stat", {{"path", outside + "/keep.json"}}, outside + "/keep.json"},
       {"mkdir", {{"path", outside + "/made"}, {"recursive", true}}, outside + "/made"},
       {"remove", {{"path", outside}, {"recursive", true}}, outside},
       {"rename", {{"oldPath", in_home}, {"newPath", outside + "/moved.json"}}, outside + "/moved.json"},
@@ -195,6 +200,122 @@ TEST_F(FsPluginTest, ReadOnlyFilesAndNewFilesOnTakenNames) {
   EXPECT_FALSE(stdfs::exists(ws + "/x.json"));
 }
 
+// The facts of a file (through a link to its end) change when another program
+// writes it, in place or by replacing it; a failure names the path.
+TEST_F(FsPluginTest, StatTellsWhenAFileChanged) {
+  const std::string ws = home + "/Documents/ws";
+  stdfs::create_directories(ws);
+  write_file(ws + "/a.json", "[1]");
+  stdfs::create_symlink(ws + "/a.json", ws + "/link.json");
+  auto facts = [&](const std::string& path) {
+    auto r = run("stat", {{"path", path}});
+    EXPECT_TRUE(r->resolved) << r->error;
+    return r->value;
+  };
+  const Json first = facts(ws + "/a.json");
+  EXPECT_EQ(first["isFile"], true);
+  EXPECT_EQ(first["isDirectory"], false);
+  EXPECT_EQ(first["size"], 3);
+  struct stat st;
+  ASSERT_EQ(::stat((ws + "/a.json").c_str(), &st), 0);
+  EXPECT_EQ(first["mtime"], std::to_string(st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec));
+  EXPECT_EQ(first["ino"], std::to_string(st.st_ino));
+  EXPECT_EQ(facts(ws + "/link.json"), first);
+
+  // Written in place, same size, a moment later: the time differs.
+  struct timespec times[2] = {{0, UTIME_OMIT}, {st.st_mtim.tv_sec - 10, 5}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (ws + "/a.json").c_str(), times, 0), 0);
+  const Json touched = facts(ws + "/a.json");
+  EXPECT_EQ(touched["mtime"], std::to_string((st.st_mtim.tv_sec - 10) * 1000000000LL + 5));
+  EXPECT_EQ(touched["ino"], first["ino"]);
+  // Replaced by another file: another inode and size.
+  write_file(ws + "/b.json", "[1,2]");
+  stdfs::rename(ws + "/b.json", ws + "/a.json");
+  const Json replaced = facts(ws + "/a.json");
+  EXPECT_NE(replaced["ino"], first["ino"]);
+  EXPECT_EQ(replaced["size"], 5);
+
+  EXPECT_EQ(facts(ws)["isDirectory"], true);
+  auto missing = run("stat", {{"path", ws + "/gone.json"}});
+  ASSERT_TRUE(missing->rejected);
+  EXPECT_NE(missing->error.find("`" + ws + "/gone.json`: No such file or directory"), std::string::npos)
+      << missing->error;
+}
+
+// The tree's listing: whole entries, each with the path the join gives for
+// the folder as the page wrote it and the entry's name.
+TEST_F(FsPluginTest, ListingAnswersWholeEntriesWithJoinedPaths) {
+  const std::string ws = home + "/Documents/ws";
+  stdfs::create_directories(ws + "/notes");
+  write_file(ws + "/a.json", "[]");
+  write_file(ws + "/notes/inner.md", "x");
+  write_file(outside + "/secret.json", "s");
+  stdfs::create_directory_symlink(outside, ws + "/away");      // a link to a folder out of the scope
+  stdfs::create_symlink(ws + "/gone.json", ws + "/dangling");  // a link to nothing
+  stdfs::create_directory_symlink(ws, home + "/Documents/linked");
+  // A write's temporary file is never listed.
+  write_file(ws + "/.a.json.0123456789abcdef.tmp", "half");
+
+  auto rows_of = [](const Json& list) {
+    std::vector<std::string> rows;
+    for (const Json& e : list) rows.push_back(e.dump());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  };
+  const auto expected = [](const std::string& base) {
+    return std::vector<std::string>{
+        R"({"name":"a.json","isDirectory":false,"isFile":true,"isSymlink":false,"path":")" + base + R"(/a.json"})",
+        R"({"name":"away","isDirectory":false,"isFile":false,"isSymlink":true,"path":")" + base + R"(/away"})",
+        R"({"name":"dangling","isDirectory":false,"isFile":false,"isSymlink":true,"path":")" + base + R"(/dangling"})",
+        R"({"name":"notes","isDirectory":true,"isFile":false,"isSymlink":false,"path":")" + base + R"(/notes"})",
+    };
+  };
+  struct Case {
+    std::string given;   // the folder as the page passes it
+    std::string joined;  // the folder part of every answered path
+  } cases[] = {
+      {ws, ws},
+      {ws + "/", ws},
+      {ws + "/./notes/..", ws},
+      {home + "/Documents//ws", ws},
+      // Through a link: the paths keep the link's name, as the page's join would.
+      {home + "/Documents/linked", home + "/Documents/linked"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    auto list = run("read_dir_entries", {{"path", c.given}});
+    ASSERT_TRUE(list->resolved) << list->error;
+    EXPECT_EQ(rows_of(list->value), expected(c.joined));
+  }
+  // A link on the way: the folder is listed where it leads, the paths keep the way it was written.
+  auto inner = run("read_dir_entries", {{"path", home + "/Documents/linked/notes"}});
+  ASSERT_TRUE(inner->resolved) << inner->error;
+  EXPECT_EQ(
+      rows_of(inner->value),
+      std::vector<std::string>{R"({"name":"inner.md","isDirectory":false,"isFile":true,"isSymlink":false,"path":")" +
+                               home + R"(/Documents/linked/notes/inner.md"})"});
+
+  // The same entries as the plain listing, which stays as it was.
+  auto plain = run("read_dir", {{"path", ws}});
+  ASSERT_TRUE(plain->resolved);
+  ASSERT_EQ(plain->value.size(), 4u);
+  for (const Json& e : plain->value) EXPECT_FALSE(e.contains("path")) << e.dump();
+
+  // A link is never walked into: listing through it is refused when it leads out of the scope.
+  auto through = run("read_dir_entries", {{"path", ws + "/away"}});
+  ASSERT_TRUE(through->rejected);
+  EXPECT_EQ(through->error, "forbidden path: " + ws + "/away");
+  auto file = run("read_dir_entries", {{"path", ws + "/a.json"}});
+  ASSERT_TRUE(file->rejected);
+  EXPECT_NE(file->error.find("failed to read folder"), std::string::npos) << file->error;
+  auto missing = run("read_dir_entries", {{"path", ws + "/none"}});
+  EXPECT_TRUE(missing->rejected);
+  auto untyped = run("read_dir_entries", {{"path", 5}});
+  EXPECT_EQ(
+      untyped->error,
+      "invalid args `path` for command `plugin:fs|read_dir_entries`: invalid type: integer `5`, expected a string");
+}
+
 TEST_F(FsPluginTest, BadArgumentsAreRejectedWithTheShellsText) {
   auto r = run("write_text_file", {{"path", home + "/x.json"}});
   EXPECT_EQ(r->error,
@@ -235,88 +356,5 @@ TEST_F(FsPluginTest, PickedFolderJoinsTheScopeThroughTheChooser) {
   EXPECT_TRUE(run("exists", {{"path", outside + "/work[1]x/doc.json"}})->rejected);
 }
 #endif
-
-TEST(PathJoin, JoinsAsTheInterfaceExpects) {
-  struct Case {
-    std::vector<std::string> parts;
-    std::string out;
-  } cases[] = {
-      {{"/ws", "a.json"}, "/ws/a.json"},
-      {{"/ws", ""}, "/ws"},
-      {{"/ws/", "notes/", "a.json"}, "/ws/notes/a.json"},
-      {{"/ws", "..", "x.json"}, "/x.json"},
-      {{"/ws", "./a", ".", "b"}, "/ws/a/b"},
-      {{"/ws", "/abs", "//c"}, "/ws/abs/c"},  // a later absolute part does not restart
-      {{"/", ".."}, "/"},
-      {{"/"}, "/"},
-      {{"a", "b"}, "a/b"},
-      {{"..", "a"}, "a"},
-      {{}, "."},
-      {{""}, "/"},                        // an empty part is a lone separator
-      {{"/ws", "a\\", "b"}, "/ws/a\\b"},  // a part ending in a backslash gets no separator
-      {{"/ws", "untitled.json", "..", "untitled", "n.json"}, "/ws/untitled/n.json"},
-  };
-  for (const Case& c : cases) {
-    std::string shown;
-    for (auto& p : c.parts) shown += "[" + p + "]";
-    EXPECT_EQ(shell::path::join(c.parts), c.out) << shown;
-  }
-}
-
-TEST(PathPlugin, TakesTheListOfParts) {
-  FakeApp app;
-  plugin_test_app(app);
-  auto plugin = shell::plugins::path();
-  EXPECT_EQ(call(*plugin, app, "join", {{"paths", {"/ws", "n.json"}}})->value, "/ws/n.json");
-  auto bad = call(*plugin, app, "join", {{"paths", {"/ws", 3}}});
-  EXPECT_EQ(bad->error,
-            "invalid args `paths` for command `plugin:path|join`: invalid type: integer `3`, expected a string");
-  EXPECT_TRUE(call(*plugin, app, "join", {{"paths", "/ws"}})->rejected);
-}
-
-TEST(ShellOpen, OpensOnlyWebAndMailAddresses) {
-  struct Case {
-    const char* address;
-    bool ok;
-  } cases[] = {
-      {"https://example.com/guides?x=1#y", true},
-      {"http://127.0.0.1:8080/", true},
-      {"HTTPS://Example.com", true},
-      {"mailto:help@example.com", true},
-      {"file:///etc/passwd", false},
-      {"FILE:///etc/passwd", false},
-      {"/etc/passwd", false},
-      {"javascript:alert(1)", false},
-      {"zorvi://auth/callback?code=1", false},
-      {"ftp://example.com/x", false},
-      {"https://", false},
-      {"https:///path-only", false},
-      {"mailto:", false},
-      {"https://example.com/a b", false},
-      {"https://example.com/\nx", false},
-      {"--help", false},
-      {"", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(shell::opener::is_openable_address(c.address), c.ok) << c.address;
-
-  FakeApp app;
-  plugin_test_app(app);
-  auto plugin = shell::plugins::shell_open();
-  auto r = call(*plugin, app, "open", {{"path", "file:///etc/passwd"}});
-  EXPECT_TRUE(r->rejected);
-  EXPECT_NE(r->error.find("only http, https and mailto"), std::string::npos) << r->error;
-}
-
-TEST(ProcessPlugin, ExitTakesAnIntegerCode) {
-  FakeApp app;
-  plugin_test_app(app);
-  auto plugin = shell::plugins::process();
-  auto bad = call(*plugin, app, "exit", {{"code", "1"}});
-  EXPECT_EQ(bad->error,
-            "invalid args `code` for command `plugin:process|exit`: invalid type: string \"1\", expected i32");
-  EXPECT_EQ(app.exit_code, -1);
-  EXPECT_TRUE(call(*plugin, app, "exit", {{"code", 3}})->resolved);
-  EXPECT_EQ(app.exit_code, 3);
-}
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/fs/scope.h"
-#include "src/context.h"
+#include "src/app_context.h"
 #include "tests/native/shell/fs/fs_fixture.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,7 +44,8 @@ long long now_ms() {
 // A child process with its standard output (and error) read through a pipe.
 class Proc {
  public:
-  Proc(const std::vector<std::string>& args, const std::string& runtime_dir, const char* callback = "") {
+  Proc(const std::vector<std::string>& args, const std::string& runtime_dir, const char* callback = "",
+       const std::string& program = kHost) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return;
     pid_ = fork();
@@ -53,10 +55,10 @@ class Proc {
       setenv("XDG_RUNTIME_DIR", runtime_dir.c_str(), 1);
       setenv("SI_CALLBACK", callback, 1);
       std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(kHost.c_str()));
+      argv.push_back(const_cast<char*>(program.c_str()));
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
-      execv(kHost.c_str(), argv.data());
+      execv(program.c_str(), argv.data());
       _exit(127);
     }
     close(fds[1]);
@@ -227,6 +229,91 @@ TEST_F(Handover, ReleasedInstanceHandsTheRoleOn) {
   EXPECT_TRUE(exited_zero(launch.wait_exit())) << launch.output();
   EXPECT_TRUE(next->wait_for("emit deep-link://new-url [\"zorvi://auth/callback?code=r\"]")) << next->output();
   EXPECT_EQ(old->output().find("emit"), std::string::npos) << old->output();
+}
+
+// A restart that could not start the new process takes lock and socket back:
+// the old process is the running instance again. Once another process has
+// taken the role, it stays with that one.
+TEST_F(Handover, ReleasedInstanceTakesTheRoleBackUnlessAnotherTookIt) {
+  auto old = start_primary();
+  old->signal(SIGUSR1);
+  ASSERT_TRUE(old->wait_for("released")) << old->output();
+  old->signal(SIGUSR2);
+  ASSERT_TRUE(old->wait_for("reclaimed\n")) << old->output();
+  struct stat st {};
+  EXPECT_EQ(stat(socket_.c_str(), &st), 0) << "the socket is back";
+  {
+    Proc launch({"zorvi://auth/callback?code=back"}, dir_);
+    EXPECT_TRUE(exited_zero(launch.wait_exit())) << launch.output();
+    EXPECT_EQ(launch.output().find("started"), std::string::npos) << launch.output();
+    EXPECT_TRUE(old->wait_for("emit deep-link://new-url [\"zorvi://auth/callback?code=back\"]")) << old->output();
+  }
+
+  old->signal(SIGUSR1);
+  ASSERT_TRUE(old->wait_for_count("released", 2)) << old->output();
+  auto next = start_primary();
+  old->signal(SIGUSR2);
+  ASSERT_TRUE(old->wait_for("not reclaimed\n")) << old->output();
+  Proc launch({"zorvi://auth/callback?code=next"}, dir_);
+  EXPECT_TRUE(exited_zero(launch.wait_exit())) << launch.output();
+  EXPECT_TRUE(next->wait_for("emit deep-link://new-url [\"zorvi://auth/callback?code=next\"]")) << next->output();
+  EXPECT_EQ(old->output().find("code=next"), std::string::npos) << old->output();
+}
+
+// A restart whose program cannot be started (here a folder stands at the
+// program's path) is refused, and the running instance keeps its role: the
+// next launch still hands over to it.
+TEST_F(Handover, FailedRestartKeepsTheLockAndTheSocket) {
+  const std::string program = dir_ + "/program";
+  {
+    std::ifstream src(kHost, std::ios::binary);
+    std::ofstream dst(program, std::ios::binary);
+    dst << src.rdbuf();
+  }
+  ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+  Proc old({}, dir_, "", program);
+  ASSERT_TRUE(old.wait_for("started")) << old.output();
+  ASSERT_EQ(unlink(program.c_str()), 0);
+  ASSERT_EQ(mkdir(program.c_str(), 0700), 0);
+
+  old.signal(SIGHUP);
+  ASSERT_TRUE(old.wait_for("restart ")) << old.output();
+  EXPECT_TRUE(old.wait_for("restart rejected failed to restart: ")) << old.output();
+  struct stat st {};
+  EXPECT_EQ(stat(socket_.c_str(), &st), 0) << "the socket is back";
+  Proc launch({"zorvi://auth/callback?code=after"}, dir_);
+  EXPECT_TRUE(exited_zero(launch.wait_exit())) << launch.output();
+  EXPECT_EQ(launch.output().find("started"), std::string::npos) << launch.output();
+  EXPECT_TRUE(old.wait_for("emit deep-link://new-url [\"zorvi://auth/callback?code=after\"]")) << old.output();
+}
+
+// Arguments longer than a frame holds: the launch still hands over (the
+// program path alone, so the running instance focuses its window), warns on
+// standard error and ends with 0; it never starts as an instance of its own.
+TEST_F(Handover, ArgumentsTooLongForAFrameHandOverTheProgramPathAlone) {
+  auto primary = start_primary();
+  const std::string long_link = "zorvi://auth/callback?code=" + std::string(70 * 1024, 'x');
+  const std::vector<std::vector<std::string>> launches = {
+      {long_link},
+      {"zorvi://auth/callback?code=short", std::string(40 * 1024, 'a'), std::string(40 * 1024, 'b')},
+  };
+  std::size_t n = 0;
+  for (const auto& args : launches) {
+    SCOPED_TRACE(n);
+    Proc launch(args, dir_);
+    auto status = launch.wait_exit();
+    EXPECT_TRUE(exited_zero(status)) << launch.output().substr(0, 500);
+    EXPECT_EQ(launch.output().find("started"), std::string::npos) << launch.output().substr(0, 500);
+    EXPECT_NE(
+        launch.output().find("single instance: the arguments are longer than a hand-over can carry (65536 bytes)"),
+        std::string::npos)
+        << launch.output().substr(0, 500);
+    ++n;
+    EXPECT_TRUE(primary->wait_for_count(record_for("[\"" + kHost + "\"]"), n)) << primary->output().substr(0, 2000);
+    EXPECT_TRUE(primary->wait_for_count("focus main", n)) << primary->output().substr(0, 2000);
+  }
+  EXPECT_EQ(primary->output().find("emit"), std::string::npos) << primary->output().substr(0, 2000);
+  EXPECT_EQ(primary->output().find("xxxx"), std::string::npos) << "the long arguments reached the running instance";
 }
 
 TEST_F(Handover, LockHeldWithoutASocketStartsAnOrdinaryInstance) {

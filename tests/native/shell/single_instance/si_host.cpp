@@ -6,6 +6,9 @@
 //   "record <target> <message>"  a log record
 //   "focus main"                 a focus request
 //   "released"                   after SIGUSR1 gave up lock and socket (twice)
+//   "reclaimed" / "not reclaimed" after SIGUSR2 tried to take them back
+//   "restart <answer>"           after SIGHUP ran the process plug-in's restart:
+//                                "resolved" or "rejected <text>"
 // A second launch ends inside the plug-in's setup with exit code 0.
 // The identifier is taken from $SI_IDENTIFIER (default "io.zorvi.app"). With
 // SI_CALLBACK=throw the callback prints "throwing" and throws instead.
@@ -65,6 +68,31 @@ int main(int argc, char** argv) {
         shell::plugins::single_instance_release();
         shell::plugins::single_instance_release();
         std::printf("released\n");
+        return G_SOURCE_CONTINUE;
+      },
+      nullptr);
+  g_unix_signal_add(
+      SIGUSR2,
+      [](gpointer) -> gboolean {
+        std::printf("%s\n", shell::plugins::single_instance_reclaim() ? "reclaimed" : "not reclaimed");
+        return G_SOURCE_CONTINUE;
+      },
+      nullptr);
+  static zorvi::testing::FakeApp* restart_app = &app;
+  g_unix_signal_add(
+      SIGHUP,
+      [](gpointer) -> gboolean {
+        auto responder = std::make_shared<zorvi::testing::RecordingResponder>();
+        auto commands = shell::plugins::process()->commands();
+        commands.at("restart").fn(
+            zorvi::testing::make_call("plugin:process|restart", shell::Json::object(), *restart_app, responder));
+        auto answer = responder->wait();
+        if (!answer)
+          std::printf("restart unanswered\n");
+        else if (answer->resolved)
+          std::printf("restart resolved\n");
+        else
+          std::printf("restart rejected %s\n", answer->rejection.c_str());
         return G_SOURCE_CONTINUE;
       },
       nullptr);

@@ -180,6 +180,11 @@ TEST_F(InstallTest, NothingIsWrittenUnlessEveryCheckPasses) {
        "Download request failed with status: 500 Internal Server Error",
        {{"status", 500}, {"body", "boom"}}},
       {"download stalls", payload_, good_sig, "error sending request for url", Json{{"file", ""}, {"stallAfter", 0}}},
+      // A signed address carries its token in the query: the text names the
+      // address without query and fragment.
+      {"download refused, address with a token", payload_, good_sig,
+       "error sending request for url (http://127.0.0.1:1/files/zorvi-0.8.0): ", nullptr,
+       "http://127.0.0.1:1/files/zorvi-0.8.0?token=secret-download-token#part"},
       {"download larger than the cap", payload_, good_sig, "the response is larger than the limit", nullptr, "",
        100000},
       {"plain http to another host", payload_, good_sig,
@@ -203,6 +208,7 @@ TEST_F(InstallTest, NothingIsWrittenUnlessEveryCheckPasses) {
       ADD_FAILURE() << "installed";
     } catch (const shell::Error& e) {
       EXPECT_EQ(std::string(e.what()).rfind(c.error, 0), 0u) << e.what();
+      EXPECT_EQ(std::string(e.what()).find("secret-download-token"), std::string::npos) << e.what();
     }
     EXPECT_TRUE(read_file(target_) == kOld) << "the target changed";
     EXPECT_EQ(install_dir_.entries(), std::vector<std::string>{"zorvi"});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/core/error.h"
 #include "tests/native/support/fakes.h"
 
 namespace {
@@ -132,6 +133,46 @@ TEST(ChunkHandlers, RefusedListeningNameKeepsTheLoadingIndicator) {
     on_chunk(chunk(json), accumulated);
   EXPECT_EQ(app.emits(), (std::vector<Emit>{{L, R"({"event_type":"update","delta":"b"})"},
                                             {L, R"({"event_type":"end","delta":null})"}}));
+}
+
+// The text a run gathers stops at 64 MiB: the chunk that would pass it fails
+// the run, is not gathered and emits nothing.
+TEST(ChunkHandlers, GatheredTextIsCappedAt64MiB) {
+  constexpr std::size_t kCap = std::size_t{64} << 20;
+  struct CapCase {
+    H handler;
+    const char* chunk_of_two_bytes;
+    const char* chunk_of_one_byte;
+  };
+  const CapCase cases[] = {
+      {H::Text, R"({"type":"content_block_delta","delta":{"text":"ab"}})",
+       R"({"type":"content_block_delta","delta":{"text":"a"}})"},
+      {H::Rewrite, R"({"type":"markdown_delta","delta":{"text":"ab"}})",
+       R"({"type":"markdown_delta","delta":{"text":"a"}})"},
+      {H::Revise, R"({"type":"content_block_delta","delta":{"text":"ab"}})",
+       R"({"type":"content_block_delta","delta":{"text":"a"}})"},
+      {H::Agent, R"({"type":"content_block_delta","item_id":"i","delta":{"text":"ab"}})",
+       R"({"type":"content_block_delta","item_id":"i","delta":{"text":"a"}})"},
+  };
+  std::string accumulated;
+  for (const CapCase& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.handler));
+    FakeApp app;
+    auto on_chunk = make(c.handler, HandlerContext{{&app, app.get_window("main")}, "ch"});
+    accumulated.assign(kCap - 1, 'x');
+    try {
+      on_chunk(chunk(c.chunk_of_two_bytes), accumulated);
+      ADD_FAILURE() << "gathered past the cap";
+    } catch (const shell::Error& e) {
+      EXPECT_STREQ(e.what(), "Failed to read Zorvi stream");
+    }
+    EXPECT_EQ(accumulated.size(), kCap - 1);
+    EXPECT_TRUE(app.emits().empty());
+    // Up to the cap itself is gathered.
+    on_chunk(chunk(c.chunk_of_one_byte), accumulated);
+    EXPECT_EQ(accumulated.size(), kCap);
+    EXPECT_EQ(accumulated.back(), 'a');
+  }
 }
 
 }  // namespace

@@ -7,13 +7,15 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "shell/core/log_output.h"
 #include "shell/core/router.h"
-#include "src/command_table.h"
-#include "src/context.h"
+#include "src/app_context.h"
+#include "src/commands/commands.h"
 #include "tests/native/support/fakes.h"
 #include "tests/native/support/files.h"
 #include "tests/native/support/log_capture.h"
@@ -30,23 +32,33 @@ using zorvi::testing::RecordingResponder;
 using zorvi::testing::sse;
 using zorvi::testing::SuggestionStandIn;
 
-using Entry = void (*)(shell::Invocation);
+// The commands as the program's table holds them; `tools` marks those that
+// take a tool list.
 struct Command {
   const char* name;
-  Entry entry;
+  std::function<void(shell::Invocation)> entry;
   bool tools;
 };
-const Command kCommands[] = {
-    {"replace_content", &zorvi::commands::invoke_replace_content, false},
-    {"replace_selected_content", &zorvi::commands::invoke_replace_selected_content, false},
-    {"insert_content", &zorvi::commands::invoke_insert_content, false},
-    {"insert_content_bombs", &zorvi::commands::invoke_insert_content_bombs, false},
-    {"rewrite_node", &zorvi::commands::invoke_rewrite_node, false},
-    {"revise_content", &zorvi::commands::invoke_revise_content, true},
-    {"ask_agent", &zorvi::commands::invoke_ask_agent, true},
-};
+const std::vector<Command>& commands() {
+  static const std::vector<Command> all = [] {
+    const shell::CommandTable table = zorvi::commands::command_table();
+    std::vector<Command> out;
+    for (auto [name, tools] : std::initializer_list<std::pair<const char*, bool>>{
+             {"replace_content", false},
+             {"replace_selected_content", false},
+             {"insert_content", false},
+             {"insert_content_bombs", false},
+             {"rewrite_node", false},
+             {"revise_content", true},
+             {"ask_agent", true},
+         })
+      out.push_back({name, table.at(name).fn, tools});
+    return out;
+  }();
+  return all;
+}
 const Command& command(std::string_view name) {
-  for (const auto& c : kCommands)
+  for (const auto& c : commands())
     if (c.name == name) return c;
   throw std::logic_error("no such command");
 }
@@ -84,7 +96,7 @@ TEST(AiCommandArgs, RejectionTable) {
       {"s", "string \"s\""}, {Json::array(), "sequence"}, {Json::object(), "map"},
   };
   LogCapture logs;
-  for (const Command& c : kCommands) {
+  for (const Command& c : commands()) {
     std::vector<std::string> keys = {"messages", "model", "accessToken", "listeningEventName"};
     if (c.tools) keys.push_back("tools");
     for (const std::string& key : keys) {
@@ -138,7 +150,7 @@ TEST(AiCommandArgs, RejectionTable) {
 
 TEST(AiCommandArgs, NoMainWindow) {
   LogCapture logs;
-  for (const Command& c : kCommands) {
+  for (const Command& c : commands()) {
     SCOPED_TRACE(c.name);
     FakeApp app;
     app.has_main_window = false;
@@ -241,7 +253,7 @@ TEST_F(AiCommandStreams, OneScriptThroughAllSevenCommands) {
   };
   const std::map<std::string, std::string> accumulated = {
       {"rewrite_node", "AC"}, {"ask_agent", "B"}, {"revise_content", "BD"}};
-  for (const Command& c : kCommands) {
+  for (const Command& c : commands()) {
     SCOPED_TRACE(c.name);
     standin_->reset();
     standin_->set_script(script);
@@ -306,7 +318,16 @@ TEST_F(AiCommandStreams, StreamOutcomes) {
   const std::string init = "Error initiating Zorvi message stream: ";
   const std::string recv = "Error receiving chunk from Zorvi stream: ";
   const std::string begin = "Starting content suggestion stream...";
+  // Five pieces of 15 MiB: past the 64 MiB a run may gather.
+  const Json big = {{"type", "markdown_delta"}, {"delta", {{"text", std::string(std::size_t{15} << 20, 'g')}}}};
   const std::vector<Case> cases = {
+      {"a text past 64 MiB: the stream is read no further",
+       "rewrite_node",
+       ok(steps({send({start, big, big, big, big, big, stop})})),
+       {"start"},
+       {},
+       "Failed to read Zorvi stream",
+       {begin, recv + "the gathered text would be larger than 67108864 bytes"}},
       {"429 for a text command",
        "replace_content",
        {{"status", 429}, {"body", "{\"error\":\"rate\"}"}},
@@ -503,8 +524,7 @@ TEST_F(AiCommandStreams, BodyHeldOpenAfterStopAnswersAtTheClose) {
   FakeApp app;
   auto responder = std::make_shared<RecordingResponder>();
   std::thread runner([&] {
-    zorvi::commands::invoke_insert_content(
-        zorvi::testing::make_call("insert_content", valid_args(false), app, responder));
+    command("insert_content").entry(zorvi::testing::make_call("insert_content", valid_args(false), app, responder));
   });
   // "end" arrives while the call is still pending.
   for (int i = 0; i < 200 && app.emits_on("ch:1").empty(); ++i)
@@ -537,7 +557,7 @@ TEST_F(AiCommandStreams, TwoConcurrentStreams) {
   // Through the command table, as the shell starts them.
   shell::Capability cap = zorvi::main_capability();
   shell::Router router(cap, app);
-  router.add_commands(zorvi::command_table());
+  router.add_commands(zorvi::commands::command_table());
   router.route(zorvi::testing::make_call("insert_content", args_a, app, ra));
   router.route(zorvi::testing::make_call("rewrite_node", args_b, app, rb));
   auto a = ra->wait(), b = rb->wait();

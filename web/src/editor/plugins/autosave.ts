@@ -1,91 +1,256 @@
 // Saves the document 1,000 ms after the last change that is more than a
-// selection change. Each editor has its own debounced save.
-import type { Editor } from "slate";
-import { saveDocument } from "@/documents/files";
-import type { DocumentNode } from "@/documents/types";
+// selection change. Each editor has its own saver, which also keeps what the
+// file held when it was last read or written:
+// - before a save the file is compared with that version: changed by another
+//   program while the editor holds no change of its own, it is read into the
+//   editor and nothing is written; changed while the editor holds changes
+//   too, the other version is first kept beside it under a new name;
+// - a failed save keeps every change, shows one toast per run of failures,
+//   and the whole document is tried again on the next change and when the
+//   window comes back to the front; the first save that works again says so.
+import { Editor, Transforms, type Descendant } from "slate";
+import { HistoryEditor } from "slate-history";
+import { toast } from "sonner";
+import { checkDisk, hashText, keepOtherVersion, readMark, type KnownVersion } from "@/documents/disk-state";
+import { parseDocumentText, saveDocumentText } from "@/documents/files";
+import { i18n } from "@/i18n";
 import { logError } from "@/lib/log";
+import { getBaseName } from "@/workspace/paths";
+import { useWorkspaceStore } from "@/workspace/store";
+import { withUuids } from "./uuid";
 
 export const AUTOSAVE_DEBOUNCE_MS = 1000;
 
-interface PendingSave {
-  timer: ReturnType<typeof setTimeout>;
-  path: string;
-  document: DocumentNode[];
-}
-
-class DebouncedSave {
-  private pending: PendingSave | null = null;
-  // The write started last, until it has settled: a flush waits for it too.
-  private writing: Promise<void> = Promise.resolve();
-
-  schedule(path: string, document: DocumentNode[]): void {
-    if (this.pending) clearTimeout(this.pending.timer);
-    const timer = setTimeout(() => this.flush(), AUTOSAVE_DEBOUNCE_MS);
-    this.pending = { timer, path, document };
-  }
-
-  /**
-   * Runs the pending save now; resolves when it has been written (or failed),
-   * and also when a save started earlier is still being written.
-   */
-  flush(): Promise<void> {
-    const pending = this.pending;
-    if (!pending) return this.writing;
-    clearTimeout(pending.timer);
-    this.pending = null;
-    // A failed save goes to the log and is not retried: the next change saves
-    // the whole document again.
-    this.writing = saveDocument(pending.path, pending.document).catch((error: unknown) => {
-      void logError(`[withAutosave] save failed: ${pending.path}: ${describe(error)}`);
-    });
-    return this.writing;
-  }
-
-  cancel(): void {
-    if (this.pending) clearTimeout(this.pending.timer);
-    this.pending = null;
-  }
-
-  /** Points a pending save at another path (after a rename or move). */
-  retarget(path: string): void {
-    if (this.pending) this.pending.path = path;
-  }
-
-  get isPending(): boolean {
-    return this.pending !== null;
-  }
-}
-
-function describe(error: unknown): string {
+export function describeError(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
 }
 
-const saves = new WeakMap<Editor, DebouncedSave>();
+class DocumentSaver {
+  private timer: ReturnType<typeof setTimeout> | null = null;
+  // Saves and checks of this document run one after another.
+  private queue: Promise<void> = Promise.resolve();
+  // Counts the editor's changes; `savedCount` is the count the file holds.
+  private changeCount = 0;
+  private savedCount = 0;
+  // The change batch that a reload makes is not a change of the writer's.
+  private skipNextChange = false;
+  known: KnownVersion | null = null;
+  /** The reason the last save failed; null once a save has worked. */
+  failure: string | null = null;
+  /** The close, exit or restart was held once for this run of failures. */
+  heldExit = false;
+
+  constructor(private readonly editor: Editor) {}
+
+  /** Called on every change notification that is more than a selection change. */
+  changed(): void {
+    if (this.skipNextChange) {
+      this.skipNextChange = false;
+      return;
+    }
+    this.changeCount++;
+    if (!this.editor.file_path) return;
+    if (this.timer) clearTimeout(this.timer);
+    this.timer = setTimeout(() => void this.flush(), AUTOSAVE_DEBOUNCE_MS);
+  }
+
+  /** The editor holds changes that the file does not. */
+  get holdsChanges(): boolean {
+    return this.changeCount !== this.savedCount;
+  }
+
+  get isPending(): boolean {
+    return this.timer !== null;
+  }
+
+  /** The file now holds exactly the editor's document. */
+  markSaved(known: KnownVersion | null): void {
+    this.known = known;
+    this.savedCount = this.changeCount;
+  }
+
+  private enqueue(task: () => Promise<void>): Promise<void> {
+    const run = this.queue.then(task, task);
+    this.queue = run.catch(() => undefined);
+    return run;
+  }
+
+  /**
+   * Saves now when a save is due (or the last one failed); resolves when it
+   * has been written or has failed, and also when an earlier save is still
+   * being written.
+   */
+  flush(): Promise<void> {
+    const due = this.timer !== null || this.failure !== null;
+    this.cancel();
+    if (!due) return this.queue;
+    return this.enqueue(() => this.save());
+  }
+
+  cancel(): void {
+    if (this.timer) clearTimeout(this.timer);
+    this.timer = null;
+  }
+
+  private async save(): Promise<void> {
+    const path = this.editor.file_path;
+    if (!path || !this.holdsChanges) return;
+    const count = this.changeCount;
+    const nodes = this.editor.children;
+    const file = getBaseName(path);
+    try {
+      const check = await checkDisk(path, this.known);
+      let kept: string | null = null;
+      if (check.kind === "changed") {
+        // The writer's version wins on the path; the other one stays beside it.
+        kept = await keepOtherVersion(path, check.text);
+        useWorkspaceStore.getState().increaseVersion();
+      }
+      const { text, written } = saveDocumentText(path, nodes);
+      await written;
+      const hash = hashText(await text);
+      this.known = { mark: await readMark(path), hash };
+      this.savedCount = count;
+      if (kept !== null) toast.info(i18n.t("services.files_service.kept_changed_elsewhere", { file, kept }));
+      if (this.failure !== null) toast.success(i18n.t("services.files_service.saved_again", { file }));
+      this.failure = null;
+      this.heldExit = false;
+    } catch (error) {
+      const reason = describeError(error);
+      void logError(`[withAutosave] save failed: ${path}: ${reason}`);
+      if (this.failure === null) {
+        toast.error(i18n.t("services.files_service.errors.save_failed", { file, reason }));
+      }
+      this.failure = reason;
+    }
+  }
+
+  /**
+   * Reads the file into the editor when another program changed it and the
+   * editor holds no change of its own; answers whether it did.
+   */
+  refreshFromDisk(): Promise<boolean> {
+    return new Promise((resolve) => {
+      void this.enqueue(async () => {
+        resolve(await this.reloadIfChanged());
+      });
+    });
+  }
+
+  private async reloadIfChanged(): Promise<boolean> {
+    const path = this.editor.file_path;
+    if (!path || this.holdsChanges || this.timer !== null) return false;
+    try {
+      const check = await checkDisk(path, this.known);
+      if (check.kind !== "changed") {
+        if (check.kind === "unchanged") this.known = check.known;
+        return false;
+      }
+      const nodes = withUuids(await parseDocumentText(path, check.text)) as Descendant[];
+      // A change typed meanwhile wins: its save keeps the other version.
+      if (this.holdsChanges || this.timer !== null || this.editor.file_path !== path) return false;
+      this.replaceDocument(nodes);
+      this.known = check.known;
+      return true;
+    } catch (error) {
+      void logError(`[withAutosave] reading the changed file failed: ${path}: ${describeError(error)}`);
+      return false;
+    }
+  }
+
+  private replaceDocument(nodes: Descendant[]): void {
+    const editor = this.editor;
+    const selection = editor.selection;
+    this.skipNextChange = true;
+    HistoryEditor.withoutSaving(editor as HistoryEditor, () => {
+      Transforms.deselect(editor);
+      Editor.withoutNormalizing(editor, () => {
+        for (let i = editor.children.length - 1; i >= 0; i--) Transforms.removeNodes(editor, { at: [i] });
+        Transforms.insertNodes(editor, nodes, { at: [0], select: false });
+      });
+      // The cursor stays where it was when that place still exists.
+      if (selection) {
+        try {
+          const start = Editor.start(editor, []);
+          const keep = (point: typeof start) => (Editor.hasPath(editor, point.path) ? point : start);
+          const anchor = keep(selection.anchor);
+          const focus = keep(selection.focus);
+          Transforms.select(editor, {
+            anchor: { path: anchor.path, offset: Math.min(anchor.offset, Editor.end(editor, anchor.path).offset) },
+            focus: { path: focus.path, offset: Math.min(focus.offset, Editor.end(editor, focus.path).offset) },
+          });
+        } catch {
+          Transforms.deselect(editor);
+        }
+      }
+    });
+    // Undo steps of the old text do not fit the new one.
+    const history = (editor as Partial<HistoryEditor>).history;
+    if (history) {
+      history.undos.length = 0;
+      history.redos.length = 0;
+    }
+    // The batch's notification comes before any timer; the mark never
+    // outlives it, so no change of the writer's is ever skipped.
+    setTimeout(() => (this.skipNextChange = false), 0);
+  }
+}
+
+const savers = new WeakMap<Editor, DocumentSaver>();
 
 export function withAutosave<T extends Editor>(editor: T): T {
-  const save = new DebouncedSave();
-  saves.set(editor, save);
+  const saver = new DocumentSaver(editor);
+  savers.set(editor, saver);
   const { onChange } = editor;
   editor.onChange = (options) => {
     onChange(options);
-    const changed = editor.operations.some((op) => op.type !== "set_selection");
-    if (changed && editor.file_path) save.schedule(editor.file_path, editor.children as DocumentNode[]);
+    if (editor.operations.some((op) => op.type !== "set_selection")) saver.changed();
   };
   return editor;
 }
 
+/** Records the version of the file that the editor's document was read from. */
+export function rememberReadVersion(editor: Editor, known: KnownVersion | null): void {
+  savers.get(editor)?.markSaved(known);
+}
+
 export function flushPendingSave(editor: Editor): Promise<void> {
-  return saves.get(editor)?.flush() ?? Promise.resolve();
+  return savers.get(editor)?.flush() ?? Promise.resolve();
 }
 
 export function cancelPendingSave(editor: Editor): void {
-  saves.get(editor)?.cancel();
-}
-
-export function retargetPendingSave(editor: Editor, path: string): void {
-  saves.get(editor)?.retarget(path);
+  savers.get(editor)?.cancel();
 }
 
 export function hasPendingSave(editor: Editor): boolean {
-  return saves.get(editor)?.isPending ?? false;
+  return savers.get(editor)?.isPending ?? false;
+}
+
+/** The reason the document's last save failed, or null when it was saved (or never failed). */
+export function lastSaveFailure(editor: Editor): string | null {
+  return savers.get(editor)?.failure ?? null;
+}
+
+/**
+ * When the window comes back to the front: a document whose last save
+ * failed is tried again; one without pending changes is read again when
+ * another program changed its file.
+ */
+export function recheckDocument(editor: Editor): Promise<void> {
+  const saver = savers.get(editor);
+  if (!saver) return Promise.resolve();
+  if (saver.failure !== null) return saver.flush();
+  return saver.refreshFromDisk().then(() => undefined);
+}
+
+/**
+ * Whether a close, exit or restart may go on although this document's last
+ * save failed: the first time it is held (answers false), the next time it
+ * goes on.
+ */
+export function mayLeaveUnsaved(editor: Editor): boolean {
+  const saver = savers.get(editor);
+  if (!saver || saver.failure === null || saver.heldExit) return true;
+  saver.heldExit = true;
+  return false;
 }

@@ -429,7 +429,13 @@ export const translationEn = {
         outside_workspace: "This path lies outside the workspace.",
         name_taken: "An entry of that name already exists there.",
         change_failed: "The change could not be made: {{reason}}",
+        save_failed: "{{file}} could not be saved: {{reason}}. Your changes stay in the editor; saving is tried again.",
+        not_saved_on_close:
+          "{{file}} could not be saved: {{reason}}. The window stays open; close it again to close without saving.",
       },
+      saved_again: "{{file}} is saved again.",
+      kept_changed_elsewhere:
+        "{{file}} was changed by another program. That version is kept as {{kept}}; your version is saved.",
     },
     suggestions: {
       too_many_requests: "Too many requests, please try again later or upgrade your plan.",

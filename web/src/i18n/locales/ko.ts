@@ -413,7 +413,14 @@ export const translationKo: TranslationTable = {
         outside_workspace: "이 경로는 작업 공간 밖에 있습니다.",
         name_taken: "그곳에 같은 이름의 항목이 이미 있습니다.",
         change_failed: "변경하지 못했습니다: {{reason}}",
+        save_failed:
+          "{{file}} 파일을 저장하지 못했습니다: {{reason}}. 변경 내용은 편집기에 남아 있으며 저장을 다시 시도합니다.",
+        not_saved_on_close:
+          "{{file}} 파일을 저장하지 못했습니다: {{reason}}. 창은 열려 있습니다. 저장하지 않고 닫으려면 한 번 더 닫으세요.",
       },
+      saved_again: "{{file}} 파일이 다시 저장되었습니다.",
+      kept_changed_elsewhere:
+        "다른 프로그램이 {{file}} 파일을 변경했습니다. 그 버전은 {{kept}}(으)로 보관했고, 편집한 버전을 저장했습니다.",
     },
     suggestions: {
       too_many_requests: "요청이 너무 많습니다. 나중에 다시 시도하거나 플랜을 업그레이드해주세요.",

@@ -9,6 +9,11 @@ export interface DirEntry {
   isSymlink: boolean;
 }
 
+/** A listed entry with its path: the join of the listed folder and its name, made natively. */
+export interface ListedEntry extends DirEntry {
+  path: string;
+}
+
 export function exists(path: string): Promise<boolean> {
   return invoke<boolean>("plugin:fs|exists", { path });
 }
@@ -19,6 +24,11 @@ export function mkdir(path: string, options: { recursive?: boolean } = {}): Prom
 
 export function readDir(path: string): Promise<DirEntry[]> {
   return invoke<DirEntry[]>("plugin:fs|read_dir", { path });
+}
+
+/** The folder's direct entries, each with its joined path, in one call. */
+export function readDirEntries(path: string): Promise<ListedEntry[]> {
+  return invoke<ListedEntry[]>("plugin:fs|read_dir_entries", { path });
 }
 
 export interface ReadTextOptions {
@@ -67,4 +77,17 @@ export function remove(path: string, options: { recursive?: boolean } = {}): Pro
 /** Never replaces an existing entry at `newPath`. */
 export function rename(oldPath: string, newPath: string): Promise<void> {
   return invoke<void>("plugin:fs|rename", { oldPath, newPath });
+}
+
+/** What a file is now (through a link to its end). `mtime` and `ino` are decimal texts. */
+export interface FileState {
+  isFile: boolean;
+  isDirectory: boolean;
+  size: number;
+  mtime: string;
+  ino: string;
+}
+
+export function stat(path: string): Promise<FileState> {
+  return invoke<FileState>("plugin:fs|stat", { path });
 }

@@ -79,6 +79,7 @@ describe("wire form of every wrapper", () => {
     },
     { call: () => fs.mkdir("/ws/d"), cmd: "plugin:fs|mkdir", args: { path: "/ws/d", recursive: false } },
     { call: () => fs.readDir("/ws"), cmd: "plugin:fs|read_dir", args: { path: "/ws" } },
+    { call: () => fs.readDirEntries("/ws"), cmd: "plugin:fs|read_dir_entries", args: { path: "/ws" } },
     {
       call: () => fs.writeTextFile("/ws/a.json", "[]"),
       cmd: "plugin:fs|write_text_file",

@@ -1,15 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <regex>
+#include <thread>
 
 #include "shell/core/router.h"
-#include "src/command_table.h"
-#include "src/context.h"
+#include "src/app_context.h"
+#include "src/commands/commands.h"
 #include "tests/native/support/fakes.h"
+#include "tests/native/support/standin.h"
 
 using zorvi::testing::FakeApp;
 using zorvi::testing::make_call;
 using zorvi::testing::RecordingResponder;
+using zorvi::testing::sse;
+using zorvi::testing::SuggestionStandIn;
 
 namespace {
 
@@ -19,11 +26,12 @@ bool names_command(const std::string& text, const std::string& command) {
 }
 
 // Routes a call the way the shell does, with the program's table.
-void route(const std::string& name, FakeApp& app, std::shared_ptr<RecordingResponder> answer) {
+void route(const std::string& name, FakeApp& app, std::shared_ptr<RecordingResponder> answer,
+           shell::Json args = shell::Json::object()) {
   shell::Capability cap = zorvi::main_capability();
   shell::Router router(cap, app);
-  router.add_commands(zorvi::command_table());
-  router.route(make_call(name, shell::Json::object(), app, std::move(answer)));
+  router.add_commands(zorvi::commands::command_table());
+  router.route(make_call(name, std::move(args), app, std::move(answer)));
 }
 
 }  // namespace
@@ -71,14 +79,51 @@ TEST(CommandTable, MatchesExactNamesOnly) {
   }
 }
 
+// Two calls of one command run at the same time: both streams are open at the
+// stand-in together (it holds each until released), and each call gets its
+// own one answer. Calls run one after the other would never have both open.
 TEST(CommandTable, SimultaneousCallsOfOneCommandAreEachAnswered) {
+  SuggestionStandIn standin;
+  setenv("ZORVI_PRODUCT_API_URL", standin.url().c_str(), 1);
+  standin.set_script({{"status", 200},
+                      {"steps", shell::Json::array({{{"send", sse(shell::Json::array({{{"type", "message_stop"}}}))}},
+                                                    {{"hold", true}}})}});
+  // Watches for both requests, then lets the held streams go on (also when
+  // the second never comes, so a one-at-a-time run ends and fails).
+  std::atomic<bool> both_open{false};
+  std::atomic<bool> stop{false};
+  std::thread watcher([&] {
+    for (int i = 0; i < 200 && !both_open; ++i) {
+      if (standin.requests().size() >= 2)
+        both_open = true;
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    while (!stop) {
+      standin.release();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
   FakeApp app;
+  shell::Json args = {{"messages", shell::Json::parse(R"([{"role":"user","content":"Rewrite."}])")},
+                      {"model", "gpt-4.1-mini"},
+                      {"accessToken", "tok"},
+                      {"listeningEventName", "ch:1"}};
   auto a1 = std::make_shared<RecordingResponder>();
   auto a2 = std::make_shared<RecordingResponder>();
-  route("rewrite_node", app, a1);
-  route("rewrite_node", app, a2);
-  ASSERT_TRUE(a1->wait());
-  ASSERT_TRUE(a2->wait());
+  route("rewrite_node", app, a1, args);
+  route("rewrite_node", app, a2, args);
+  auto r1 = a1->wait();
+  auto r2 = a2->wait();
+  stop = true;
+  watcher.join();
+  unsetenv("ZORVI_PRODUCT_API_URL");
+  EXPECT_TRUE(both_open) << "the second call did not run while the first was open";
+  ASSERT_TRUE(r1);
+  ASSERT_TRUE(r2);
+  EXPECT_TRUE(r1->resolved) << r1->rejection;
+  EXPECT_TRUE(r2->resolved) << r2->rejection;
   EXPECT_EQ(a1->count(), 1);
   EXPECT_EQ(a2->count(), 1);
+  EXPECT_EQ(standin.requests().size(), 2u);
 }

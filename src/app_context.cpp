@@ -1,4 +1,4 @@
-#include "src/context.h"
+#include "src/app_context.h"
 
 #include "context_settings.h"
 

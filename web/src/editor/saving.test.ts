@@ -1,0 +1,297 @@
+// Saving open documents on real files: failed saves are shown once and
+// nothing typed is lost, and a change another program made to the file is
+// never written over unseen.
+import * as fs from "node:fs";
+import * as nodePath from "node:path";
+import { Editor, Transforms } from "slate";
+import { toast } from "sonner";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { keptCopyName } from "@/documents/disk-state";
+import type { DocumentEditor } from "@/documents/types";
+import { i18n } from "@/i18n";
+import { leafTexts, p, settle } from "@/testing/documents";
+import { installDiskBridge, type DiskBridge } from "@/workspace/disk-bridge";
+import { useWorkspaceStore } from "@/workspace/store";
+import { flushPendingSave, hasPendingSave } from "./plugins/autosave";
+import {
+  discardEditors,
+  getOrCreateEditor,
+  recheckAllDocuments,
+  saveEverythingBeforeExit,
+  useEditorsStore,
+} from "./registry";
+
+vi.mock("sonner", () => ({ toast: { error: vi.fn(), success: vi.fn(), info: vi.fn() } }));
+
+let disk: DiskBridge;
+let ws: string;
+const at = (name: string) => nodePath.join(ws, name);
+const onDisk = (name: string) => fs.readFileSync(at(name), "utf8");
+const logged = () =>
+  disk.calls.filter((c) => c.cmd === "plugin:log|log").map((c) => (c.args as { message: string }).message);
+
+beforeEach(async () => {
+  disk = installDiskBridge();
+  ws = nodePath.join(disk.base, "ws");
+  fs.mkdirSync(ws);
+  useWorkspaceStore.setState({ workspace_path: ws, selected_file_path: "", version: 0 });
+  // The log command answers; everything else acts on the files.
+  const invoke = vi.mocked(window.__ZORVI_IPC__!.invoke);
+  const real = invoke.getMockImplementation()!;
+  invoke.mockImplementation(async (cmd: string, args: Record<string, unknown> = {}) => {
+    if (cmd === "plugin:log|log") {
+      disk.calls.push({ cmd, args });
+      return null;
+    }
+    return real(cmd, args);
+  });
+  vi.mocked(toast.error).mockClear();
+  vi.mocked(toast.success).mockClear();
+  vi.mocked(toast.info).mockClear();
+  await i18n.changeLanguage("en");
+});
+
+afterEach(() => {
+  for (const path of [...useEditorsStore.getState().editors.keys()]) discardEditors(path);
+  disk.dispose();
+});
+
+async function open(name: string, text: string): Promise<DocumentEditor> {
+  fs.writeFileSync(at(name), text);
+  return getOrCreateEditor(at(name));
+}
+
+/** Types at the end of the document and lets the change notification run. */
+async function type(editor: DocumentEditor, text: string): Promise<void> {
+  Transforms.insertText(editor, text, { at: Editor.end(editor, []) });
+  await settle();
+}
+
+/** Another program writes the file, a moment later than our own last write. */
+function writeElsewhere(name: string, text: string): void {
+  fs.writeFileSync(at(name), text);
+  const later = new Date(Date.now() + 5000);
+  fs.utimesSync(at(name), later, later);
+}
+
+const keptFiles = () => fs.readdirSync(ws).filter((n) => n.includes("(changed elsewhere "));
+
+describe("a failed save", () => {
+  it("is shown once per run of failures, keeps every change, and the first save that works says so", async () => {
+    const editor = await open("notes.json", JSON.stringify([p("start")]));
+    let failing = true;
+    disk.before = (cmd) => {
+      if (failing && cmd === "plugin:fs|write_text_file")
+        throw "failed to write file: No space left on device (os error 28)";
+    };
+    for (const piece of [" one", " two", " three"]) {
+      await type(editor, piece);
+      expect(hasPendingSave(editor)).toBe(true);
+      await flushPendingSave(editor);
+    }
+    expect(onDisk("notes.json")).toBe(JSON.stringify([p("start")]));
+    expect(toast.error).toHaveBeenCalledTimes(1);
+    expect(toast.error).toHaveBeenCalledWith(
+      "notes.json could not be saved: failed to write file: No space left on device (os error 28). " +
+        "Your changes stay in the editor; saving is tried again.",
+    );
+    // The log keeps its line for every try.
+    expect(logged().filter((m) => m.startsWith(`[withAutosave] save failed: ${at("notes.json")}: `))).toHaveLength(3);
+    expect(toast.success).not.toHaveBeenCalled();
+
+    failing = false;
+    await type(editor, " four");
+    await flushPendingSave(editor);
+    expect(leafTexts(JSON.parse(onDisk("notes.json")))).toBe("start one two three four");
+    expect(toast.success).toHaveBeenCalledWith("notes.json is saved again.");
+
+    // A new run of failures is shown again, in the interface's language.
+    await i18n.changeLanguage("ko");
+    failing = true;
+    await type(editor, " five");
+    await flushPendingSave(editor);
+    expect(toast.error).toHaveBeenCalledTimes(2);
+    expect(vi.mocked(toast.error).mock.calls[1][0]).toBe(
+      "notes.json 파일을 저장하지 못했습니다: failed to write file: No space left on device (os error 28). " +
+        "변경 내용은 편집기에 남아 있으며 저장을 다시 시도합니다.",
+    );
+  });
+
+  it("is tried again with the whole document when the window comes back to the front", async () => {
+    const editor = await open("retry.md", "# Title\n\nold\n");
+    let failing = true;
+    disk.before = (cmd) => {
+      if (failing && cmd === "plugin:fs|write_text_file") throw "failed to write file: Permission denied (os error 13)";
+    };
+    await type(editor, " typed");
+    await flushPendingSave(editor);
+    expect(onDisk("retry.md")).toBe("# Title\n\nold\n");
+    failing = false;
+    window.dispatchEvent(new Event("focus"));
+    await recheckAllDocuments();
+    expect(onDisk("retry.md")).toBe("# Title\n\nold typed\n\n");
+    expect(toast.success).toHaveBeenCalledWith("retry.md is saved again.");
+  });
+
+  it("holds the close, exit or restart once and says why; the next one goes on", async () => {
+    const editor = await open("held.json", JSON.stringify([p("a")]));
+    const other = await open("fine.json", JSON.stringify([p("b")]));
+    disk.before = (cmd, args) => {
+      if (cmd === "plugin:fs|write_text_file" && String(args.path).endsWith("held.json")) {
+        throw "failed to write file: Read-only file system (os error 30)";
+      }
+    };
+    await type(editor, "1");
+    await type(other, "2");
+    expect(await saveEverythingBeforeExit()).toBe(false);
+    expect(leafTexts(JSON.parse(onDisk("fine.json")))).toBe("b2");
+    expect(toast.error).toHaveBeenLastCalledWith(
+      "held.json could not be saved: failed to write file: Read-only file system (os error 30). " +
+        "The window stays open; close it again to close without saving.",
+    );
+    const errors = vi.mocked(toast.error).mock.calls.length;
+    // The second close tries once more, and then lets the window go.
+    expect(await saveEverythingBeforeExit()).toBe(true);
+    expect(toast.error).toHaveBeenCalledTimes(errors);
+    expect(onDisk("held.json")).toBe(JSON.stringify([p("a")]));
+  });
+
+  it("lets the close go on at once when every save worked", async () => {
+    const editor = await open("ok.json", JSON.stringify([p("a")]));
+    await type(editor, "1");
+    expect(await saveEverythingBeforeExit()).toBe(true);
+    expect(leafTexts(JSON.parse(onDisk("ok.json")))).toBe("a1");
+    expect(toast.error).not.toHaveBeenCalled();
+  });
+});
+
+describe("a change made by another program", () => {
+  it.each([
+    {
+      name: "unchanged since our read: the save writes as before",
+      outside: null,
+      expected: "base typed",
+      kept: null,
+    },
+    {
+      name: "only touched (same bytes, new time): the save writes as before",
+      outside: JSON.stringify([p("base")]),
+      expected: "base typed",
+      kept: null,
+    },
+    {
+      name: "changed while the editor holds changes: the other version is kept beside it, then ours is written",
+      outside: JSON.stringify([p("theirs")]),
+      expected: "base typed",
+      kept: JSON.stringify([p("theirs")]),
+    },
+  ])("$name", async ({ outside, expected, kept }) => {
+    const editor = await open("doc.json", JSON.stringify([p("base")]));
+    if (outside !== null) writeElsewhere("doc.json", outside);
+    await type(editor, " typed");
+    const version = useWorkspaceStore.getState().version;
+    await flushPendingSave(editor);
+    expect(leafTexts(JSON.parse(onDisk("doc.json")))).toBe(expected);
+    const copies = keptFiles();
+    if (kept === null) {
+      expect(copies).toEqual([]);
+      expect(toast.info).not.toHaveBeenCalled();
+      return;
+    }
+    expect(copies).toHaveLength(1);
+    expect(copies[0]).toMatch(/^doc \(changed elsewhere \d{4}-\d\d-\d\d \d\d-\d\d-\d\d\)\.json$/);
+    expect(onDisk(copies[0])).toBe(kept);
+    expect(toast.info).toHaveBeenCalledWith(
+      `doc.json was changed by another program. That version is kept as ${copies[0]}; your version is saved.`,
+    );
+    // The tree lists the new file.
+    expect(useWorkspaceStore.getState().version).toBeGreaterThan(version);
+  });
+
+  it("is read into an editor that holds no change of its own, and nothing is written", async () => {
+    const editor = await open("plain.md", "first\n");
+    writeElsewhere("plain.md", "# Changed\n\nby a sync tool\n");
+    const writesBefore = disk.calls.filter((c) => c.cmd === "plugin:fs|write_text_file").length;
+    window.dispatchEvent(new Event("focus"));
+    await recheckAllDocuments();
+    expect(editor.children.map((n) => (n as { type: string }).type)).toEqual(["h1", "p"]);
+    expect(leafTexts(editor.children)).toBe("Changed|by a sync tool");
+    expect(hasPendingSave(editor)).toBe(false);
+    expect(disk.calls.filter((c) => c.cmd === "plugin:fs|write_text_file")).toHaveLength(writesBefore);
+    expect(onDisk("plain.md")).toBe("# Changed\n\nby a sync tool\n");
+    expect(keptFiles()).toEqual([]);
+
+    // The reloaded text is the new base: the next change writes over it without a copy.
+    await type(editor, "!");
+    await flushPendingSave(editor);
+    expect(onDisk("plain.md")).toBe("# Changed\n\nby a sync tool!\n\n");
+    expect(keptFiles()).toEqual([]);
+  });
+
+  it("that leaves no document (broken JSON) is not read in, and the next change keeps it beside", async () => {
+    const editor = await open("broken.json", JSON.stringify([p("fine")]));
+    writeElsewhere("broken.json", '[{"type":"p","children":[');
+    await recheckAllDocuments();
+    expect(leafTexts(editor.children)).toBe("fine");
+    expect(onDisk("broken.json")).toBe('[{"type":"p","children":[');
+    expect(
+      logged().some((m) => m.startsWith(`[withAutosave] reading the changed file failed: ${at("broken.json")}`)),
+    ).toBe(true);
+    await type(editor, "!");
+    await flushPendingSave(editor);
+    expect(leafTexts(JSON.parse(onDisk("broken.json")))).toBe("fine!");
+    expect(keptFiles().map((n) => onDisk(n))).toEqual(['[{"type":"p","children":[']);
+  });
+
+  it("that cannot be read is not written over: the save fails, is shown, and works once it can be read", async () => {
+    const editor = await open("unreadable.json", JSON.stringify([p("mine")]));
+    writeElsewhere("unreadable.json", JSON.stringify([p("theirs")]));
+    let readable = false;
+    disk.before = (cmd) => {
+      if (!readable && cmd === "plugin:fs|read_text_file") throw "failed to open file: Permission denied (os error 13)";
+    };
+    await type(editor, "!");
+    await flushPendingSave(editor);
+    expect(onDisk("unreadable.json")).toBe(JSON.stringify([p("theirs")]));
+    expect(toast.error).toHaveBeenCalledWith(
+      "unreadable.json could not be saved: failed to open file: Permission denied (os error 13). " +
+        "Your changes stay in the editor; saving is tried again.",
+    );
+    readable = true;
+    await recheckAllDocuments();
+    expect(leafTexts(JSON.parse(onDisk("unreadable.json")))).toBe("mine!");
+    expect(keptFiles().map((n) => onDisk(n))).toEqual([JSON.stringify([p("theirs")])]);
+  });
+
+  it("is not read over changes the editor holds: the next save keeps it beside", async () => {
+    const editor = await open("busy.json", JSON.stringify([p("mine")]));
+    await type(editor, " more");
+    writeElsewhere("busy.json", JSON.stringify([p("theirs")]));
+    await recheckAllDocuments();
+    expect(leafTexts(editor.children)).toBe("mine more");
+    await flushPendingSave(editor);
+    expect(leafTexts(JSON.parse(onDisk("busy.json")))).toBe("mine more");
+    expect(keptFiles().map((n) => onDisk(n))).toEqual([JSON.stringify([p("theirs")])]);
+  });
+});
+
+describe("the kept copy's name", () => {
+  const when = new Date(2026, 0, 5, 7, 8, 9);
+  it.each([
+    ["notes.json", 1, "notes (changed elsewhere 2026-01-05 07-08-09).json"],
+    ["Notes.MD", 1, "Notes (changed elsewhere 2026-01-05 07-08-09).MD"],
+    ["a.b.markdown", 2, "a.b (changed elsewhere 2026-01-05 07-08-09) 2.markdown"],
+    ["README", 1, "README (changed elsewhere 2026-01-05 07-08-09)"],
+    [".hidden.json", 1, ".hidden (changed elsewhere 2026-01-05 07-08-09).json"],
+  ])("%s (try %i) gives %s", (base, n, expected) => {
+    expect(keptCopyName(base, when, n)).toBe(expected);
+  });
+
+  it("is shortened by whole characters to fit in 255 bytes", () => {
+    const long = "가".repeat(80) + ".json"; // 245 bytes
+    const name = keptCopyName(long, when);
+    expect(new TextEncoder().encode(name).length).toBeLessThanOrEqual(255);
+    expect(name).toMatch(/^가+ \(changed elsewhere 2026-01-05 07-08-09\)\.json$/);
+    expect(name.length).toBeGreaterThan(60);
+  });
+});

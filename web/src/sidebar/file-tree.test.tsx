@@ -1,0 +1,283 @@
+// The tree follows the change, not the folder: a listing keeps the entries
+// that did not change, and only their rows' changes are drawn.
+import * as fs from "node:fs";
+import * as nodePath from "node:path";
+import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { MemoryRouter } from "react-router";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { installFakeWindow } from "@/testing/fake-window";
+import { SidebarProvider } from "@/components/ui/sidebar";
+import { i18n } from "@/i18n";
+import { installDiskBridge, type DiskBridge } from "@/workspace/disk-bridge";
+import { createUntitledDocument, renamePath } from "@/workspace/files-service";
+import { useOnboardingStore, useWorkspaceStore } from "@/workspace/store";
+import type { FileTreeEntry } from "@/workspace/types";
+import { AppSidebar } from "./app-sidebar";
+import { keepUnchanged } from "./keep-entries";
+
+// Every drawing of a row (file or folder) runs its rename hook once: recorded by the row's path.
+const drawn: string[] = [];
+vi.mock("./use-rename", async (original) => {
+  const actual = await original<typeof import("./use-rename")>();
+  return {
+    ...actual,
+    useRename: (options: Parameters<typeof actual.useRename>[0]) => {
+      drawn.push(options.path ?? "");
+      return actual.useRename(options);
+    },
+  };
+});
+
+const file = (folder: string, name: string, stem = name.replace(/\.json$/, "")): FileTreeEntry => ({
+  name,
+  isDirectory: false,
+  isFile: true,
+  isSymlink: false,
+  path: `${folder}/${name}`,
+  name_without_extension: stem,
+});
+const dir = (folder: string, name: string, children: FileTreeEntry[]): FileTreeEntry => ({
+  name,
+  isDirectory: true,
+  isFile: false,
+  isSymlink: false,
+  path: `${folder}/${name}`,
+  children,
+});
+/** A fresh copy, as a new listing answers it: equal values, new objects. */
+const relisted = (entries: FileTreeEntry[]): FileTreeEntry[] => structuredClone(entries);
+
+describe("a new listing over the shown one", () => {
+  const shown = [
+    dir("/ws", "notes", [file("/ws/notes", "one.json"), file("/ws/notes", "two.json")]),
+    dir("/ws", "empty", []),
+    file("/ws", "a.json"),
+    file("/ws", "b.json"),
+  ];
+
+  it("keeps the whole list when nothing changed", () => {
+    expect(keepUnchanged(shown, relisted(shown))).toBe(shown);
+  });
+
+  it.each<[string, (fresh: FileTreeEntry[]) => FileTreeEntry[], boolean[]]>([
+    // What changed, and which of the four top entries keep their objects.
+    ["a file renamed", (f) => [f[0], f[1], f[2], file("/ws", "c.json")], [true, true, true, false]],
+    ["a file added", (f) => [f[0], f[1], f[2], f[3], file("/ws", "z.json")], [true, true, true, true, false]],
+    ["a file removed", (f) => [f[0], f[1], f[3]], [true, true, true]],
+    ["a file turned into a folder", (f) => [f[0], f[1], f[2], dir("/ws", "b.json", [])], [true, true, true, false]],
+    [
+      "a link where the file was",
+      (f) => [f[0], f[1], f[2], { ...f[3], isFile: false, isSymlink: true }],
+      [true, true, true, false],
+    ],
+    [
+      "a file inside a folder renamed",
+      (f) => [{ ...f[0], children: [f[0].children![0], file("/ws/notes", "three.json")] }, f[1], f[2], f[3]],
+      [false, true, true, true],
+    ],
+    [
+      "a folder's listing failed",
+      (f) => [{ ...f[0], path: undefined, children: undefined }, f[1], f[2], f[3]],
+      [false, true, true, true],
+    ],
+  ])("%s", (_what, change, kept) => {
+    const fresh = change(relisted(shown));
+    const result = keepUnchanged(shown, fresh);
+    expect(result).not.toBe(shown);
+    // The values are always the new listing's.
+    expect(result).toEqual(fresh);
+    const old = new Map(shown.map((e) => [e.name, e]));
+    expect(result.map((e) => e === old.get(e.name))).toEqual(kept);
+  });
+
+  it("a changed folder keeps its unchanged children", () => {
+    const fresh = relisted(shown);
+    fresh[0].children!.push(file("/ws/notes", "zz.json"));
+    const result = keepUnchanged(shown, fresh);
+    expect(result[0]).not.toBe(shown[0]);
+    expect(result[0].children![0]).toBe(shown[0].children![0]);
+    expect(result[0].children![1]).toBe(shown[0].children![1]);
+    expect(result[0].children![2]).toBe(fresh[0].children![2]);
+    expect(result[1]).toBe(shown[1]);
+  });
+});
+
+describe("rows in the sidebar", () => {
+  let disk: DiskBridge;
+  let ws: string;
+  const at = (...parts: string[]) => nodePath.join(ws, ...parts);
+  const paths = () => screen.queryAllByTestId("file-tree-file").map((row) => row.dataset.path);
+
+  beforeEach(async () => {
+    installFakeWindow(1024);
+    disk = installDiskBridge();
+    ws = nodePath.join(disk.base, "ws");
+    fs.mkdirSync(nodePath.join(ws, "notes"), { recursive: true });
+    for (let i = 0; i < 30; i++) fs.writeFileSync(at(`doc-${String(i).padStart(2, "0")}.json`), "[]");
+    fs.writeFileSync(at("notes", "inner.json"), "[]");
+    useWorkspaceStore.setState({ workspace_path: ws, selected_file_path: "", version: 0 });
+    useOnboardingStore.setState({ is_onboarding_completed: true });
+    await i18n.changeLanguage("en");
+    render(
+      <MemoryRouter>
+        <SidebarProvider>
+          <AppSidebar is_authenticated={false} />
+        </SidebarProvider>
+      </MemoryRouter>,
+    );
+    await waitFor(() => expect(paths()).toHaveLength(31));
+    drawn.length = 0;
+  });
+
+  afterEach(async () => {
+    cleanup();
+    await new Promise((r) => setTimeout(r, 30));
+    vi.restoreAllMocks();
+    disk.dispose();
+  });
+
+  it("a rename draws the renamed row alone; the others keep their drawing", async () => {
+    await act(() => renamePath(at("doc-07.json"), at("renamed.json")));
+    await waitFor(() => expect(paths()).toContain(at("renamed.json")));
+    expect(paths()).not.toContain(at("doc-07.json"));
+    expect(drawn).toEqual([at("renamed.json")]);
+    // The row shows the new name and opens the renamed document.
+    const row = screen.getAllByTestId("file-tree-file").find((r) => r.dataset.path === at("renamed.json"))!;
+    expect((row.querySelector('[data-testid="file-tree-name-input"]') as HTMLInputElement).value).toBe("renamed");
+  });
+
+  it("a new file draws its row alone", async () => {
+    await act(() => createUntitledDocument());
+    await waitFor(() => expect(paths()).toContain(at("untitled.json")));
+    expect(drawn).toEqual([at("untitled.json")]);
+  });
+
+  it("a change inside a folder draws the folder and the new row, not the folder's siblings", async () => {
+    await act(() => renamePath(at("notes", "inner.json"), at("notes", "moved.json")));
+    await waitFor(() => expect(paths()).toContain(at("notes", "moved.json")));
+    expect(drawn.sort()).toEqual([at("notes"), at("notes", "moved.json")]);
+  });
+
+  it("a listing that finds nothing changed draws nothing", async () => {
+    const listed = disk.calls.length;
+    act(() => useWorkspaceStore.getState().increaseVersion());
+    await waitFor(() => expect(disk.calls.length).toBeGreaterThan(listed));
+    await new Promise((r) => setTimeout(r, 50));
+    expect(drawn).toEqual([]);
+  });
+
+  it("opening a document draws the rows whose highlight changed, nothing else", async () => {
+    const user = userEvent.setup();
+    const open = async (name: string) => {
+      const row = screen.getAllByTestId("file-tree-file").find((r) => r.dataset.path === at(name))!;
+      await user.click(row.querySelector('[data-testid="file-tree-name-input"]')!.parentElement!);
+      await waitFor(() => expect(useWorkspaceStore.getState().selected_file_path).toBe(at(name)));
+    };
+    await open("doc-03.json");
+    expect(drawn).toEqual([at("doc-03.json")]);
+    drawn.length = 0;
+    await open("doc-12.json");
+    expect(drawn.sort()).toEqual([at("doc-03.json"), at("doc-12.json")]);
+  });
+
+  it("the tree's one context menu shows the actions of the row under the pointer", async () => {
+    const user = userEvent.setup();
+    const rightClick = async (target: Element) => {
+      await user.pointer({ keys: "[MouseRight]", target });
+      const items = screen.queryAllByRole("menuitem").map((item) => item.dataset.testid);
+      await user.keyboard("{Escape}");
+      await waitFor(() => expect(screen.queryAllByRole("menuitem")).toEqual([]));
+      return items;
+    };
+    const fieldOf = (path: string) =>
+      [...document.querySelectorAll<HTMLElement>('[data-testid="file-tree-file"], [data-testid="file-tree-folder"]')]
+        .find((row) => row.dataset.path === path || row.querySelector("input")?.value === nodePath.basename(path))!
+        .querySelector('[data-testid="file-tree-name-input"]')!.parentElement!;
+    const file_menu = ["file-tree-file-delete", "file-tree-file-rename", "file-tree-file-put-to-folder"];
+    expect(await rightClick(fieldOf(at("notes", "inner.json")))).toEqual(file_menu);
+    expect(await rightClick(fieldOf(at("notes")))).toEqual(["file-tree-folder-delete", "file-tree-folder-rename"]);
+    expect(await rightClick(fieldOf(at("doc-05.json")))).toEqual(file_menu);
+    // On the list between rows: no menu.
+    expect(await rightClick(screen.getByTestId("file-tree").querySelector("ul")!)).toEqual([]);
+    // The item acts on the row that was right-clicked.
+    await user.pointer({ keys: "[MouseRight]", target: fieldOf(at("doc-05.json")) });
+    await user.click(await screen.findByTestId("file-tree-file-delete"));
+    await waitFor(() => expect(paths()).not.toContain(at("doc-05.json")));
+    expect(fs.existsSync(at("doc-05.json"))).toBe(false);
+    expect(fs.existsSync(at("doc-06.json"))).toBe(true);
+  });
+
+  it("one listing call per folder, no join per entry", async () => {
+    const before = disk.calls.length;
+    act(() => useWorkspaceStore.getState().increaseVersion());
+    await waitFor(() =>
+      expect(disk.calls.filter((c) => c.cmd === "plugin:fs|read_dir_entries").length).toBeGreaterThan(0),
+    );
+    await new Promise((r) => setTimeout(r, 50));
+    const listing = disk.calls.slice(before);
+    expect(listing.map((c) => [c.cmd, c.args.path])).toEqual([
+      ["plugin:fs|read_dir_entries", ws],
+      ["plugin:fs|read_dir_entries", at("notes")],
+    ]);
+  });
+});
+
+describe("a long folder", () => {
+  let disk: DiskBridge;
+  afterEach(async () => {
+    cleanup();
+    await new Promise((r) => setTimeout(r, 30));
+    disk.dispose();
+  });
+
+  it("shows its first rows at once and the rest a part per frame, in order", async () => {
+    installFakeWindow(1024);
+    disk = installDiskBridge();
+    const ws = nodePath.join(disk.base, "ws");
+    fs.mkdirSync(nodePath.join(ws, "long"), { recursive: true });
+    const names = Array.from({ length: 700 }, (_, i) => `doc-${String(i).padStart(3, "0")}.json`);
+    for (const name of names) {
+      fs.writeFileSync(nodePath.join(ws, name), "[]");
+      fs.writeFileSync(nodePath.join(ws, "long", name), "[]");
+    }
+    useWorkspaceStore.setState({ workspace_path: ws, selected_file_path: "", version: 0 });
+    useOnboardingStore.setState({ is_onboarding_completed: true });
+    // Frames run only when the test says so.
+    const frames: FrameRequestCallback[] = [];
+    vi.spyOn(window, "requestAnimationFrame").mockImplementation((callback) => frames.push(callback));
+    vi.spyOn(window, "cancelAnimationFrame").mockImplementation(() => {});
+    const frame = () =>
+      act(async () => {
+        frames.splice(0).forEach((callback) => callback(performance.now()));
+        await new Promise((r) => setTimeout(r, 5));
+      });
+    render(
+      <MemoryRouter>
+        <SidebarProvider>
+          <AppSidebar is_authenticated={false} />
+        </SidebarProvider>
+      </MemoryRouter>,
+    );
+    const top = () => screen.queryAllByTestId("file-tree-file").filter((row) => !row.dataset.path!.includes("/long/"));
+    const inner = () => screen.queryAllByTestId("file-tree-file").filter((row) => row.dataset.path!.includes("/long/"));
+    // The first part shows at once, in the folder and beside it; each frame adds more, until all are there.
+    await waitFor(() => expect(top().length).toBeGreaterThan(0));
+    const counts = [top().length];
+    expect(counts[0]).toBeLessThan(names.length);
+    expect(inner().length).toBeGreaterThan(0);
+    expect(inner().length).toBeLessThan(names.length);
+    while (counts.length < 50 && counts[counts.length - 1] < names.length) {
+      await frame();
+      counts.push(top().length);
+    }
+    expect(counts.every((count, i) => i === 0 || count > counts[i - 1])).toBe(true);
+    expect(counts[counts.length - 1]).toBe(names.length);
+    expect(inner()).toHaveLength(names.length);
+    expect(top().map((row) => nodePath.basename(row.dataset.path!))).toEqual(names);
+    // A later listing of the same folder draws every row at once.
+    fs.writeFileSync(nodePath.join(ws, "zz.json"), "[]");
+    act(() => useWorkspaceStore.getState().increaseVersion());
+    await waitFor(() => expect(top()).toHaveLength(names.length + 1));
+  });
+});
