@@ -5,7 +5,12 @@
 import { Transforms } from "slate";
 import { v4 as uuidv4 } from "uuid";
 import { bench, describe } from "vitest";
-import { documentFileText, markdownToDocument, parseJsonDocument, serializeJsonDocument } from "@/documents/files";
+import {
+  documentFileText,
+  markdownToDocument,
+  parseJsonDocument,
+  serializeJsonDocument,
+} from "@/workspace/document-files";
 import type { DocumentEditor, DocumentElement } from "@/documents/types";
 import { createEditorForFile } from "@/editor/factory";
 import { parseMarkdown } from "@/markdown/parse";

@@ -9,7 +9,7 @@ import { useLocation } from "react-router";
 import { toast } from "sonner";
 import { useLoadingIndicatorStream } from "@/ai/loading-indicator";
 import type { EditorLocationState } from "@/app/routes";
-import { InvalidDocumentError } from "@/documents/files";
+import { InvalidDocumentError } from "@/workspace/document-files";
 import type { DocumentEditor } from "@/documents/types";
 import { getOrCreateEditor } from "@/editor/registry";
 import { logError } from "@/lib/log";

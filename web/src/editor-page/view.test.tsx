@@ -24,7 +24,7 @@ vi.mock("@/editor/registry", async (original) => ({
 import { toast } from "sonner";
 import { TooltipProvider } from "@/components/ui/tooltip";
 import { typographyH1, typographyH2, typographyH3 } from "@/components/ui/typography";
-import { INVALID_DOCUMENT_KEYS, InvalidDocumentError } from "@/documents/files";
+import { INVALID_DOCUMENT_KEYS, InvalidDocumentError } from "@/workspace/document-files";
 import type { DocumentEditor, DocumentElement } from "@/documents/types";
 import { createEditorForFile } from "@/editor/factory";
 import { getOrCreateEditor } from "@/editor/registry";

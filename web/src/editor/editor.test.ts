@@ -7,7 +7,7 @@ vi.mock("@/lib/platform/fs", () => ({
   writeTextFile: vi.fn(),
 }));
 
-import { InvalidDocumentError } from "@/documents/files";
+import { InvalidDocumentError } from "@/workspace/document-files";
 import type { DocumentEditor, DocumentElement, DocumentNode } from "@/documents/types";
 import { mockedRead as read, mockedWrite as write, resetFileMocks } from "@/testing/platform-fs";
 import { useNormalizerStore } from "@/stores/normalizer";

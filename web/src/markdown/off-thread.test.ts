@@ -5,7 +5,7 @@ vi.mock("@/lib/platform/fs", () => ({
   writeTextFile: vi.fn(),
 }));
 
-import { loadDocument, saveDocument } from "@/documents/files";
+import { loadDocument, saveDocument } from "@/workspace/document-files";
 import type { DocumentNode } from "@/documents/types";
 import { readTextFile, writeTextFile } from "@/lib/platform/fs";
 import {

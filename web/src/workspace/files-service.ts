@@ -13,7 +13,7 @@ import {
   serializeJsonDocument,
   writeFile,
   type PathMapping,
-} from "@/documents/files";
+} from "@/workspace/document-files";
 import { normalizeDocumentNodes } from "@/documents/nodes";
 import type { DocumentNode } from "@/documents/types";
 import { discardEditors, rekeyEditors } from "@/editor/registry";

@@ -11,8 +11,8 @@
 import { Editor, Transforms, type Descendant } from "slate";
 import { HistoryEditor } from "slate-history";
 import { toast } from "sonner";
-import { checkDisk, hashText, keepOtherVersion, readMark, type KnownVersion } from "@/documents/disk-state";
-import { parseDocumentText, saveDocumentText } from "@/documents/files";
+import { checkDisk, hashText, keepOtherVersion, readMark, type KnownVersion } from "@/workspace/disk-state";
+import { parseDocumentText, saveDocumentText } from "@/workspace/document-files";
 import { i18n } from "@/i18n";
 import { logError } from "@/lib/log";
 import { getBaseName } from "@/workspace/paths";

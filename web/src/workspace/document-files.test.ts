@@ -7,7 +7,7 @@ vi.mock("@/lib/platform/fs", () => ({
 
 import i18n from "@/i18n";
 import { mockedRead as read, mockedWrite as write, resetFileMocks } from "@/testing/platform-fs";
-import { EMPTY_DOCUMENT } from "./constants";
+import { EMPTY_DOCUMENT } from "@/documents/constants";
 import {
   INVALID_DOCUMENT_KEYS,
   InvalidDocumentError,
@@ -17,8 +17,8 @@ import {
   saveDocument,
   serializeJsonDocument,
   writeFile,
-} from "./files";
-import type { DocumentNode } from "./types";
+} from "./document-files";
+import type { DocumentNode } from "@/documents/types";
 
 beforeEach(resetFileMocks);
 

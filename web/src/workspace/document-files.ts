@@ -6,9 +6,9 @@ import { markdownToDocument } from "@/markdown/file-conversion";
 import { readMarkdownFile, writeMarkdownFile } from "@/markdown/off-thread";
 import { serializeToMarkdownFile } from "@/markdown/serialize-file";
 import { isMarkdownFile } from "@/workspace/paths";
-import { emptyDocument } from "./constants";
-import { normalizeDocumentNodes } from "./nodes";
-import type { DocumentElement, DocumentNode } from "./types";
+import { emptyDocument } from "@/documents/constants";
+import { normalizeDocumentNodes } from "@/documents/nodes";
+import type { DocumentElement, DocumentNode } from "@/documents/types";
 
 export { getBaseName, getExtension, isJsonFile, isMarkdownFile, splitPath } from "@/workspace/paths";
 
