@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { EMPTY_DOCUMENT } from "@/documents/constants";
-import { markdownToDocument } from "@/workspace/document-files";
+import { markdownToDocument } from "./file-conversion";
 import type { DocumentElement, DocumentNode, ElementType, TextLeaf } from "@/documents/types";
 import { collectNodeTypes, parseMarkdown, parseMarkdownBlock } from "./parse";
 import { serializeMaskedToMarkdown, serializeNodeToMarkdown, serializeToMarkdown } from "./serialize";

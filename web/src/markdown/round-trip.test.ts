@@ -4,7 +4,7 @@
 // Markdown marker cannot stand against a blank), so the comparison takes
 // them out of the mark first, and link addresses are not part of a file.
 import { describe, expect, it } from "vitest";
-import { markdownToDocument } from "@/workspace/document-files";
+import { markdownToDocument } from "./file-conversion";
 import type { DocumentElement, DocumentNode, ElementType, TextLeaf } from "@/documents/types";
 import { serializeToMarkdownFile, writableRuns } from "./serialize-file";
 
