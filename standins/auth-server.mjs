@@ -412,9 +412,17 @@ function forward(req, res, upstream, raw) {
     (up) => {
       res.writeHead(up.statusCode || 502, up.headers);
       up.pipe(res);
+      // A body the upstream cut off is cut off here too: ending it cleanly
+      // would pass a broken answer for a whole one.
+      up.on("aborted", () => res.destroy());
+      up.on("error", () => res.destroy());
     },
   );
-  out.on("error", () => send(res, 502, { message: "upstream unavailable" }));
+  out.on("error", () => {
+    // Reset after the answer began: the answer breaks off, as the upstream's did.
+    if (res.headersSent) res.destroy();
+    else send(res, 502, { message: "upstream unavailable" });
+  });
   res.on("close", () => out.destroy());
   out.end(raw);
 }

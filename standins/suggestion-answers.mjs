@@ -64,6 +64,7 @@ const progress = (text) => ({ type: "content_block_delta", item_id: "progress", 
 const pause = { delay: 60 };
 // Tool-call ids stay unique across the answers of one run of the stand-in.
 let callCount = 0;
+let answerCount = 0;
 
 /** Which command a request body came from: "agent", "revision", "writing", "mask" or "rewrite". */
 export function commandOf(body) {
@@ -170,7 +171,10 @@ function revisionAnswer(body, t) {
 
 function agentAnswer(body, t) {
   const last = lastMessage(body);
-  const item = (text) => ({ type: "content_block_delta", item_id: "msg_1", delta: { type: "text", text } });
+  // Every answer is an output item of its own, as the service's are.
+  answerCount += 1;
+  const itemId = `msg_${answerCount}`;
+  const item = (text) => ({ type: "content_block_delta", item_id: itemId, delta: { type: "text", text } });
   // The tool's output came back: close the turn with a word to the writer.
   if (last && last.type === "function_call_output") return stream([pause, { records: [item(t.agentDone)] }]);
   callCount += 1;

@@ -105,8 +105,9 @@ test("Ctrl+M refused with 429 shows the rate-limit toast in both languages", LIM
     await caretToEnd(file);
     await app.keys([CTRL, "m"]);
     await app.waitFor(`return [...document.querySelectorAll("[data-sonner-toast]")].some((t) => t.textContent.includes(arguments[0]));`, 8000, text);
-    const nodes = await waitForDoc(file, (n) => !hasContainer(n), "container unwrapped");
-    assert.deepEqual(texts(nodes), ["", "a prompt"]);
+    const nodes = await waitForDoc(file, (n) => !hasContainer(n), "container removed");
+    // No empty paragraph is left where the answer was to go.
+    assert.deepEqual(texts(nodes), ["a prompt"]);
     await app.screenshot(`ai-text-429-${language}`);
   }
   await setLanguage("en");

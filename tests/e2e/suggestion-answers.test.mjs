@@ -165,3 +165,45 @@ test("a set default script still answers every request", async () => {
   assert.equal(res.status, 200);
   assert.match(await res.text(), /message_stop/);
 });
+
+test("every agent answer is an output item of its own", async () => {
+  const messages = [{ role: "system", content: PROMPTS.agent.en }, { role: "user", content: "make an outline" }];
+  const agentTools = ["create_file", "list_file_tree", "read_file"].map(tool);
+  const itemIds = (rs) => new Set(rs.filter((r) => r.type === "content_block_delta").map((r) => r.item_id));
+  const first = itemIds(await records({ model: "m", tools: agentTools, messages }));
+  const second = itemIds(await records({ model: "m", tools: agentTools, messages }));
+  assert.equal(first.size, 1);
+  assert.equal(second.size, 1);
+  assert.notDeepEqual([...first], [...second]);
+});
+
+// The auth stand-in passes unknown paths on to the suggestion stand-in, as the
+// product API's origin does in a local run; what the upstream cuts must reach
+// the client cut, not as a body that ended well.
+test("the auth stand-in's proxy cuts its answer where the upstream cut it", async () => {
+  const proxy = await startServer("auth-server.mjs", { env: { UPSTREAM: standin.url } });
+  try {
+    for (const [cut, expectCut] of [
+      [{ close: true }, true],
+      [{ reset: true }, true],
+      [null, false],
+    ]) {
+      const steps = [{ records: [{ type: "message_start" }] }, { delay: 50 }];
+      if (cut) steps.push(cut);
+      else steps.push({ records: [{ type: "message_stop" }] });
+      await fetch(standin.url + "/__control/scripts", {
+        method: "POST",
+        body: JSON.stringify({ default: { steps } }),
+      });
+      const res = await fetch(proxy.url + PATH, { method: "POST", body: "{}" });
+      assert.equal(res.status, 200);
+      const outcome = await res.text().then(
+        (text) => ({ cut: false, text }),
+        () => ({ cut: true }),
+      );
+      assert.equal(outcome.cut, expectCut, JSON.stringify({ cut, outcome }));
+    }
+  } finally {
+    await proxy.stop();
+  }
+});

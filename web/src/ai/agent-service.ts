@@ -47,7 +47,8 @@ export function askAgentEventsHandler(onStop: (subscription: Subscription) => vo
             break;
           case "function_call_done": {
             const parsed: unknown = JSON.parse(function_arguments ?? "");
-            history.updateFunctionCallArguments(function_id ?? "", parsed as Record<string, unknown>);
+            // Kept as sent: the card and the run check their shape.
+            history.updateFunctionCallArguments(function_id ?? "", parsed);
             break;
           }
           default:

@@ -229,3 +229,22 @@ describe("list_file_tree", () => {
     await expect(executeFunctionCall("list_file_tree", {}, "c1")).rejects.toBe("429 Too Many Requests");
   });
 });
+
+describe("a document an AI action is writing into", () => {
+  it.each([
+    ["replace_text", { node_id: "n1", text: "replaced" }],
+    ["add_question", { node_id: "n1", question: "why?" }],
+  ])("%s is refused until the action has ended", async (name, args) => {
+    const { getOrCreateEditor } = await import("@/editor/registry");
+    const { claimChannel, releaseChannel } = await import("./text-commands");
+    const editor = await getOrCreateEditor(at("a.json"));
+    const channel = `slate-tree-replacement-events:${editor.id}`;
+    expect(claimChannel(channel, editor.id)).toBe(true);
+    const call = { ...args, file_path: at("a.json") };
+    await expect(executeFunctionCall(name, call, "r1")).rejects.toMatchObject({ name: "DocumentBusyError" });
+    expect(editor.children.map((node) => Node.string(node))).toEqual(["inside"]);
+    releaseChannel(channel);
+    await executeFunctionCall(name, call, "r1");
+    expect(editor.children.map((node) => Node.string(node))).not.toEqual(["inside"]);
+  });
+});

@@ -4,8 +4,10 @@
 // and the file operation is given exactly the path that was checked.
 import { TOOL_NAMES } from "@/ai/catalogue";
 import { insertParagraphInFile, replaceNodeTextInFile } from "@/editor/operations";
-import { getOrCreateEditor } from "@/editor/registry";
+import { getOrCreateEditor, useEditorsStore } from "@/editor/registry";
 import { i18n } from "@/i18n";
+import { logError } from "@/lib/log";
+import { toast } from "sonner";
 import {
   DOCUMENT_EXTENSION,
   confineDocumentPath,
@@ -17,12 +19,28 @@ import {
 } from "@/workspace/files-service";
 import { OutsideWorkspaceError } from "@/workspace/errors";
 import { sendAgentMessage } from "./agent-service";
-import { MessageItemType } from "./message-history";
-import { replaceContentCommand } from "./text-commands";
+import { MessageItemType, isFunctionCall, useMessageHistoryStore } from "./message-history";
+import { toolArgumentsProblem } from "./tool-arguments";
+import { isDocumentBeingWritten, replaceContentCommand } from "./text-commands";
 
 const text = (value: unknown): string => (typeof value === "string" ? value : "");
 
 export const READ_FILE_ERROR_PREFIX = "Error reading file: ";
+export const INVALID_ARGUMENTS_PREFIX = "Invalid arguments: ";
+
+/** An AI action is writing into the document a call would change; its message is a translation key. */
+export class DocumentBusyError extends Error {
+  constructor() {
+    super("services.suggestions.request_in_progress");
+    this.name = "DocumentBusyError";
+  }
+}
+
+/** Refuses to change a document while an AI action writes into its open editor. */
+function requireIdle(path: string): void {
+  const open = useEditorsStore.getState().editors.get(path);
+  if (open && isDocumentBeingWritten(open.id)) throw new DocumentBusyError();
+}
 
 /** The text of a failure that goes back to the agent. */
 function failureText(failure: unknown): string {
@@ -63,16 +81,38 @@ async function createFile(relative_folder_path: string, file_name: string, instr
 }
 
 /**
+ * A call whose arguments the tool cannot use: nothing runs, the user is told,
+ * and when the call is the agent's (its card is in the chat) the agent is
+ * told too, so that it can go on.
+ */
+async function refuseCall(function_name: string, args: unknown, call_id: string, problem: string): Promise<void> {
+  let shown: string;
+  try {
+    shown = JSON.stringify(args) ?? String(args);
+  } catch {
+    shown = String(args);
+  }
+  void logError(`[executeFunctionCall] ${function_name} refused, ${problem}: ${shown}`);
+  toast.error(i18n.t("components.function_calling_item.invalid_arguments_toast"));
+  const fromAgent = useMessageHistoryStore
+    .getState()
+    .messages.some((item) => isFunctionCall(item) && item.call_id === call_id);
+  if (fromAgent) await sendOutput(call_id, INVALID_ARGUMENTS_PREFIX + problem);
+}
+
+/**
  * Runs the tool named `function_name` with its parsed arguments. Completes
  * when the step is done. read_file answers the agent with the failure's text;
  * every other failure (no workspace, a path outside it) reaches the caller,
  * and what was done before it stays.
  */
-export async function executeFunctionCall(
-  function_name: string,
-  args: Record<string, unknown>,
-  call_id: string,
-): Promise<void> {
+export async function executeFunctionCall(function_name: string, args: unknown, call_id: string): Promise<void> {
+  const problem = toolArgumentsProblem(function_name, args);
+  if (problem !== null) {
+    await refuseCall(function_name, args, call_id, problem);
+    return;
+  }
+  const checked = args as Record<string, unknown>;
   switch (function_name) {
     case TOOL_NAMES.listFileTree: {
       const tree = await listWorkspaceTree();
@@ -80,21 +120,23 @@ export async function executeFunctionCall(
       return;
     }
     case TOOL_NAMES.readFile: {
-      const output = await readFileOutput(text(args.file_path));
+      const output = await readFileOutput(text(checked.file_path));
       await sendOutput(call_id, output);
       return;
     }
     case TOOL_NAMES.createFile:
-      await createFile(text(args.relative_folder_path), text(args.file_name), text(args.instruction));
+      await createFile(text(checked.relative_folder_path), text(checked.file_name), text(checked.instruction));
       return;
     case TOOL_NAMES.replaceText: {
-      const path = await confineDocumentPath(text(args.file_path));
-      await replaceNodeTextInFile(path, text(args.node_id), text(args.text));
+      const path = await confineDocumentPath(text(checked.file_path));
+      requireIdle(path);
+      await replaceNodeTextInFile(path, text(checked.node_id), text(checked.text));
       return;
     }
     case TOOL_NAMES.addQuestion: {
-      const path = await confineDocumentPath(text(args.file_path));
-      await insertParagraphInFile(path, text(args.node_id), text(args.question));
+      const path = await confineDocumentPath(text(checked.file_path));
+      requireIdle(path);
+      await insertParagraphInFile(path, text(checked.node_id), text(checked.question));
       return;
     }
     default:

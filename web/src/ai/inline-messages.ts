@@ -2,7 +2,7 @@
 // all documents, kept across runs. The requests read only its last entries.
 import { create } from "zustand";
 import { persist } from "zustand/middleware";
-import { storedRecord } from "@/lib/stored-record";
+import { checkedMerge, storedRecord } from "@/lib/stored-record";
 
 export const InlineMessageRole = { USER: "user", ASSISTANT: "assistant" } as const;
 export type InlineMessageRole = (typeof InlineMessageRole)[keyof typeof InlineMessageRole];
@@ -19,6 +19,13 @@ export interface InlineMessagesState {
   messages: InlineMessage[];
   addMessage: (content: string, role: InlineMessageRole) => void;
   getLastMessages: (count?: number) => InlineMessage[];
+}
+
+const ROLES: unknown[] = Object.values(InlineMessageRole);
+
+function isInlineMessage(value: unknown): value is InlineMessage {
+  const entry = value as Partial<InlineMessage> | null;
+  return typeof entry === "object" && entry !== null && typeof entry.content === "string" && ROLES.includes(entry.role);
 }
 
 export const useInlineMessagesStore = create<InlineMessagesState>()(
@@ -38,10 +45,11 @@ export const useInlineMessagesStore = create<InlineMessagesState>()(
         refusedWriteThrows: true,
       }),
       partialize: (state) => ({ messages: state.messages }),
-      merge: (persisted, current) => {
-        const messages = (persisted as { messages?: unknown } | undefined)?.messages;
-        return Array.isArray(messages) ? { ...current, messages: messages.slice(-INLINE_MESSAGES_LIMIT) } : current;
-      },
+      merge: checkedMerge<InlineMessagesState>("inline-messages-storage", "useInlineMessagesStore", (state) => {
+        const messages = (state as { messages?: unknown } | null)?.messages;
+        if (!Array.isArray(messages) || !messages.every(isInlineMessage)) return null;
+        return { messages: messages.slice(-INLINE_MESSAGES_LIMIT) };
+      }),
     },
   ),
 );

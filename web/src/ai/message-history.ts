@@ -3,7 +3,7 @@
 // across runs. Each agent request carries only its most recent items.
 import { create } from "zustand";
 import { persist } from "zustand/middleware";
-import { storedRecord } from "@/lib/stored-record";
+import { checkedMerge, storedRecord } from "@/lib/stored-record";
 
 export const MessageRole = { USER: "user", ASSISTANT: "assistant" } as const;
 export type MessageRole = (typeof MessageRole)[keyof typeof MessageRole];
@@ -25,8 +25,8 @@ export interface FunctionCallItem {
   type: typeof MessageItemType.FUNCTION_CALL;
   call_id: string;
   name: string;
-  /** Empty until the call is done. */
-  arguments: Record<string, unknown>;
+  /** Empty until the call is done; then as the service sent them, of any shape (checked before a run). */
+  arguments: unknown;
   loading: boolean;
 }
 
@@ -55,6 +55,25 @@ export const isFunctionCallOutput = (item: ChatItem): item is FunctionCallOutput
   "type" in item && item.type === MessageItemType.FUNCTION_CALL_OUTPUT;
 export const isChatMessage = (item: ChatItem): item is ChatMessage => "role" in item;
 
+const isText = (value: unknown): value is string => typeof value === "string";
+
+/**
+ * Whether a stored value is an item the chat can show: a message, a call or
+ * an output with fields of their types. A call's arguments may be of any
+ * shape (its card and its run check them).
+ */
+export function isStoredChatItem(value: unknown): value is ChatItem {
+  if (typeof value !== "object" || value === null || Array.isArray(value)) return false;
+  const item = value as Record<string, unknown>;
+  if (item.type === MessageItemType.FUNCTION_CALL) {
+    return isText(item.call_id) && isText(item.name) && typeof item.loading === "boolean";
+  }
+  if (item.type === MessageItemType.FUNCTION_CALL_OUTPUT) return isText(item.call_id) && isText(item.output);
+  if (item.type !== undefined) return false;
+  const roles: unknown[] = [MessageRole.USER, MessageRole.ASSISTANT];
+  return isText(item.content) && roles.includes(item.role) && (item.item_id === undefined || isText(item.item_id));
+}
+
 /**
  * The request history of the last `n` items: assistant messages lose their
  * `item_id`; a call goes only when it is done and its output is among the
@@ -72,7 +91,7 @@ export function lastMessagesOf(items: readonly ChatItem[], n: number = DEFAULT_H
         type: item.type,
         call_id: item.call_id,
         name: item.name,
-        arguments: JSON.stringify(item.arguments),
+        arguments: JSON.stringify(item.arguments) ?? "null",
       });
     } else if (isFunctionCallOutput(item)) {
       if (calls.has(item.call_id)) result.push(item);
@@ -93,7 +112,7 @@ export interface MessageHistoryState {
   findAndAddDeltaToMessage: (item_id: string | undefined, delta: string) => void;
   addFunctionCallStart: (call_id: string, name: string) => void;
   getFunctionCallIndex: (call_id: string) => number;
-  updateFunctionCallArguments: (call_id: string, args: Record<string, unknown>) => void;
+  updateFunctionCallArguments: (call_id: string, args: unknown) => void;
   getLastMessages: (n?: number) => PromptMessage[];
   clearMessages: () => void;
 }
@@ -142,12 +161,11 @@ export const useMessageHistoryStore = create<MessageHistoryState>()(
       name: "message-history-storage",
       ...storedRecord<Pick<MessageHistoryState, "messages">>({ version: 0, tag: "useMessageHistoryStore" }),
       partialize: (state) => ({ messages: state.messages.slice(-MESSAGE_HISTORY_LIMIT) }),
-      merge: (persisted, current) => {
-        const messages = (persisted as { messages?: unknown } | undefined)?.messages;
-        return Array.isArray(messages)
-          ? { ...current, messages: (messages as ChatItem[]).slice(-MESSAGE_HISTORY_LIMIT) }
-          : current;
-      },
+      merge: checkedMerge<MessageHistoryState>("message-history-storage", "useMessageHistoryStore", (state) => {
+        const messages = (state as { messages?: unknown } | null)?.messages;
+        if (!Array.isArray(messages) || !messages.every(isStoredChatItem)) return null;
+        return { messages: messages.slice(-MESSAGE_HISTORY_LIMIT) };
+      }),
     },
   ),
 );

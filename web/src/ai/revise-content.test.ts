@@ -150,7 +150,17 @@ describe("generate_revisions", () => {
       ["Too many requests, please try again later or upgrade your plan."],
       '"429 Too Many Requests"',
     ],
-    ["401 Unauthorized", [], '"401 Unauthorized"'],
+    [
+      "401 Unauthorized",
+      ["The AI request failed: the session was refused, please sign in again"],
+      '"401 Unauthorized"',
+    ],
+    ["502 Bad Gateway", ["The AI request failed: the AI service cannot be reached"], '"502 Bad Gateway"'],
+    [
+      "Failed to read Zorvi stream",
+      ["The AI request failed: the answer broke off before its end"],
+      '"Failed to read Zorvi stream"',
+    ],
   ])("a rejection %s ends the run (toasts: %j)", async (reason, toasts, logged) => {
     native.answers.set("revise_content", { reject: reason });
     const editor = makeEditor([p("Hello")]);

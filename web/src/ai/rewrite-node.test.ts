@@ -1,4 +1,4 @@
-import { Editor, Transforms } from "slate";
+import { Editor, Node, Transforms } from "slate";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
 vi.mock("sonner", () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
@@ -150,7 +150,10 @@ describe("rewriteCurrentTextNodeCommand", () => {
 describe("requestRewriteNode", () => {
   it.each([
     { failure: "429 Too Many Requests", toasts: ["Too many requests, please try again later or upgrade your plan."] },
-    { failure: "500 Internal Server Error", toasts: [] },
+    {
+      failure: "500 Internal Server Error",
+      toasts: ["The AI request failed: the AI service failed (500 Internal Server Error)"],
+    },
   ])("after a rejected call ($failure) ends the subscription and leaves the text", async ({ failure, toasts }) => {
     native.answers.set("rewrite_node", { reject: failure });
     const editor = makeEditor([para("b1", leaf("text", "l1"))]);
@@ -162,12 +165,12 @@ describe("requestRewriteNode", () => {
     expect(leafAt(editor, [0, 0]).text).toBe("text");
   });
 
-  it("with no access token sends nothing and shows no toast", async () => {
+  it("with no access token sends nothing and shows the failure once", async () => {
     registerAccessTokenSource(async () => null);
     const editor = makeEditor([para("b1", leaf("text", "l1"))]);
     await expect(requestRewriteNode(editor, "text", "l1")).resolves.toBe("failed");
     expect(native.commands()).toEqual([]);
-    expect(toastError).not.toHaveBeenCalled();
+    expect(toastError.mock.calls.map(([text]) => text)).toEqual(["The AI request failed: you are not signed in"]);
   });
 
   it("clears the loading flag when the call answers and no end came", async () => {
@@ -249,15 +252,35 @@ describe("generateElementContentCommand", () => {
       answer: { reject: "429 Too Many Requests" },
       toasts: ["Too many requests, please try again later or upgrade your plan."],
     },
-    { name: "another failure", answer: { reject: "boom" }, toasts: [] },
-  ])("on a failed request ($name) keeps the placeholder and ends the subscription", async ({ answer, toasts }) => {
+    {
+      name: "500",
+      answer: { reject: "500 Internal Server Error" },
+      toasts: ["The AI request failed: the AI service failed (500 Internal Server Error)"],
+    },
+    {
+      name: "a cut stream",
+      answer: { reject: "Failed to read Zorvi stream" },
+      toasts: ["The AI request failed: the answer broke off before its end"],
+    },
+    { name: "another failure", answer: { reject: "boom" }, toasts: ["The AI request failed: boom"] },
+  ])("on a failed request ($name) removes the placeholder and ends the subscription", async ({ answer, toasts }) => {
     native.answers.set("rewrite_node", answer);
+    const editor = makeEditor([para("b1", leaf("Top", "l1")), para("b2", leaf("End", "l2"))]);
+    generateElementContentCommand(editor, "Write", "abcd", [0], "p");
+    expect(editor.children[1]).toMatchObject({ type: "p", children: [{ text: "****" }] });
+    await vi.advanceTimersByTimeAsync(SETTLE_FLUSH_MS);
+    expect(toastError.mock.calls.map(([text]) => text)).toEqual(toasts);
+    expect(editor.children.map((node) => Node.string(node))).toEqual(["Top", "End"]);
+    expect(native.listenerCount(generateChannel(editor))).toBe(0);
+  });
+
+  it("with no access token removes the placeholder and shows the failure once", async () => {
+    registerAccessTokenSource(async () => null);
     const editor = makeEditor([para("b1", leaf("Top", "l1"))]);
     generateElementContentCommand(editor, "Write", "abcd", [0], "p");
     await vi.advanceTimersByTimeAsync(SETTLE_FLUSH_MS);
-    expect(toastError.mock.calls.map(([text]) => text)).toEqual(toasts);
-    expect(editor.children[1]).toMatchObject({ type: "p", children: [{ text: "****" }] });
-    expect(native.listenerCount(generateChannel(editor))).toBe(0);
+    expect(editor.children.map((node) => Node.string(node))).toEqual(["Top"]);
+    expect(toastError.mock.calls.map(([text]) => text)).toEqual(["The AI request failed: you are not signed in"]);
   });
 
   it("shows the untranslated message of an empty instruction, sends nothing and ends the subscription", async () => {

@@ -40,6 +40,11 @@ function clearLoading(editor: DocumentEditor, uuid: string): void {
   if (found && (found[0] as DocumentNode).is_loading) setLoading(editor, found[1], false);
 }
 
+function removeNode(editor: DocumentEditor, uuid: string): void {
+  const found = findNodeByUuid(editor, uuid);
+  if (found) Transforms.removeNodes(editor, { at: found[1] });
+}
+
 /**
  * Marks the node as loading at "start" and writes the "end" text, trimmed,
  * as its whole text. An answer that is empty once trimmed keeps the text
@@ -78,7 +83,7 @@ export function rewriteNodeEventsHandler(editor: DocumentEditor, uuid: string): 
 /** Sends the leaf's text with the rewrite prompt; its answer reaches the channel's handler. */
 export function requestRewriteNode(editor: DocumentEditor, text: string, uuid: string): Promise<RequestOutcome> {
   const channel = getRewriteTextNodeListeningEventName(editor.id);
-  if (!claimChannel(channel)) return Promise.resolve("failed");
+  if (!claimChannel(channel, editor.id)) return Promise.resolve("failed");
   try {
     const systemPrompt = getRewriteNodeSystemPrompt();
     const { selected_model } = useAiSettingsStore.getState();
@@ -153,7 +158,7 @@ export function placeholderElement(node_type: ElementType, preview_text: string)
 
 /**
  * Inserts the placeholder as the next sibling of the element dropped on and
- * asks for its content. A failed request leaves the placeholder in place.
+ * asks for its content. A failed request removes the placeholder again.
  */
 export function generateElementContentCommand(
   editor: DocumentEditor,
@@ -163,7 +168,7 @@ export function generateElementContentCommand(
   node_type: ElementType,
 ): void {
   const channel = getGenerateElementContentListeningEventName(editor.id);
-  if (!claimChannel(channel)) return;
+  if (!claimChannel(channel, editor.id)) return;
   let uuid: string;
   let document_markdown: string;
   try {
@@ -179,6 +184,7 @@ export function generateElementContentCommand(
     channel,
     rewriteNodeEventsHandler(editor, uuid),
     () => generate_element_content(channel, instruction, preview_text, document_markdown),
-    () => clearLoading(editor, uuid),
+    // A failed request takes its placeholder away again: its marks are no text of the writer's.
+    (outcome) => (outcome === "failed" ? removeNode(editor, uuid) : clearLoading(editor, uuid)),
   );
 }

@@ -2,6 +2,7 @@
 // the lifetime of short-lived ("bombs") lines.
 import { create } from "zustand";
 import { createJSONStorage, persist, type PersistStorage, type StorageValue } from "zustand/middleware";
+import { checkedMerge } from "@/lib/stored-record";
 
 const STORE_VERSION = 0;
 
@@ -52,6 +53,13 @@ export const useAiSettingsStore = create<AiSettingsState>()(
       version: STORE_VERSION,
       storage: versionedStorage<Pick<AiSettingsState, "selected_model">>(),
       partialize: (s) => ({ selected_model: s.selected_model }),
+      // A record that holds no fields is not used at all; a model no longer offered is set back below.
+      merge: checkedMerge<AiSettingsState>("ai-settings-storage", "useAiSettingsStore", (state) => {
+        if (typeof state !== "object" || state === null || Array.isArray(state)) return null;
+        const { selected_model } = state as { selected_model?: unknown };
+        // A value that names no model is set back, and written, once loaded.
+        return selected_model === undefined ? {} : { selected_model: selected_model as string };
+      }),
       onRehydrateStorage: () => (state, error) => {
         if (error) {
           console.error("Error rehydrating settings store:", error);

@@ -1,4 +1,4 @@
-import { Editor, Transforms } from "slate";
+import { Editor, Node, Transforms } from "slate";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
 vi.mock("sonner", () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
@@ -22,7 +22,9 @@ import { i18n } from "@/i18n";
 import { useNormalizerStore } from "@/stores/normalizer";
 import { useSelectionStore } from "@/stores/selection";
 import { FakeNative, useFakeNative } from "@/testing/fake-native";
+import { registerAccessTokenSource } from "./access-token";
 import { useInlineMessagesStore } from "./inline-messages";
+import { generateElementContentCommand, rewriteCurrentTextNodeCommand } from "./rewrite-node";
 import { useLoadingIndicatorStore } from "./loading-indicator";
 import {
   SETTLE_FLUSH_MS,
@@ -93,13 +95,13 @@ describe("insertContentCommand", () => {
     expect(withoutUuids(JSON.parse(saved))).toEqual(shape(editor));
   });
 
-  it("with an empty prompt shows the toast and leaves an empty paragraph before the prompt block", async () => {
+  it("with an empty prompt shows the toast and leaves no empty paragraph before the prompt block", async () => {
     const editor = makeEditor([p("")]);
     cursorAt(editor, [0, 0], 0);
     insertContentCommand(editor);
     await vi.advanceTimersByTimeAsync(SETTLE_FLUSH_MS);
-    expect(toastError).toHaveBeenCalledWith("Prompt is empty");
-    expect(shape(editor)).toEqual([p(""), p("")]);
+    expect(toastError.mock.calls.map(([text]) => text)).toEqual(["Prompt is empty"]);
+    expect(shape(editor)).toEqual([p("")]);
     expect(native.commands()).toEqual([]);
     expect(native.listenerCount(channelOf("slate-inline-insert-events", editor))).toBe(0);
   });
@@ -195,14 +197,16 @@ describe("insertContentCommand", () => {
     expect(useLoadingIndicatorStore.getState().is_loading).toBe(true);
   });
 
-  it("after a rejected call ends the subscription and unwraps the container", async () => {
+  it("after a rejected call ends the subscription and removes the container", async () => {
     native.answers.set("insert_content", { reject: "429 Too Many Requests" });
     const editor = makeEditor([p("prompt")]);
     cursorAt(editor, [0, 0], 1);
     insertContentCommand(editor);
     await vi.advanceTimersByTimeAsync(SETTLE_FLUSH_MS);
-    expect(toastError).toHaveBeenCalledWith("Too many requests, please try again later or upgrade your plan.");
-    expect(shape(editor)).toEqual([p(""), p("prompt")]);
+    expect(toastError.mock.calls.map(([text]) => text)).toEqual([
+      "Too many requests, please try again later or upgrade your plan.",
+    ]);
+    expect(shape(editor)).toEqual([p("prompt")]);
     expect(native.listenerCount(channelOf("slate-inline-insert-events", editor))).toBe(0);
   });
 });
@@ -397,5 +401,177 @@ describe("small commands", () => {
     expect(useNormalizerStore.getState().active_normalizer).toBe("thread");
     toggleNormalizerCommand(editor, "thread");
     expect(useNormalizerStore.getState().active_normalizer).toBeNull();
+  });
+});
+
+// Every failure of a text action: one toast, and the document (in the editor
+// and in its file) as it was before the action, with nothing left listening.
+// An insertion cut off part-way keeps the lines it wrote, but no empty block.
+describe("failed text actions leave nothing behind", () => {
+  const ORIGINAL = () => [p("intro"), p("Write a greeting"), p("the end")];
+  const actions: [name: string, command: string, channel: string, run: (editor: DocumentEditor) => void][] = [
+    [
+      "insert",
+      "insert_content",
+      "slate-inline-insert-events",
+      (editor) => {
+        cursorAt(editor, [1, 0], 3);
+        insertContentCommand(editor);
+      },
+    ],
+    [
+      "bombs",
+      "insert_content_bombs",
+      "slate-inline-insert-bombs-events",
+      (editor) => {
+        cursorAt(editor, [1, 0], 3);
+        insertContentBombsCommand(editor);
+      },
+    ],
+    [
+      "selection",
+      "replace_selected_content",
+      "slate-selection-replacement-events",
+      (editor) =>
+        replaceSelectedContentCommand(editor, { path: [1, 0], offset: 0 }, { path: [1, 0], offset: 5 }, "fix"),
+    ],
+    [
+      "document",
+      "replace_content",
+      "slate-tree-replacement-events",
+      (editor) => replaceContentCommand(editor, "shorter"),
+    ],
+  ];
+  // Status failures come before any record; a cut stream or a time-out after some.
+  const failures: [name: string, failure: string | null, partial: boolean, toast: string][] = [
+    ["no session", null, false, "The AI request failed: you are not signed in"],
+    ["401", "401 Unauthorized", false, "The AI request failed: the session was refused, please sign in again"],
+    ["429", "429 Too Many Requests", false, "Too many requests, please try again later or upgrade your plan."],
+    [
+      "500",
+      "500 Internal Server Error",
+      false,
+      "The AI request failed: the AI service failed (500 Internal Server Error)",
+    ],
+    ["502", "502 Bad Gateway", false, "The AI request failed: the AI service cannot be reached"],
+    [
+      "unreachable",
+      "Failed to send Zorvi stream request",
+      false,
+      "The AI request failed: the AI service cannot be reached",
+    ],
+    [
+      "cut stream or time-out",
+      "Failed to read Zorvi stream",
+      true,
+      "The AI request failed: the answer broke off before its end",
+    ],
+  ];
+  const cases = actions.flatMap((action) => failures.map((failure) => ({ action, failure })));
+  const blocks = (nodes: unknown[]) =>
+    (nodes as DocumentElement[]).map((node) => `${node.type}:${Node.string(node as Node)}`);
+
+  it.each(cases)(
+    "$action.0 × $failure.0",
+    async ({ action: [name, command, prefix, run], failure: [, failure, partial, text] }) => {
+      if (failure === null) registerAccessTokenSource(async () => null);
+      else native.answers.set(command, "hold");
+      const editor = makeEditor(ORIGINAL());
+      // An edit of the writer's first, so the file is written at all.
+      Transforms.insertText(editor, "!", { at: { path: [2, 0], offset: 7 } });
+      const before = blocks(editor.children);
+      run(editor);
+      await vi.advanceTimersByTimeAsync(0);
+      const channel = channelOf(prefix, editor);
+      if (partial) {
+        // A line and the start of the next block have been written when the stream breaks.
+        await stream(channel, { event_type: "start" }, { event_type: "update", delta: "# Half\n" });
+        expect(blocks(editor.children)).not.toEqual(before);
+      }
+      if (failure !== null) native.held.shift()!.reject(failure);
+      await vi.advanceTimersByTimeAsync(SETTLE_FLUSH_MS);
+      const kept = partial && (name === "insert" || name === "bombs");
+      const expected = kept ? [before[0], "h1:Half", ...before.slice(1)] : before;
+      expect(toastError.mock.calls.map(([shown]) => shown)).toEqual([text]);
+      expect(blocks(editor.children)).toEqual(expected);
+      expect(JSON.stringify(editor.children)).not.toContain("container");
+      expect(native.listenerCount(channel)).toBe(0);
+      expect(useLoadingIndicatorStore.getState().is_loading).toBe(false);
+      await vi.advanceTimersByTimeAsync(AUTOSAVE_DEBOUNCE_MS);
+      expect(blocks(JSON.parse(savedTexts().at(-1)!))).toEqual(expected);
+      if (!kept) expect(withoutUuids(JSON.parse(savedTexts().at(-1)!))).toEqual(withoutUuids(editor.children));
+    },
+  );
+});
+
+// While one AI action writes into a document, every other that would change
+// that document is refused (one toast, nothing sent, nothing changed); the
+// same action on another document still runs.
+describe("one AI write per document at a time", () => {
+  const COMMANDS = {
+    insert: "insert_content",
+    bombs: "insert_content_bombs",
+    selection: "replace_selected_content",
+    document: "replace_content",
+    rewrite: "rewrite_node",
+    badge: "rewrite_node",
+  } as const;
+  type Writer = keyof typeof COMMANDS;
+  const start: Record<Writer, (editor: DocumentEditor) => void> = {
+    insert: (editor) => {
+      cursorAt(editor, [1, 0], 2);
+      insertContentCommand(editor);
+    },
+    bombs: (editor) => {
+      cursorAt(editor, [1, 0], 2);
+      insertContentBombsCommand(editor);
+    },
+    selection: (editor) =>
+      replaceSelectedContentCommand(editor, { path: [1, 0], offset: 0 }, { path: [1, 0], offset: 3 }, "fix"),
+    document: (editor) => replaceContentCommand(editor, "shorter"),
+    rewrite: (editor) => {
+      cursorAt(editor, [1, 0], 2);
+      rewriteCurrentTextNodeCommand(editor);
+    },
+    badge: (editor) => generateElementContentCommand(editor, "Write", "abcd", [0], "p"),
+  };
+  // The rewrite needs a leaf with its uuid at the cursor.
+  const doc = () => [p("intro"), { type: "p", children: [{ text: "Write a greeting", uuid: "leaf-2" }] }];
+  const writers = Object.keys(COMMANDS) as Writer[];
+  const pairs = writers.flatMap((first) => writers.map((second) => ({ first, second })));
+
+  it.each(pairs)("$second is refused while $first writes", async ({ first, second }) => {
+    for (const command of new Set(Object.values(COMMANDS))) native.answers.set(command, "hold");
+    const editor = makeEditor(doc());
+    const other = makeEditor(doc(), "/ws/other.json");
+    start[first](editor);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(native.commands().map((call) => call.cmd)).toEqual([COMMANDS[first]]);
+    const during = shape(editor);
+    start[second](editor);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(toastError.mock.calls.map(([shown]) => shown)).toEqual([
+      "A request is already in progress. Please wait until it finishes.",
+    ]);
+    expect(native.commands()).toHaveLength(1);
+    expect(shape(editor)).toEqual(during);
+    start[second](other);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(native.commands().map((call) => call.cmd)).toEqual([COMMANDS[first], COMMANDS[second]]);
+  });
+
+  it("takes a new action once the one writing has ended", async () => {
+    native.answers.set("insert_content", "hold");
+    const editor = makeEditor(doc());
+    start.insert(editor);
+    await vi.advanceTimersByTimeAsync(0);
+    native.held.shift()!.reject("500 Internal Server Error");
+    await vi.advanceTimersByTimeAsync(SETTLE_FLUSH_MS);
+    toastError.mockReset();
+    native.answers.set("replace_content", "hold");
+    start.document(editor);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(toastError).not.toHaveBeenCalled();
+    expect(native.commands().map((call) => call.cmd)).toEqual(["insert_content", "replace_content"]);
   });
 });

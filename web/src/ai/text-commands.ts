@@ -36,8 +36,9 @@ import {
   insertContentEventsHandler,
   replaceSelectionEventsHandler,
   replaceTreeEvenctsHandler,
+  finishContainer,
   restoreDocument,
-  unwrapContainer,
+  type SelectionReplacementState,
   type TreeReplacementState,
 } from "./text-handlers";
 
@@ -50,21 +51,34 @@ export { resetEditor } from "./text-handlers";
  */
 export const SETTLE_FLUSH_MS = EVENT_BUFFER_MS + 50;
 
-// Channels with a stream running. The channel name is per action and per
-// document, and its records carry nothing that tells two streams apart.
-const running = new Set<string>();
+// Channels with a stream running, each with the document it writes into
+// (null for a stream that changes no document). The channel name is per
+// action and per document, and its records carry nothing that tells two
+// streams apart; and two streams writing into one document would pull its
+// blocks from under each other.
+const running = new Map<string, string | null>();
 
 export function isStreamRunning(channel: string): boolean {
   return running.has(channel);
 }
 
-/** False, with the toast, when a request of this kind already runs on this document. */
-export function claimChannel(channel: string): boolean {
-  if (running.has(channel)) {
+/** Whether an AI action is writing into the document of this editor id. */
+export function isDocumentBeingWritten(documentId: string): boolean {
+  for (const writing of running.values()) if (writing === documentId) return true;
+  return false;
+}
+
+/**
+ * False, with the toast, when a request of this kind already runs on this
+ * document, or when `writesInto` is given and any AI action is writing into
+ * that document.
+ */
+export function claimChannel(channel: string, writesInto: string | null = null): boolean {
+  if (running.has(channel) || (writesInto !== null && isDocumentBeingWritten(writesInto))) {
     toast.error(i18n.t("services.suggestions.request_in_progress"));
     return false;
   }
-  running.add(channel);
+  running.set(channel, writesInto);
   return true;
 }
 
@@ -83,22 +97,22 @@ export function startStream(
   channel: string,
   handler: EventBatchHandler,
   request: () => Promise<RequestOutcome>,
-  cleanup: () => void,
+  cleanup: (outcome: RequestOutcome) => void,
 ): Subscription {
   const subscription = subscribeEventBatches(createEventObservable(channel), handler);
   subscription.add(() => running.delete(channel));
   let cleaned = false;
-  const finish = () => {
+  const finish = (outcome: RequestOutcome) => {
     if (subscription.closed) return;
     subscription.unsubscribe();
     cleaned = true;
-    cleanup();
+    cleanup(outcome);
   };
   // Records received before the answer are applied first: they reach the
   // handler within one window.
-  void request().then(() => {
+  void request().then((outcome) => {
     setTimeout(() => {
-      finish();
+      finish(outcome);
       // The loading channel's records of this stream have arrived by now too.
       if (cleaned) useLoadingIndicatorStore.getState().setIsLoading(false);
     }, SETTLE_FLUSH_MS);
@@ -138,7 +152,7 @@ function startInsertion(editor: DocumentEditor, kind: InsertionKind): void {
   const channel = kind.channel(editor.id);
   void logDebug(`${kind.tag} editor children: ${JSON.stringify(editor.children)}`);
   void logDebug(`${kind.tag} prompt_node: ${JSON.stringify(promptNode)}`);
-  if (!claimChannel(channel)) return;
+  if (!claimChannel(channel, editor.id)) return;
   try {
     const container = newContainer();
     const uuid = container.uuid!;
@@ -150,9 +164,9 @@ function startInsertion(editor: DocumentEditor, kind: InsertionKind): void {
       channel,
       kind.handler(editor, uuid),
       () => kind.request(channel, uuid, prompt),
-      () => {
-        unwrapContainer(editor, uuid);
-      },
+      // The text that came before a failure stays, but no empty block is left
+      // where the answer was to go: with nothing written, the container goes.
+      () => finishContainer(editor, uuid),
     );
   } catch (failure) {
     running.delete(channel);
@@ -191,7 +205,7 @@ export function replaceContentCommand(editor: DocumentEditor, instruction: strin
   const content = serializeToMarkdown(editor.children as DocumentNode[]);
   const channel = getTreeReplacementListeningEventName(editor.id);
   console.debug("[replaceContentCommand] listening_event_name", channel);
-  if (!claimChannel(channel)) return;
+  if (!claimChannel(channel, editor.id)) return;
   const state: TreeReplacementState = { snapshot: null };
   startStream(
     channel,
@@ -239,7 +253,7 @@ export function replaceSelectedContentCommand(
   instruction: string,
 ): void {
   const channel = getSelectionReplacementListeningEventName(editor.id);
-  if (!claimChannel(channel)) return;
+  if (!claimChannel(channel, editor.id)) return;
   let selected_text: string;
   let context: string;
   try {
@@ -255,11 +269,15 @@ export function replaceSelectedContentCommand(
     throw failure;
   }
   console.debug("entire_content", context);
+  const state: SelectionReplacementState = {};
   startStream(
     channel,
-    replaceSelectionEventsHandler(editor),
+    replaceSelectionEventsHandler(editor, state),
     () => requestReplaceSelectedContent(channel, context, selected_text, instruction),
-    () => undefined,
+    // A failed stream gives the selected text back in place of its part answer.
+    (outcome) => {
+      if (outcome === "failed") state.rollback?.();
+    },
   );
 }
 

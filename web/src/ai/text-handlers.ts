@@ -143,6 +143,32 @@ export function unwrapContainer(editor: DocumentEditor, uuid: string): boolean {
   return true;
 }
 
+/**
+ * Unwraps a container whose stream ended without its "end" (failed, or cut
+ * off): the blocks without text go first (the container's own empty
+ * paragraph when nothing came), so no empty block is left where the answer
+ * was to be.
+ */
+export function finishContainer(editor: DocumentEditor, uuid: string): boolean {
+  const found = findNodeByUuid(editor, uuid);
+  if (!found || !Element.isElement(found[0])) return false;
+  const [container, path] = found;
+  const children = (container as Element).children;
+  if (children.every((child) => Node.string(child) === "")) {
+    Transforms.removeNodes(editor, { at: path });
+    return true;
+  }
+  Editor.withoutNormalizing(editor, () => {
+    for (let i = children.length - 1; i >= 0; i--) {
+      if (Element.isElement(children[i]) && Node.string(children[i]) === "") {
+        Transforms.removeNodes(editor, { at: [...path, i] });
+      }
+    }
+  });
+  Transforms.unwrapNodes(editor, { at: path });
+  return true;
+}
+
 function writeIntoContainer(
   editor: DocumentEditor,
   uuid: string,
@@ -247,7 +273,30 @@ function deleteRange(editor: DocumentEditor, range: { anchor: Point; focus: Poin
  * made elsewhere meanwhile move it along. A new selection of the user's
  * becomes the write position; a cleared one stops the writing.
  */
-export function replaceSelectionEventsHandler(editor: DocumentEditor): EventBatchHandler {
+/**
+ * Puts a removed fragment back at the point. Plain text of one leaf is typed
+ * back into the leaf there when that one is plain too, so the block is one
+ * leaf again as before.
+ */
+function putBack(editor: DocumentEditor, fragment: Descendant[], at: Point): void {
+  const texts = [...Node.texts({ children: fragment } as unknown as Node)].map(([text]) => text);
+  const single = fragment.length === 1 && texts.length === 1 && isUnformatted(texts[0]);
+  if (single && isUnformatted(Editor.leaf(editor, at)[0])) {
+    Transforms.insertText(editor, texts[0].text, { at });
+  } else {
+    Transforms.insertFragment(editor, fragment, { at });
+  }
+}
+
+export interface SelectionReplacementState {
+  /** Set once the stream has begun: puts back the selected text in place of what was written. */
+  rollback?: () => void;
+}
+
+export function replaceSelectionEventsHandler(
+  editor: DocumentEditor,
+  state: SelectionReplacementState = {},
+): EventBatchHandler {
   let anchorRef: PointRef | null = null;
   let focusRef: PointRef | null = null;
   let stored: { anchor: Point; focus: Point } | null = null;
@@ -290,6 +339,7 @@ export function replaceSelectionEventsHandler(editor: DocumentEditor): EventBatc
         Transforms.insertFragment(editor, removed, { at });
       }
       release();
+      state.rollback = undefined;
       subscription.unsubscribe();
       return;
     }
@@ -305,6 +355,16 @@ export function replaceSelectionEventsHandler(editor: DocumentEditor): EventBatc
       if (!start) throw new NoAnchorOrFocusFoundError();
       hold(start, start);
       store(start, start);
+      state.rollback = () => {
+        const from = anchorRef?.current;
+        const to = focusRef?.current;
+        if (from && to) {
+          if (!Point.equals(from, to)) Transforms.delete(editor, { at: { anchor: from, focus: to } });
+          if (removed && removed.length > 0) putBack(editor, removed, from);
+        }
+        release();
+        state.rollback = undefined;
+      };
       return;
     }
     for (const piece of splitKeepingNewlines(payload.delta)) {

@@ -94,7 +94,7 @@ describe.each(requests)("%s failures", (_name, command, call) => {
       prompt: "go",
       setup: () => registerAccessTokenSource(async () => null),
       outcome: "failed",
-      toast: null,
+      toast: "The AI request failed: you are not signed in",
       error: `${tag} error: {"name":"NoAccessTokenError"}`,
       invoked: false,
       remembered: false,
@@ -114,11 +114,40 @@ describe.each(requests)("%s failures", (_name, command, call) => {
       prompt: "go",
       setup: () => native.answers.set(command, { reject: "401 Unauthorized" }),
       outcome: "failed",
-      toast: null,
+      toast: "The AI request failed: the session was refused, please sign in again",
       error: `${tag} error: "401 Unauthorized"`,
       invoked: true,
       remembered: true,
     },
+    ...(
+      [
+        [
+          "500",
+          "500 Internal Server Error",
+          "The AI request failed: the AI service failed (500 Internal Server Error)",
+        ],
+        ["502", "502 Bad Gateway", "The AI request failed: the AI service cannot be reached"],
+        [
+          "an unreachable service",
+          "Failed to send Zorvi stream request",
+          "The AI request failed: the AI service cannot be reached",
+        ],
+        [
+          "a cut stream or a time-out",
+          "Failed to read Zorvi stream",
+          "The AI request failed: the answer broke off before its end",
+        ],
+      ] as const
+    ).map(([name, reject, toast]) => ({
+      name,
+      prompt: "go",
+      setup: () => native.answers.set(command, { reject }),
+      outcome: "failed" as const,
+      toast,
+      error: `${tag} error: ${JSON.stringify(reject)}`,
+      invoked: true,
+      remembered: true,
+    })),
   ];
   it.each(cases)("$name", async (c) => {
     c.setup?.();
@@ -136,6 +165,18 @@ describe.each(requests)("%s failures", (_name, command, call) => {
     expect(toastError).toHaveBeenCalledWith("요청이 너무 많습니다. 나중에 다시 시도하거나 플랜을 업그레이드해주세요.");
   });
 
+  it("names every other failure in Korean when the interface is Korean", async () => {
+    await i18n.changeLanguage("ko");
+    native.answers.set(command, { reject: "502 Bad Gateway" });
+    await call("go");
+    registerAccessTokenSource(async () => null);
+    await call("go");
+    expect(toastError.mock.calls.map((args) => args[0])).toEqual([
+      "AI 요청이 실패했습니다: AI 서비스에 연결할 수 없습니다",
+      "AI 요청이 실패했습니다: 로그인되어 있지 않습니다",
+    ]);
+  });
+
   it("logs a refused history write as the failure and does not call the command", async () => {
     vi.spyOn(Storage.prototype, "setItem").mockImplementation(() => {
       throw new DOMException("full", "QuotaExceededError");
@@ -144,7 +185,7 @@ describe.each(requests)("%s failures", (_name, command, call) => {
     expect(native.commands()).toEqual([]);
     expect(native.logs(5)).toHaveLength(1);
     expect(native.logs(5)[0].startsWith(`${tag} error: `)).toBe(true);
-    expect(toastError).not.toHaveBeenCalled();
+    expect(toastError.mock.calls.map((args) => args[0])).toEqual(["The AI request failed: full"]);
     // The first entry stays in memory; nothing after the refused write runs.
     expect(history()).toHaveLength(1);
   });

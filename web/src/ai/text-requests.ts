@@ -3,17 +3,16 @@
 // command with the system prompt and the last five history entries. The
 // streamed answer arrives on the channel the caller subscribed to; these
 // functions only tell whether the request failed.
-import { toast } from "sonner";
 import { getMaskSystemPrompt, getReviseTools, getRevisionSystemPrompt, getWritingSystemPrompt } from "@/ai/catalogue";
 import { useAiSettingsStore } from "@/ai/settings";
-import { i18n } from "@/i18n";
 import { invoke } from "@/lib/bridge";
-import { logDebug, logError } from "@/lib/log";
+import { logDebug } from "@/lib/log";
 import { getAccessToken } from "./access-token";
-import { ArgumentError, failureJson } from "./errors";
+import { ArgumentError } from "./errors";
+import { TOO_MANY_REQUESTS, reportAiFailure } from "./failures";
 import { InlineMessageRole, useInlineMessagesStore } from "./inline-messages";
 
-export const TOO_MANY_REQUESTS = "429 Too Many Requests";
+export { TOO_MANY_REQUESTS };
 
 /** How a request ended: "ok" once the command answered, "failed" otherwise. */
 export type RequestOutcome = "ok" | "failed";
@@ -27,13 +26,9 @@ export function requireText(value: string | null | undefined, message: string): 
   if (typeof value !== "string" || value.length === 0) throw new ArgumentError(message);
 }
 
+/** Every failed request is logged and shown with one toast. */
 export function reportFailure(tag: string, failure: unknown): void {
-  void logError(`${tag} error: ${failureJson(failure)}`);
-  if (failure === TOO_MANY_REQUESTS) {
-    toast.error(i18n.t("services.suggestions.too_many_requests"));
-  } else if (failure instanceof ArgumentError) {
-    toast.error(failure.message);
-  }
+  reportAiFailure(tag, failure);
 }
 
 function conversation(systemPrompt: string): PromptMessage[] {

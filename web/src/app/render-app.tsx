@@ -4,6 +4,7 @@ import { BrowserRouter, Navigate, Route, Routes } from "react-router";
 import "@/i18n";
 import { AnalyticsProvider } from "./analytics";
 import { AppLayout } from "./app-layout";
+import { RootErrorBoundary } from "./error-boundary";
 import { ROUTES } from "./routes";
 import { OnboardingPage } from "@/pages/onboarding-page";
 import { AuthPage } from "@/auth/auth-page";
@@ -38,11 +39,13 @@ export function renderApp(): void {
   appRoot = createRoot(document.getElementById("root")!);
   appRoot.render(
     <StrictMode>
-      <AnalyticsProvider>
-        <BrowserRouter>
-          <AppRoutes />
-        </BrowserRouter>
-      </AnalyticsProvider>
+      <RootErrorBoundary>
+        <AnalyticsProvider>
+          <BrowserRouter>
+            <AppRoutes />
+          </BrowserRouter>
+        </AnalyticsProvider>
+      </RootErrorBoundary>
     </StrictMode>,
   );
 }

@@ -92,6 +92,27 @@ describe("AuthPage", () => {
     expect(screen.getByText(i18n.t("pages.auth_page.sign_in.email_label"))).toBeTruthy();
     expect(screen.getByRole("button", { name: i18n.t("pages.auth_page.sign_in.button_label") })).toBeTruthy();
   });
+
+  it.each([
+    ["en", "The service cannot be reached. Check the connection and try again."],
+    ["ko", "서비스에 연결할 수 없습니다. 연결을 확인하고 다시 시도해주세요."],
+  ])("a sign-in with the service out of reach says so in words of the interface (%s)", async (language, text) => {
+    await i18n.changeLanguage(language);
+    // What the web view gives for a connection that cannot be made.
+    vi.spyOn(globalThis, "fetch").mockRejectedValue(new TypeError("Load failed"));
+    render(
+      <MemoryRouter>
+        <pages.AuthPage />
+      </MemoryRouter>,
+    );
+    const email = screen.getByPlaceholderText(i18n.t("pages.auth_page.sign_in.email_input_placeholder"));
+    const password = screen.getByPlaceholderText(i18n.t("pages.auth_page.sign_in.password_input_placeholder"));
+    fireEvent.change(email, { target: { value: "a@example.com" } });
+    fireEvent.change(password, { target: { value: "secret-password" } });
+    fireEvent.submit(email.closest("form")!);
+    await waitFor(() => expect(screen.getByText(text)).toBeTruthy());
+    expect(screen.queryByText("Load failed")).toBeNull();
+  });
 });
 
 describe("ResetPasswordPage", () => {

@@ -2,7 +2,7 @@
 import { toast } from "sonner";
 import { TOOL_NAMES } from "@/ai/catalogue";
 import { failureJson } from "@/ai/errors";
-import { TOO_MANY_REQUESTS } from "@/ai/text-requests";
+import { showAiFailure } from "@/ai/failures";
 import { i18n } from "@/i18n";
 import { logError } from "@/lib/log";
 import { describeFileError } from "@/workspace/files-service";
@@ -10,12 +10,7 @@ import { describeFileError } from "@/workspace/files-service";
 /** A request to the agent that was not sent or was refused; the rate limit has the text requests' toast. */
 export function reportAgentFailure(failure: unknown): void {
   void logError(`[sendAgentMessage] error: ${failureJson(failure)}`);
-  if (failure === TOO_MANY_REQUESTS) {
-    toast.error(i18n.t("services.suggestions.too_many_requests"));
-    return;
-  }
-  const error = failure instanceof Error ? i18n.t(failure.message) : String(failure);
-  toast.error(i18n.t("components.chat_history.send_failed", { error }));
+  showAiFailure(failure, "components.chat_history.send_failed");
 }
 
 /** A tool step that failed: for the tools that answer the agent, the sending of their output. */
@@ -26,5 +21,7 @@ export function reportToolFailure(function_name: string, failure: unknown): void
   }
   const detail = failure instanceof Error ? `${failure.name}: ${failure.message}` : String(failure);
   void logError(`[executeFunctionCall] ${function_name} error: ${detail}`);
-  toast.error(describeFileError(failure));
+  // A document an AI action is writing into: the in-progress text.
+  if (failure instanceof Error && failure.name === "DocumentBusyError") toast.error(i18n.t(failure.message));
+  else toast.error(describeFileError(failure));
 }

@@ -48,10 +48,10 @@ describe("card texts", () => {
     { name: "replace_text", args: {}, en: "", ko: "" },
     { name: "read_file", args: { file_path: 7 }, en: "Read file: ", ko: "파일 읽기 " },
   ];
-  it.each(cases)("$name with $args", async ({ name, args, en, ko }) => {
-    expect(getCardDescription(i18n.t, name, args)).toBe(en);
+  it.each(cases)("$name with $args while loading", async ({ name, args, en, ko }) => {
+    expect(getCardDescription(i18n.t, name, args, true)).toBe(en);
     await i18n.changeLanguage("ko");
-    expect(getCardDescription(i18n.t, name, args)).toBe(ko);
+    expect(getCardDescription(i18n.t, name, args, true)).toBe(ko);
   });
 });
 
@@ -134,8 +134,13 @@ describe("ChatHistory", () => {
     },
     {
       failure: new NoAccessTokenError(),
-      text: "The message could not be sent: No access token found",
+      text: "The message could not be sent: you are not signed in",
       restored: "hello",
+    },
+    {
+      failure: "502 Bad Gateway",
+      text: "The message could not be sent: the AI service cannot be reached",
+      restored: "",
     },
   ])(
     "a failed send ($text) shows a toast; text never added goes back to the input",
@@ -163,6 +168,28 @@ describe("ChatHistory", () => {
     await flush();
     expect(vi.mocked(toast.error).mock.calls.map(([shown]) => shown)).toEqual([
       "This path lies outside the workspace.",
+    ]);
+  });
+
+  it("a tool step refused while an AI action writes into its document shows the in-progress toast", async () => {
+    const busy = Object.assign(new Error("services.suggestions.request_in_progress"), { name: "DocumentBusyError" });
+    vi.mocked(executeFunctionCall).mockRejectedValue(busy);
+    useMessageHistoryStore.setState({
+      messages: [
+        {
+          type: "function_call",
+          call_id: "c1",
+          name: "replace_text",
+          arguments: { file_path: "/ws/a.json", node_id: "n", text: "t" },
+          loading: false,
+        },
+      ],
+    });
+    render(<ChatHistory />);
+    fireEvent.click(screen.getByTestId("function-calling-card"));
+    await flush();
+    expect(vi.mocked(toast.error).mock.calls.map(([shown]) => shown)).toEqual([
+      "A request is already in progress. Please wait until it finishes.",
     ]);
   });
 

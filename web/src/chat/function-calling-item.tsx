@@ -7,12 +7,21 @@ import { useTranslation } from "react-i18next";
 import { LoaderCircle } from "lucide-react";
 import { TOOL_NAMES } from "@/ai/catalogue";
 import { executeFunctionCall } from "@/ai/function-calls";
+import { isPlainObject, toolArgumentsProblem } from "@/ai/tool-arguments";
 import { reportToolFailure } from "./chat-failures";
 
 const text = (value: unknown): string => (typeof value === "string" ? value : "");
 
-/** The card's text for the call; missing arguments leave it empty or without the name. */
-export function getCardDescription(t: TFunction, function_name: string, args: Record<string, unknown>): string {
+/**
+ * The card's text for the call. While the call is loading its arguments are
+ * not there yet: missing ones leave the text empty or without the name. Once
+ * done, arguments the tool cannot use make a text saying it cannot be run.
+ */
+export function getCardDescription(t: TFunction, function_name: string, given: unknown, loading = false): string {
+  if (!loading && toolArgumentsProblem(function_name, given) !== null) {
+    return t("components.function_calling_item.invalid_arguments");
+  }
+  const args = isPlainObject(given) ? given : {};
   switch (function_name) {
     case TOOL_NAMES.replaceText:
       return text(args.comment);
@@ -59,7 +68,8 @@ export function FunctionCallingItemView({ onContainerClick, card_description, lo
 export interface FunctionCallingItemProps {
   function_id: string;
   function_name: string;
-  function_arguments: Record<string, unknown>;
+  /** As the service sent them: of any shape. */
+  function_arguments: unknown;
   loading: boolean;
 }
 
@@ -79,7 +89,7 @@ export function FunctionCallingItem({
   return (
     <FunctionCallingItemView
       onContainerClick={onContainerClick}
-      card_description={getCardDescription(t, function_name, function_arguments)}
+      card_description={getCardDescription(t, function_name, function_arguments, loading)}
       loading={loading}
     />
   );

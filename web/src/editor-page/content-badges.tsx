@@ -1,6 +1,6 @@
 // The content badge bar: badges that the writer drags onto the document to
 // have a generated heading or paragraph placed after the element they land on.
-import { useDraggable, type DragEndEvent } from "@dnd-kit/core";
+import { useDraggable, type Active } from "@dnd-kit/core";
 import { useTranslation } from "react-i18next";
 import { ReactEditor } from "slate-react";
 import { Badge } from "@/components/ui/badge";
@@ -8,7 +8,7 @@ import { contentBadgeKey, CONTENT_BADGE_NAMES, type ContentBadgeName } from "@/a
 import type { DocumentEditor, ElementType } from "@/documents/types";
 import { logError } from "@/lib/log";
 import { generateElementContentCommand } from "./ai-commands";
-import type { DropTargetData } from "./editor-element";
+import type { DropTargetData } from "./badge-drop";
 import { describeThrown } from "./shortcuts";
 
 export interface ContentBadgeDefinition {
@@ -72,7 +72,10 @@ function isBadgeDragData(value: unknown): value is BadgeDragData {
 }
 
 /** The drop of a badge: generate content after the element it landed on. */
-export function handleBadgeDrop(editor: DocumentEditor, { active, over }: Pick<DragEndEvent, "active" | "over">): void {
+export function handleBadgeDrop(
+  editor: DocumentEditor,
+  { active, over }: { active: Pick<Active, "data">; over: { data: { current?: unknown } } | null },
+): void {
   const badge = active.data.current;
   if (!isBadgeDragData(badge) || !over) return;
   const target = over.data.current as DropTargetData | undefined;

@@ -1,19 +1,17 @@
 // Draws the document's elements. Every element is also a drop target for the
 // content badges: while a badge hovers over it, a skeleton of the badge's
-// element type shows inside it.
-import { useDroppable } from "@dnd-kit/core";
-import { useMemo, type ReactNode } from "react";
-import { ReactEditor, useSlateStatic, type RenderElementProps } from "slate-react";
+// element type shows inside it (the target is found by the badge tracker of
+// badge-drop.ts, not by a registration per element).
+import type { ReactNode } from "react";
+import type { RenderElementProps } from "slate-react";
 import { Skeleton } from "@/components/ui/skeleton";
 import { Table, TableBody, TableCell, TableRow } from "@/components/ui/table";
 import { typographyH1, typographyH2, typographyH3 } from "@/components/ui/typography";
 import type { DocumentElement } from "@/documents/types";
-import { cn, mergeRefs } from "@/lib/utils";
-import type { BadgeDragData } from "./content-badges";
+import { cn } from "@/lib/utils";
+import { useBadgePreview } from "./badge-drop";
 
-export interface DropTargetData {
-  element: DocumentElement;
-}
+export type { DropTargetData } from "./badge-drop";
 
 export function DropPreviewSkeleton({ nodeType }: { nodeType: string }) {
   switch (nodeType) {
@@ -67,28 +65,12 @@ export function DropPreviewSkeleton({ nodeType }: { nodeType: string }) {
   }
 }
 
-/**
- * The drop target's identity: the element's uuid, or, for an element without
- * one, the framework's key of that node, so that two such elements never
- * share a target.
- */
-export function dropTargetId(editor: ReactEditor, element: DocumentElement): string {
-  if (typeof element.uuid === "string" && element.uuid !== "") return element.uuid;
-  return `node-${ReactEditor.findKey(editor, element).id}`;
-}
-
 export function EditorElement({ attributes, children, element }: RenderElementProps) {
-  const editor = useSlateStatic();
   const node = element as DocumentElement;
-  const { setNodeRef, isOver, active } = useDroppable({
-    id: dropTargetId(editor, node),
-    data: { element: node } satisfies DropTargetData,
-  });
-  const ref = useMemo(() => mergeRefs<HTMLElement>(attributes.ref, setNodeRef), [attributes.ref, setNodeRef]);
-  const dragged = active?.data.current as Partial<BadgeDragData> | undefined;
-  const preview: ReactNode = isOver && dragged?.node_type ? <DropPreviewSkeleton nodeType={dragged.node_type} /> : null;
+  const previewType = useBadgePreview(node);
+  const preview: ReactNode = previewType ? <DropPreviewSkeleton nodeType={previewType} /> : null;
   const expiring = node.expires_in ? "expires_in" : undefined;
-  const own = { ...attributes, ref, "data-uuid": node.uuid };
+  const own = { ...attributes, "data-uuid": node.uuid };
   const content = (
     <>
       {children}
@@ -165,10 +147,6 @@ export function EditorElement({ attributes, children, element }: RenderElementPr
         </div>
       );
     default:
-      return (
-        <div {...attributes} ref={ref}>
-          {content}
-        </div>
-      );
+      return <div {...attributes}>{content}</div>;
   }
 }

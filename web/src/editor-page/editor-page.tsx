@@ -13,7 +13,9 @@ import { InvalidDocumentError } from "@/workspace/document-files";
 import type { DocumentEditor } from "@/documents/types";
 import { getOrCreateEditor } from "@/editor/registry";
 import { logError } from "@/lib/log";
+import { NoCurrentFilePage } from "@/pages/no-current-file-page";
 import { useWorkspaceStore } from "@/workspace/store";
+import { badgeDropTarget, useBadgeDropTracker } from "./badge-drop";
 import { handleBadgeDrop } from "./content-badges";
 import { useEditorDecorateCallback } from "./decorations";
 import { ZorviEditorComponent } from "./editor-view";
@@ -76,10 +78,17 @@ export function ZorviEditor() {
 
   // The loading indicator's stream is followed here while the page is shown.
   useLoadingIndicatorStream();
+  // Reached with no document (a remembered "/editor" address): nothing will load.
+  if (file_path === null) return <NoCurrentFilePage />;
   if (editor === null) {
     return failed !== null ? <p className="text-sm text-muted-foreground">{t(failed)}</p> : <Spinner />;
   }
   return <EditorView editor={editor} />;
+}
+
+function BadgeDropTracker({ editor }: { editor: DocumentEditor }) {
+  useBadgeDropTracker(editor);
+  return null;
 }
 
 function EditorView({ editor }: { editor: DocumentEditor }) {
@@ -97,7 +106,8 @@ function EditorView({ editor }: { editor: DocumentEditor }) {
     window.scrollTo(0, 0);
   }, [editor]);
   return (
-    <DndContext onDragEnd={(event) => handleBadgeDrop(editor, event)}>
+    <DndContext onDragEnd={({ active }) => handleBadgeDrop(editor, { active, over: badgeDropTarget() })}>
+      <BadgeDropTracker editor={editor} />
       <ZorviEditorComponent
         editor={editor}
         initial_value={editor.children}

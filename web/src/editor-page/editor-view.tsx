@@ -1,6 +1,6 @@
 // The writing surface of one document: toolbar, editable, badge bar,
 // selection prompt and the AI loading panel, in this order.
-import { useMemo, type KeyboardEvent } from "react";
+import { useMemo, useState, type KeyboardEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { Editor, Range, Text, type NodeEntry } from "slate";
 import { Editable, Slate, useSlateSelector } from "slate-react";
@@ -8,6 +8,7 @@ import type { DocumentEditor, DocumentNode } from "@/documents/types";
 import { ResponseLoadingPanel } from "@/ai/loading-indicator";
 import { CommandButtons } from "./command-buttons";
 import { CommandMenu } from "./command-menu";
+import { ChunkProgressContext, newChunkProgress, renderDeferredChunk } from "./deferred-chunks";
 import { ContentBadgeBar } from "./content-badges";
 import type { DecorationRange } from "./decorations";
 import { EditorElement } from "./editor-element";
@@ -69,6 +70,8 @@ function EditorSurface({
   decorateCallback,
 }: Omit<ZorviEditorComponentProps, "initial_value">) {
   const { t } = useTranslation();
+  // How far the drawing of a long document has come (one record per mounted editable).
+  const [progress] = useState(newChunkProgress);
   // The hint after the cursor follows the cursor from leaf to leaf.
   const place = useSlateSelector(tipPlace);
   const decorate = useMemo(
@@ -82,16 +85,19 @@ function EditorSurface({
         <CommandMenu editor={editor} />
         <CommandButtons editor={editor} />
       </div>
-      <Editable
-        data-testid="editable"
-        className="editable"
-        placeholder={t("components.zorvi_editor.component.placeholder")}
-        renderElement={EditorElement}
-        renderLeaf={EditorLeaf}
-        onKeyDown={onKeyDown}
-        onKeyUp={onKeyUp}
-        decorate={decorate}
-      />
+      <ChunkProgressContext.Provider value={progress}>
+        <Editable
+          data-testid="editable"
+          className="editable"
+          placeholder={t("components.zorvi_editor.component.placeholder")}
+          renderElement={EditorElement}
+          renderChunk={renderDeferredChunk}
+          renderLeaf={EditorLeaf}
+          onKeyDown={onKeyDown}
+          onKeyUp={onKeyUp}
+          decorate={decorate}
+        />
+      </ChunkProgressContext.Provider>
       <BadgeBarWhenLong />
       <SelectionInput editor={editor} />
       <ResponseLoadingPanel />

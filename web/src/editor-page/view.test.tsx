@@ -33,7 +33,8 @@ import { useSelectionStore } from "@/stores/selection";
 import { replaceContentCommand, replaceSelectedContentCommand } from "./ai-commands";
 import { CommandButtons } from "./command-buttons";
 import { ContentBadgeBar, handleBadgeDrop } from "./content-badges";
-import { dropTargetId, EditorElement } from "./editor-element";
+import { setBadgeDropTarget } from "./badge-drop";
+import { EditorElement } from "./editor-element";
 import { EditorPage } from "./editor-page";
 import { SelectionInput } from "./selection-input";
 import { useRevisionsStore } from "@/ai/revisions";
@@ -314,12 +315,33 @@ describe("element rendering", () => {
     expect(separator.firstElementChild!.classList.contains("hidden")).toBe(true);
   });
 
-  it("gives two elements without uuid two drop targets", () => {
-    const editor = makeEditor([p("a"), p("b"), p("c", { uuid: "known" })]);
+  it("draws the badge's preview in the target alone, also among elements without uuid, and none in a separator", () => {
+    const editor = makeEditor([
+      p("same"),
+      p("same"),
+      { type: "h4", children: [{ text: "x" }] },
+      { type: "table-separator", uuid: "s", children: [{ text: "" }] },
+    ]);
     render(<Surface editor={editor} />);
-    const ids = editor.children.map((n) => dropTargetId(editor, n as DocumentElement));
-    expect(new Set(ids).size).toBe(3);
-    expect(ids[2]).toBe("known");
+    const blocks = () => [...screen.getByTestId("editable").children];
+    const skeletons = () => blocks().map((b) => b.querySelectorAll('[data-slot="skeleton"]').length);
+    const CASES: [number | null, string | null, number[]][] = [
+      [1, "p", [0, 3, 0, 0]],
+      [0, "h1", [1, 0, 0, 0]],
+      [2, "p", [0, 0, 3, 0]],
+      [3, "p", [0, 0, 0, 0]],
+      [null, null, [0, 0, 0, 0]],
+    ];
+    for (const [index, type, expected] of CASES) {
+      act(() => setBadgeDropTarget(index === null ? null : (editor.children[index] as DocumentElement), type));
+      expect(skeletons()).toEqual(expected);
+    }
+    // The paragraph skeleton follows the element's own text.
+    act(() => setBadgeDropTarget(editor.children[1] as DocumentElement, "p"));
+    const second = blocks()[1];
+    expect(second.firstElementChild!.getAttribute("data-slate-node")).toBe("text");
+    expect(second.lastElementChild!.className).toContain("flex flex-col gap-2");
+    act(() => setBadgeDropTarget(null, null));
   });
 });
 
@@ -380,11 +402,19 @@ describe("editor page", () => {
       </MemoryRouter>,
     );
 
-  it("shows the spinner, and nothing else, without a document", () => {
+  it("shows the no-file page, not a spinner, without a document", () => {
     renderPage();
-    expect(document.querySelector(".editor-page .animate-spin")).not.toBeNull();
+    expect(document.querySelector(".editor-page .animate-spin")).toBeNull();
+    expect(screen.getByText("No currently selected file")).toBeTruthy();
     expect(screen.queryByTestId("editable")).toBeNull();
     expect(getOrCreateEditor).not.toHaveBeenCalled();
+  });
+
+  it("shows the spinner while the document asked for loads", () => {
+    vi.mocked(getOrCreateEditor).mockReturnValue(new Promise(() => undefined));
+    renderPage();
+    act(() => go("/ws/slow.json"));
+    expect(document.querySelector(".editor-page .animate-spin")).not.toBeNull();
   });
 
   it("shows the document asked for last when an earlier load ends later", async () => {
@@ -426,6 +456,78 @@ describe("editor page", () => {
     await waitFor(() => expect(toast.error).toHaveBeenCalledWith(text));
     expect(screen.getByText(text)).toBeTruthy();
     expect(screen.queryByTestId("editable")).toBeNull();
+  });
+
+  it("follows a badge dragged over the page: the preview in the block it overlaps most, the drop after it", async () => {
+    // Boxes: the badge 100x20 at the top left, paragraph i at 100 + 40i, 40 high, 800 wide.
+    const rect = (left: number, top: number, width: number, height: number) =>
+      ({ left, top, width, height, right: left + width, bottom: top + height, x: left, y: top }) as DOMRect;
+    const boxes = vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(function (this: Element) {
+      if (this.getAttribute("data-testid") === "editable") return rect(0, 100, 800, 200);
+      if (this.classList.contains("cursor-pointer")) return rect(0, 0, 100, 20);
+      const index = this.parentElement ? [...this.parentElement.children].indexOf(this) : -1;
+      if (this.getAttribute("data-slate-node") === "element") return rect(0, 100 + 40 * index, 800, 40);
+      return rect(0, 0, 0, 0);
+    });
+    try {
+      const editor = makeEditor([p("zero"), p("one"), p("two"), p("three")], "/ws/d.json");
+      vi.mocked(getOrCreateEditor).mockResolvedValue(editor);
+      renderPage();
+      act(() => go("/ws/d.json"));
+      const badge = await waitFor(() => screen.getByText("Short Paragraph").closest(".cursor-pointer") as HTMLElement);
+      const previews = () =>
+        [...screen.getByTestId("editable").children].map((b) => b.querySelectorAll('[data-slot="skeleton"]').length);
+      const key = (code: string) => act(() => void fireEvent.keyDown(badge, { code, key: code }));
+      badge.focus();
+      await key("Space");
+      // The drag library listens for the moving keys from its next task on.
+      await act(() => new Promise((resolve) => setTimeout(resolve, 10)));
+      // The keyboard moves the badge 25 px a step: 125 px down it overlaps paragraph 0 most, 175 px down paragraph 2.
+      // One step at a time: the next step starts from where the badge is drawn.
+      let steps = 0;
+      const down = async (n: number) => {
+        for (let i = 0; i < n; i++) {
+          await key("ArrowDown");
+          steps += 1;
+          await waitFor(() => expect(badge.style.transform).toBe(`translate3d(0px, ${25 * steps}px, 0)`));
+        }
+      };
+      await down(5);
+      await waitFor(() => expect(previews()).toEqual([3, 0, 0, 0]));
+      await down(2);
+      await waitFor(() => expect(previews()).toEqual([0, 0, 3, 0]));
+      await key("Space");
+      await waitFor(() => expect(editor.children).toHaveLength(5));
+      expect(Editor.string(editor, [3])).toMatch(/^\*+$/);
+      expect(Editor.string(editor, [4])).toBe("three");
+      expect(previews()).toEqual([0, 0, 0, 0, 0]);
+    } finally {
+      boxes.mockRestore();
+    }
+  });
+
+  it("draws a long document a slice at a time, and a block added later at once", async () => {
+    const blocks = 5 * TOP_LEVEL_CHUNK_SIZE;
+    const editor = makeEditor(
+      Array.from({ length: blocks }, (_, i) => p(`block ${i}`)),
+      "/ws/long.json",
+    );
+    vi.mocked(getOrCreateEditor).mockResolvedValue(editor);
+    renderPage();
+    act(() => go("/ws/long.json"));
+    const drawn = () => screen.getByTestId("editable").querySelectorAll(":scope > p").length;
+    // The first frame holds the start of the document only, in order.
+    await waitFor(() => screen.getByTestId("editable"));
+    const first = drawn();
+    expect(first).toBeGreaterThan(0);
+    expect(first).toBeLessThan(blocks);
+    expect(screen.getByTestId("editable").firstElementChild!.textContent).toBe("block 0");
+    await waitFor(() => expect(drawn()).toBe(blocks), { timeout: 5000 });
+    expect(screen.getByTestId("editable").lastElementChild!.textContent).toBe(`block ${blocks - 1}`);
+    // Once drawn whole, a paste of several chunks' worth shows in the same rendering.
+    const pasted = Array.from({ length: 3 * TOP_LEVEL_CHUNK_SIZE }, (_, i) => p(`pasted ${i}`));
+    await act(async () => Transforms.insertNodes(editor, pasted as DocumentElement[], { at: [blocks] }));
+    expect(drawn()).toBe(blocks + pasted.length);
   });
 
   it("shows the badge bar only with more than two top-level blocks", async () => {
@@ -546,6 +648,8 @@ describe("editor page", () => {
     act(() => go("/ws/long.json"));
     await waitFor(() => screen.getByTestId("editable"));
     const target = `b${2 * TOP_LEVEL_CHUNK_SIZE + 20}`;
+    // A later chunk of a long document is drawn shortly after the first ones.
+    await waitFor(() => expect(document.querySelector(`[data-uuid="${target}"]`)).not.toBeNull());
     const marked = () =>
       [...document.querySelectorAll('[data-slot="popover-trigger"]')].map((t) =>
         t.closest("[data-uuid]")?.getAttribute("data-uuid"),

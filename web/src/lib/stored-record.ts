@@ -4,6 +4,7 @@
 // local storage refuses (full) leaves the store in memory as it is; it is
 // logged, or passed on to the caller of the change when the store asks so.
 import type { PersistStorage, StorageValue } from "zustand/middleware";
+import { logError } from "./log";
 
 export interface StoredRecordOptions {
   version: number;
@@ -41,4 +42,41 @@ export function storedRecord<S>({ version, tag, refusedWriteThrows = false }: St
     removeItem: (name) => localStorage.removeItem(name),
   };
   return { version, storage };
+}
+
+/** How much of an unusable record goes into the log. */
+export const LOGGED_RECORD_LIMIT = 10000;
+
+/**
+ * The `merge` option of a persisted store whose record is outside input: the
+ * stored fields are taken only when `read` can use them (it gives the fields
+ * to take, or null). A record it cannot use would break the page on every
+ * start, so the store keeps its initial state instead and the record is
+ * logged.
+ */
+export function checkedMerge<S>(
+  name: string,
+  tag: string,
+  read: (state: unknown) => Partial<S> | null,
+): (persisted: unknown, current: S) => S {
+  return (persisted, current) => {
+    if (persisted === undefined) return current;
+    let fields: Partial<S> | null;
+    try {
+      fields = read(persisted);
+    } catch {
+      fields = null;
+    }
+    if (fields !== null) return { ...current, ...fields };
+    let text: string | null = null;
+    try {
+      text = localStorage.getItem(name);
+    } catch {
+      // Nothing more to log.
+    }
+    void logError(
+      `[${tag}] the stored record could not be used, the store starts from its initial state: ${(text ?? "").slice(0, LOGGED_RECORD_LIMIT)}`,
+    );
+    return current;
+  };
 }

@@ -92,6 +92,12 @@ export const translationEn = {
       list_file_tree: "List file tree",
       create_file: "Create file: {{file_name}}",
       read_file: "Read file: {{file_path}}",
+      invalid_arguments: "This call cannot be run: its arguments are invalid.",
+      invalid_arguments_toast: "The agent's call could not be run: its arguments are invalid.",
+    },
+    error_boundary: {
+      message: "Something went wrong and the window could not be shown.",
+      reload: "Reload",
     },
     loading: {
       tips: {
@@ -440,6 +446,17 @@ export const translationEn = {
     suggestions: {
       too_many_requests: "Too many requests, please try again later or upgrade your plan.",
       request_in_progress: "A request is already in progress. Please wait until it finishes.",
+      request_failed: "The AI request failed: {{error}}",
+      failures: {
+        no_session: "you are not signed in",
+        unauthorized: "the session was refused, please sign in again",
+        service_error: "the AI service failed ({{status}})",
+        unreachable: "the AI service cannot be reached",
+        stream_broken: "the answer broke off before its end",
+      },
+    },
+    auth: {
+      unreachable: "The service cannot be reached. Check the connection and try again.",
     },
     agent_service: {
       trigger_file_instruction: "Rewrite the content of the file according to the instructions in content",

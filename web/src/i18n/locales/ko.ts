@@ -92,6 +92,12 @@ export const translationKo: TranslationTable = {
       list_file_tree: "파일 목록 조회",
       create_file: "파일 생성 {{file_name}}",
       read_file: "파일 읽기 {{file_path}}",
+      invalid_arguments: "이 호출은 실행할 수 없습니다: 인수가 올바르지 않습니다.",
+      invalid_arguments_toast: "에이전트의 호출을 실행하지 못했습니다: 인수가 올바르지 않습니다.",
+    },
+    error_boundary: {
+      message: "문제가 발생하여 창을 표시할 수 없습니다.",
+      reload: "다시 불러오기",
     },
     loading: {
       tips: {
@@ -425,6 +431,17 @@ export const translationKo: TranslationTable = {
     suggestions: {
       too_many_requests: "요청이 너무 많습니다. 나중에 다시 시도하거나 플랜을 업그레이드해주세요.",
       request_in_progress: "이미 요청이 진행 중입니다. 끝날 때까지 기다려주세요.",
+      request_failed: "AI 요청이 실패했습니다: {{error}}",
+      failures: {
+        no_session: "로그인되어 있지 않습니다",
+        unauthorized: "세션이 거부되었습니다. 다시 로그인해주세요",
+        service_error: "AI 서비스에 오류가 발생했습니다({{status}})",
+        unreachable: "AI 서비스에 연결할 수 없습니다",
+        stream_broken: "답변이 끝나기 전에 끊겼습니다",
+      },
+    },
+    auth: {
+      unreachable: "서비스에 연결할 수 없습니다. 연결을 확인하고 다시 시도해주세요.",
     },
     agent_service: {
       trigger_file_instruction: "작성된 파일의 내용을 지침에 맞게 다시 쓰고 저장합니다.",

@@ -1,0 +1,264 @@
+// Opening a long document: a 10,000-paragraph JSON document and a 1 MB
+// Markdown file, from the open request to the frame in which the editable
+// holds every top-level block, against a plain contenteditable element given
+// the same text in the same web view (the paragraphs, or markdown-it's HTML of
+// the Markdown). Also the longest gap between two frames while it opens, and
+// the resident memory that the open adds to the program and its WebKit
+// processes. Each side runs in a fresh program. Prints figures; asserts nothing.
+// Run through bench/run-document-open.sh (needs the test build and a display).
+import { mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { loadavg } from "node:os";
+import { join } from "node:path";
+import { startApp } from "../tests/e2e/harness.mjs";
+
+const LIMIT_S = Number(process.env.BENCH_OPEN_LIMIT_S || 120);
+const ONLY = process.env.BENCH_OPEN_CASES
+  ? process.env.BENCH_OPEN_CASES.split(",")
+  : null;
+const require = createRequire(new URL("../web/package.json", import.meta.url));
+const MarkdownIt = require("markdown-it");
+
+const sentence = (i) =>
+  `Paragraph ${i}: the quick brown fox jumps over the lazy dog, and writes on.`;
+
+function jsonCase() {
+  const size = 10000;
+  const nodes = Array.from({ length: size }, (_, i) => ({
+    type: "p",
+    children: [{ text: sentence(i) }],
+  }));
+  const html = nodes.map((n) => `<p>${n.children[0].text}</p>`).join("");
+  return {
+    name: "json-10000",
+    label: "10,000-paragraph JSON",
+    ext: "json",
+    text: JSON.stringify(nodes),
+    html,
+  };
+}
+
+// About 1 MB of ordinary Markdown: headings, paragraphs with marks, lists.
+function markdownCase() {
+  const parts = [];
+  let bytes = 0;
+  for (let i = 0; bytes < 1024 * 1024; i++) {
+    let block;
+    if (i % 20 === 0) block = `## Section ${i / 20}`;
+    else if (i % 7 === 0)
+      block = `- item ${i} one\n- item ${i} **two**\n- item ${i} three`;
+    else
+      block = `${sentence(i)} Some *emphasis* and **strong** words follow, then more text to read.`;
+    parts.push(block);
+    bytes += Buffer.byteLength(block) + 2;
+  }
+  const text = parts.join("\n\n") + "\n";
+  return {
+    name: "md-1mb",
+    label: "1 MB Markdown",
+    ext: "md",
+    text,
+    html: new MarkdownIt().render(text),
+  };
+}
+
+// The program and every process below it (the WebKit network and web processes).
+function processTree(pid) {
+  const out = [];
+  const walk = (p) => {
+    out.push(p);
+    let tasks = [];
+    try {
+      tasks = readdirSync(`/proc/${p}/task`);
+    } catch {
+      return;
+    }
+    for (const t of tasks) {
+      let children = "";
+      try {
+        children = readFileSync(`/proc/${p}/task/${t}/children`, "utf8").trim();
+      } catch {
+        continue;
+      }
+      for (const c of children.split(/\s+/).filter(Boolean)) walk(Number(c));
+    }
+  };
+  walk(pid);
+  return out;
+}
+
+/** Resident kB of the program and its WebKit processes. */
+function residentKb(app) {
+  let kb = 0;
+  for (const pid of processTree(app.pid())) {
+    try {
+      const m = /^VmRSS:\s+(\d+) kB/m.exec(
+        readFileSync(`/proc/${pid}/status`, "utf8"),
+      );
+      if (m) kb += Number(m[1]);
+    } catch {
+      // ended
+    }
+  }
+  return kb;
+}
+
+// Follows the frames from now on: the longest gap between two of them, and the
+// time of the first frame after `done()` holds (a task posted from that frame's
+// animation callback runs after its style, layout and paint).
+// arguments[0]: null for the plain element (done at once), else the path of
+// the document whose top-level nodes must all be in the editable.
+const FOLLOW_FRAMES = `
+  const file = arguments[0];
+  const done = () => {
+    if (file === null) return true;
+    const e = window.__ZORVI_TEST__.editor.editorOf(file);
+    const ed = document.querySelector('[data-testid="editable"]');
+    return !!e && !!ed && e.children.length > 0 &&
+      ed.querySelectorAll(':scope > [data-slate-node="element"]').length === e.children.length;
+  };
+  const w = window.__open = { t0: performance.now(), last: performance.now(), gap: 0, first: null, painted: null };
+  const started = () => {
+    const ed = file === null ? document.getElementById('bench-plain') : document.querySelector('[data-testid="editable"]');
+    return !!ed && ed.childElementCount > 0;
+  };
+  const frame = (now) => {
+    w.gap = Math.max(w.gap, now - w.last);
+    w.last = now;
+    if (w.first === null && started()) {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => (w.first = performance.now() - w.t0);
+      channel.port2.postMessage(0);
+    }
+    if (done()) {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => (w.painted = performance.now() - w.t0);
+      channel.port2.postMessage(0);
+      return;
+    }
+    requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);`;
+
+async function waitPainted(app) {
+  const until = Date.now() + LIMIT_S * 1000;
+  while (Date.now() < until) {
+    let state = null;
+    try {
+      state = await app.execute(
+        "return window.__open && window.__open.painted !== null ? window.__open : null;",
+      );
+    } catch {
+      // the page is busy past the driver's wait; ask again
+    }
+    if (state)
+      return {
+        ms: state.painted,
+        gap: state.gap,
+        first: state.first ?? state.painted,
+      };
+    await new Promise((r) => setTimeout(r, 200));
+  }
+  return null;
+}
+
+async function settle() {
+  await new Promise((r) => setTimeout(r, 1500));
+}
+
+async function measurePlain(c) {
+  const app = await startApp();
+  try {
+    await app.hook("editor");
+    await settle();
+    const before = residentKb(app);
+    await app.execute(
+      `document.getElementById('root').style.display = 'none';
+       const plain = document.createElement('div');
+       plain.id = 'bench-plain';
+       plain.contentEditable = 'true';
+       plain.style.padding = '2rem';
+       document.body.appendChild(plain);
+       window.__html = arguments[0];`,
+      c.html,
+    );
+    await app.execute(
+      `${FOLLOW_FRAMES}; document.getElementById('bench-plain').innerHTML = window.__html;`,
+      null,
+    );
+    const result = await waitPainted(app);
+    await settle();
+    return { ...result, addedKb: residentKb(app) - before };
+  } finally {
+    await app.close();
+  }
+}
+
+async function measureEditor(c) {
+  const app = await startApp();
+  try {
+    await app.hook("editor");
+    const ws = join(app.home, "Documents", "bench");
+    mkdirSync(ws, { recursive: true });
+    const file = join(ws, `${c.name}.${c.ext}`);
+    writeFileSync(file, c.text);
+    await settle();
+    const before = residentKb(app);
+    // Painted: the editable holds as many top-level nodes as the document.
+    await app.execute(
+      `${FOLLOW_FRAMES}; window.__ZORVI_TEST__.editor.open(arguments[0]);`,
+      file,
+    );
+    const result = await waitPainted(app);
+    await settle();
+    return {
+      ...(result ?? { ms: null, gap: null }),
+      addedKb: residentKb(app) - before,
+    };
+  } finally {
+    await app.close();
+  }
+}
+
+const fmt = (v, d = 0) =>
+  v === null || v === undefined ? `> ${LIMIT_S * 1000}` : v.toFixed(d);
+console.log(
+  `load average at start: ${loadavg()
+    .map((l) => l.toFixed(1))
+    .join(" ")}`,
+);
+const rows = [];
+for (const make of [jsonCase, markdownCase]) {
+  const c = make();
+  if (ONLY && !ONLY.includes(c.name)) continue;
+  const plain = await measurePlain(c);
+  const editor = await measureEditor(c);
+  rows.push({ c, plain, editor });
+  console.log(
+    `measured ${c.label}; load average now: ${loadavg()
+      .map((l) => l.toFixed(1))
+      .join(" ")}`,
+  );
+}
+console.log(
+  "document open: request → all painted and → first blocks painted, ms; longest frame gap while opening, ms; resident memory added, MiB",
+);
+console.log(
+  "document                editor ms  plain ms   ratio  editor first  plain first  editor gap  plain gap  editor MiB  plain MiB  ratio",
+);
+for (const { c, plain, editor } of rows) {
+  const ratio = editor.ms && plain.ms ? (editor.ms / plain.ms).toFixed(2) : "—";
+  const mem =
+    plain.addedKb > 0 ? (editor.addedKb / plain.addedKb).toFixed(2) : "—";
+  console.log(
+    `${c.label.padEnd(22)} ${fmt(editor.ms).padStart(10)} ${fmt(plain.ms).padStart(9)} ${ratio.padStart(7)} ${fmt(editor.first).padStart(13)} ${fmt(plain.first).padStart(12)} ${fmt(
+      editor.gap,
+    ).padStart(
+      11,
+    )} ${fmt(plain.gap).padStart(10)} ${(editor.addedKb / 1024).toFixed(0).padStart(11)} ${(
+      plain.addedKb / 1024
+    )
+      .toFixed(0)
+      .padStart(10)} ${mem.padStart(6)}`,
+  );
+}
