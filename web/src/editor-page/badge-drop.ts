@@ -9,11 +9,7 @@ import { useDndMonitor, type Active, type DragMoveEvent, type DragStartEvent } f
 import { useCallback, useRef, useSyncExternalStore } from "react";
 import { ReactEditor } from "slate-react";
 import type { DocumentElement, DocumentEditor } from "@/documents/types";
-import type { BadgeDragData } from "./content-badges";
-
-export interface DropTargetData {
-  element: DocumentElement;
-}
+import type { BadgeDragData, DropTargetData } from "./drag-data";
 
 export interface Box {
   left: number;

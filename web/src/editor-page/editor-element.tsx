@@ -11,8 +11,6 @@ import type { DocumentElement } from "@/documents/types";
 import { cn } from "@/lib/utils";
 import { useBadgePreview } from "./badge-drop";
 
-export type { DropTargetData } from "./badge-drop";
-
 export function DropPreviewSkeleton({ nodeType }: { nodeType: string }) {
   switch (nodeType) {
     case "h1":
