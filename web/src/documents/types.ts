@@ -93,6 +93,11 @@ export function otherElement(element: never): DocumentElement {
   return element;
 }
 
+/** As `otherElement`, for a switch over the element types themselves. */
+export function otherElementType(type: never): string {
+  return type;
+}
+
 /** A leaf: a node without children. */
 export function isLeaf(node: DocumentNode): node is TextLeaf {
   return !("children" in node);
