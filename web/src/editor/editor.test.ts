@@ -7,12 +7,12 @@ vi.mock("@/lib/platform/fs", () => ({
   writeTextFile: vi.fn(),
 }));
 
-import { InvalidDocumentError } from "@/workspace/document-files";
 import type { DocumentEditor, DocumentElement, DocumentNode } from "@/documents/types";
 import { mockedRead as read, mockedWrite as write, resetFileMocks } from "@/testing/platform-fs";
 import { useNormalizerStore } from "@/stores/normalizer";
 import { useSelectionStore } from "@/stores/selection";
 import { leafTexts, p, seededRandom, settle, sharedRandomEdit, withoutUuids } from "@/testing/documents";
+import { InvalidDocumentError } from "@/workspace/document-files";
 import { createEditorForFile } from "./factory";
 import { toggleBold } from "./operations";
 import { withHistory } from "slate-history";

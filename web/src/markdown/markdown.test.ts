@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { EMPTY_DOCUMENT } from "@/documents/constants";
-import { markdownToDocument } from "./file-conversion";
 import type { DocumentElement, DocumentNode, ElementType, TextLeaf } from "@/documents/types";
+import { markdownToDocument } from "./file-conversion";
 import { collectNodeTypes, parseMarkdown, parseMarkdownBlock } from "./parse";
 import { serializeMaskedToMarkdown, serializeNodeToMarkdown, serializeToMarkdown } from "./serialize";
 import { serializeToMarkdownFile, writableRuns } from "./serialize-file";

@@ -5,9 +5,10 @@ vi.mock("@/lib/platform/fs", () => ({
   writeTextFile: vi.fn(),
 }));
 
-import { loadDocument, saveDocument } from "@/workspace/document-files";
 import type { DocumentNode } from "@/documents/types";
 import { readTextFile, writeTextFile } from "@/lib/platform/fs";
+import { koreanText, mixedText, plainText } from "@/testing/fixtures/markdown-texts";
+import { loadDocument, saveDocument } from "@/workspace/document-files";
 import {
   answerMarkdownRequest,
   DOCUMENT_PIECE_CHARS,
@@ -28,7 +29,6 @@ import {
   type WorkerLike,
 } from "./off-thread";
 import { serializeToMarkdownFile } from "./serialize-file";
-import { koreanText, mixedText, plainText } from "@/testing/fixtures/markdown-texts";
 
 /**
  * A worker in the page: messages are copied as the browser copies them and

@@ -4,8 +4,8 @@
 // Markdown marker cannot stand against a blank), so the comparison takes
 // them out of the mark first, and link addresses are not part of a file.
 import { describe, expect, it } from "vitest";
-import { markdownToDocument } from "./file-conversion";
 import type { DocumentElement, DocumentNode, ElementType, TextLeaf } from "@/documents/types";
+import { markdownToDocument } from "./file-conversion";
 import { serializeToMarkdownFile, writableRuns } from "./serialize-file";
 
 type Shape = { type: string; children: Shape[] } | { type: string; runs: string[] } | { leaf: string[] };

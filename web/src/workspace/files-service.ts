@@ -4,6 +4,14 @@
 // workspace folder, compared by whole path components.
 import { toast } from "sonner";
 import { EMPTY_DOCUMENT, ONBOARDING_DOCUMENT_EN, ONBOARDING_DOCUMENT_KO } from "@/documents/constants";
+import { normalizeDocumentNodes } from "@/documents/nodes";
+import type { DocumentNode } from "@/documents/types";
+import { discardEditors, rekeyEditors } from "@/editor/registry";
+import { i18n } from "@/i18n";
+import { open } from "@/lib/platform/dialog";
+import { exists, mkdir, readDir, readDirEntries, readTextFile, remove, rename, writeTextFile } from "@/lib/platform/fs";
+import { join } from "@/lib/platform/path";
+import { parseMarkdown } from "@/markdown/parse";
 import {
   changePaths,
   loadDocument,
@@ -14,14 +22,6 @@ import {
   writeFile,
   type PathMapping,
 } from "@/workspace/document-files";
-import { normalizeDocumentNodes } from "@/documents/nodes";
-import type { DocumentNode } from "@/documents/types";
-import { discardEditors, rekeyEditors } from "@/editor/registry";
-import { i18n } from "@/i18n";
-import { open } from "@/lib/platform/dialog";
-import { exists, mkdir, readDir, readDirEntries, readTextFile, remove, rename, writeTextFile } from "@/lib/platform/fs";
-import { join } from "@/lib/platform/path";
-import { parseMarkdown } from "@/markdown/parse";
 import { InvalidWorkspaceError, NameTakenError, OutsideWorkspaceError } from "./errors";
 import {
   DOCUMENT_EXTENSION,
