@@ -16,7 +16,7 @@ vi.mock("@/lib/platform/path", () => ({
 }));
 vi.mock("@/lib/platform/fs", async (importOriginal) => ({
   ...(await importOriginal<typeof import("@/lib/platform/fs")>()),
-  readDir: async () => [],
+  lstatComponents: async () => [],
 }));
 
 import { Node } from "slate";
