@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { toast } from "sonner";
 import { Transforms } from "slate";
 import { EMPTY_DOCUMENT, ONBOARDING_DOCUMENT_EN, ONBOARDING_DOCUMENT_KO } from "@/documents/constants";
-import { InvalidDocumentError } from "@/documents/files";
+import { InvalidDocumentError } from "@/workspace/document-files";
 import { getOrCreateEditor, useEditorsStore } from "@/editor/registry";
 import { flushPendingSave } from "@/editor/plugins/autosave";
 import { i18n } from "@/i18n";

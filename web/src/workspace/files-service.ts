@@ -4,16 +4,6 @@
 // workspace folder, compared by whole path components.
 import { toast } from "sonner";
 import { EMPTY_DOCUMENT, ONBOARDING_DOCUMENT_EN, ONBOARDING_DOCUMENT_KO } from "@/documents/constants";
-import {
-  changePaths,
-  loadDocument,
-  loadJsonDocument,
-  loadMarkdownDocument,
-  saveDocument,
-  serializeJsonDocument,
-  writeFile,
-  type PathMapping,
-} from "@/documents/files";
 import { normalizeDocumentNodes } from "@/documents/nodes";
 import type { DocumentNode } from "@/documents/types";
 import { discardEditors, rekeyEditors } from "@/editor/registry";
@@ -31,6 +21,16 @@ import {
 } from "@/lib/platform/fs";
 import { join } from "@/lib/platform/path";
 import { parseMarkdown } from "@/markdown/parse";
+import {
+  changePaths,
+  loadDocument,
+  loadJsonDocument,
+  loadMarkdownDocument,
+  saveDocument,
+  serializeJsonDocument,
+  writeFile,
+  type PathMapping,
+} from "@/workspace/document-files";
 import { InvalidWorkspaceError, NameTakenError, OutsideWorkspaceError } from "./errors";
 import {
   DOCUMENT_EXTENSION,
