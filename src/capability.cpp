@@ -26,6 +26,7 @@ const Group kAllowed[] = {
       "fstat",
       "ftruncate",
       "lstat",
+      "lstat_components",
       "mkdir",
       "open",
       "read",

@@ -19,7 +19,6 @@ export default defineConfig({
   test: {
     environment: "jsdom",
     include: ["src/**/*.test.{ts,tsx}"],
-    setupFiles: ["src/testing/setup.ts"],
     // A loaded machine (CI, parallel builds) slows jsdom a lot; a test is a
     // failure when it is wrong, not when the machine is busy.
     testTimeout: 30000,

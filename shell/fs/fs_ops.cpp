@@ -311,6 +311,31 @@ std::vector<DirEntry> list_dir(const std::string& path) {
   return out;
 }
 
+std::vector<DirEntry> lstat_components(const std::string& folder, const std::vector<std::string>& names,
+                                       const std::function<std::string(const std::string&)>& enter) {
+  std::vector<DirEntry> out;
+  if (names.empty()) return out;
+  std::string at = enter(folder);
+  struct stat st;
+  if (::stat(at.c_str(), &st) != 0) fail("read folder", at, errno);
+  if (!S_ISDIR(st.st_mode)) fail("read folder", at, ENOTDIR);
+  for (std::size_t i = 0; i < names.size(); i++) {
+    if (i > 0) at = enter(at);
+    const std::string& name = names[i];
+    const std::string path = at.ends_with('/') ? at + name : at + "/" + name;
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno == ENOENT) break;
+      fail("read folder", at, errno);  // ENOTDIR: the folder on the way is a file
+    }
+    // A listing never shows a write's temporary file either.
+    if (S_ISREG(st.st_mode) && is_write_temp_name(name)) break;
+    out.push_back(DirEntry{name, S_ISDIR(st.st_mode), S_ISREG(st.st_mode), S_ISLNK(st.st_mode)});
+    if (S_ISLNK(st.st_mode)) break;
+    at = path;
+  }
+  return out;
+}
+
 std::string read_file(const std::string& path, std::size_t max_bytes) {
   // Non-blocking open so that a named pipe cannot hold the worker.
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));

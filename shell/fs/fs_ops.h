@@ -34,6 +34,16 @@ void make_dir(const std::string& path, bool recursive);
 // The folder's direct entries as lstat sees them, in no set order.
 std::vector<DirEntry> list_dir(const std::string& path);
 
+// The entries `names` lead to from `folder`, one below the other, as lstat
+// sees them (what a listing of each folder on the way would say of them):
+// the answer stops after the first link, which is never followed, and before
+// the first name that is not there. `enter` is given each folder before it is
+// looked into and answers the path to look into (the scope check); `folder`
+// itself may be reached through a link, as a listing's folder is. A folder on
+// the way that cannot be read as one fails as its listing would ("read folder").
+std::vector<DirEntry> lstat_components(const std::string& folder, const std::vector<std::string>& names,
+                                       const std::function<std::string(const std::string&)>& enter);
+
 // The whole content of a regular file.
 // Refuses a file larger than `max_bytes` with "failed to read file `{path}`:
 // the file is larger than {N} bytes" before reading any of it.

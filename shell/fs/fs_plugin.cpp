@@ -85,6 +85,33 @@ class FsPlugin final : public Plugin {
                                 {"path", shell::path::join({folder, e.name})}});
            return out;
          })},
+        // The entries on the way down from a folder to one path, as the
+        // listings of its folders would report them, without reading any
+        // listing: what the page needs to refuse a path that passes a link.
+        // Every folder looked into is checked like any other path; `names`
+        // are single entry names.
+        {"lstat_components", command([scope = scope_](Invocation& inv) -> Json {
+           const std::string folder = decode_string(inv.command(), inv.args(), "path");
+           std::vector<std::string> names;
+           for (const Json& n : decode_sequence(inv.command(), inv.args(), "names")) {
+             if (!n.is_string())
+               throw ArgsError(args_error_text(inv.command(), "names",
+                                               "invalid type: " + describe_json_value(n) + ", expected a string"));
+             const std::string name = n.get<std::string>();
+             if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+                 name.find('\0') != std::string::npos)
+               throw ArgsError(args_error_text(inv.command(), "names", "not an entry name: " + debug_quote(name)));
+             names.push_back(name);
+           }
+           Json out = Json::array();
+           for (const fs::DirEntry& e :
+                fs::lstat_components(folder, names, [&scope](const std::string& at) { return scope->check(at); }))
+             out.push_back(Json{{"name", e.name},
+                                {"isDirectory", e.is_directory},
+                                {"isFile", e.is_file},
+                                {"isSymlink", e.is_symlink}});
+           return out;
+         })},
         {"read_text_file", command([checked_path](Invocation& inv) -> Json {
            return to_base64(fs::read_file(checked_path(inv, "path"), kMaxTextFileBytes));
          })},

@@ -164,7 +164,7 @@ test("Shift+Tab clears the formatting and keeps the focus in the editable", asyn
   assert.equal(await app.execute(`return document.activeElement?.dataset?.testid ?? null;`), "editable");
 });
 
-test("Ctrl+R and Ctrl+Shift+R do not reload the page and report nothing", async () => {
+test("Ctrl+R and Ctrl+Shift+R do not reload the page; the AI request they make without a session is reported once", async () => {
   const file = writeDoc("reload.json", [p("keep me")]);
   await openDoc(file);
   await app.execute(`window.__notReloaded = true;`);
@@ -173,7 +173,16 @@ test("Ctrl+R and Ctrl+Shift+R do not reload the page and report nothing", async 
   await sleep(AFTER_SHORTCUT_MS + 500);
   assert.equal(await app.execute(`return window.__notReloaded === true;`), true);
   assert.deepEqual(await children(file), [p("keep me")]);
-  assert.equal(await app.execute(`return document.querySelectorAll("[data-sonner-toast]").length;`), 0);
+  // The two chords come as one burst, so only the last one runs; this program
+  // has no session, which its one failure toast says (the update check of a
+  // run without a manifest server may add its own).
+  const toasts = await app.execute(
+    `return [...document.querySelectorAll("[data-sonner-toast]")].map((t) => t.textContent.trim());`,
+  );
+  assert.deepEqual(
+    toasts.filter((t) => t !== "Failed to check for updates."),
+    ["The AI request failed: you are not signed in"],
+  );
 });
 
 // WebKitGTK under WebDriver synthesises no input method, so the composition is

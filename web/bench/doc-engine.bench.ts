@@ -5,11 +5,17 @@
 import { Transforms } from "slate";
 import { v4 as uuidv4 } from "uuid";
 import { bench, describe } from "vitest";
-import { documentFileText, markdownToDocument, parseJsonDocument, serializeJsonDocument } from "@/documents/files";
 import type { DocumentEditor, DocumentElement } from "@/documents/types";
 import { createEditorForFile } from "@/editor/factory";
 import { parseMarkdown } from "@/markdown/parse";
-import { serializeToMarkdown, serializeToMarkdownFile } from "@/markdown/serialize";
+import { serializeToMarkdown } from "@/markdown/serialize";
+import { serializeToMarkdownFile } from "@/markdown/serialize-file";
+import {
+  documentFileText,
+  markdownToDocument,
+  parseJsonDocument,
+  serializeJsonDocument,
+} from "@/workspace/document-files";
 
 // The editors' debug lines would drown the figures.
 console.debug = () => undefined;

@@ -7,8 +7,8 @@ import type { DocumentElement } from "@/documents/types";
 import { documentPieces, markdownToDocument, packPieces, unpackPieces } from "@/markdown/file-conversion";
 import { joinDocumentPieces } from "@/markdown/off-thread";
 import { parseMarkdown } from "@/markdown/parse";
-import { serializeToMarkdownFile } from "@/markdown/serialize";
-import { koreanText, mixedText, plainText, textWithCodeFence } from "@/markdown/test-texts";
+import { serializeToMarkdownFile } from "@/markdown/serialize-file";
+import { koreanText, mixedText, plainText, textWithCodeFence } from "@/testing/fixtures/markdown-texts";
 
 const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 5);
 const ONCE = { iterations: ROUNDS, time: 0, warmupIterations: 1, warmupTime: 0 };

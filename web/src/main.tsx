@@ -3,7 +3,7 @@ import { renderApp } from "./app/render-app";
 import { recheckOnWindowFocus, saveBeforeExit } from "./editor/registry";
 
 if (import.meta.env.VITE_BUILD_KIND === "test") {
-  void import("./testing/hooks");
+  void import("./test-build/hooks");
 }
 
 saveBeforeExit();

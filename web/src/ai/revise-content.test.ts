@@ -5,7 +5,7 @@ vi.mock("sonner", () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
 import { toast } from "sonner";
 import { p } from "@/testing/documents";
 import type { DocumentEditor } from "@/documents/types";
-import { useRevisionsStore } from "@/editor-page/revisions";
+import { useRevisionsStore } from "@/ai/revisions";
 import { i18n } from "@/i18n";
 import { registerAccessTokenSource } from "./access-token";
 import { getReviseTools, getRevisionSystemPrompt } from "./catalogue";

@@ -2,8 +2,8 @@
 // with the revise tools, and every tool call it makes comes back as an "add"
 // record that is kept as a revision of this document.
 import { toast } from "sonner";
+import { useRevisionsStore } from "@/ai/revisions";
 import type { DocumentEditor } from "@/documents/types";
-import { useRevisionsStore } from "@/editor-page/revisions";
 import { i18n } from "@/i18n";
 import { logDebug, logError } from "@/lib/log";
 import { getReviseContentListeningEventName, type EventBatchHandler } from "./channels";

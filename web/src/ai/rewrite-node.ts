@@ -9,7 +9,7 @@ import { v4 as uuidv4 } from "uuid";
 import { getMaskSystemPrompt, getRewriteNodeSystemPrompt } from "@/ai/catalogue";
 import { useAiSettingsStore } from "@/ai/settings";
 import { findNodeByUuid, getTextNodeAtCursor } from "@/documents/nodes";
-import type { DocumentEditor, DocumentElement, DocumentNode } from "@/documents/types";
+import type { DocumentEditor, DocumentElement, DocumentNode, ElementType } from "@/documents/types";
 import { i18n } from "@/i18n";
 import { invoke } from "@/lib/bridge";
 import { logDebug, logError } from "@/lib/log";
@@ -151,7 +151,7 @@ export function generate_element_content(
 }
 
 /** The element a dropped badge fills: one "*" per UTF-16 code unit of the preview text. */
-export function placeholderElement(node_type: string, preview_text: string): DocumentElement {
+export function placeholderElement(node_type: ElementType, preview_text: string): DocumentElement {
   return { type: node_type, uuid: uuidv4(), children: [{ text: "*".repeat(preview_text.length) }] };
 }
 
@@ -164,7 +164,7 @@ export function generateElementContentCommand(
   instruction: string,
   preview_text: string,
   path: Path,
-  node_type: string,
+  node_type: ElementType,
 ): void {
   const channel = getGenerateElementContentListeningEventName(editor.id);
   startStreamCommand(channel, editor.id, () => {

@@ -38,7 +38,7 @@ const ev = (event_type: string, delta: string | null = null): StreamEvent => ({
 const updates = (...deltas: string[]) => deltas.map((d) => ev("update", d));
 const CONTAINER = "c0ffee00-0000-4000-8000-000000000001";
 const container = (...children: unknown[]) => ({
-  type: "container",
+  type: "container" as const,
   uuid: CONTAINER,
   children: children.length ? children : [p("")],
 });

@@ -1,4 +1,4 @@
-import type { DocumentElement } from "./types";
+import type { DocumentElement, ElementType } from "./types";
 
 function deepFreeze<T>(value: T): T {
   if (value && typeof value === "object") {
@@ -16,7 +16,7 @@ export function emptyDocument(): DocumentElement[] {
   return [{ type: "p", children: [{ text: "" }] }];
 }
 
-function block(type: string, text: string, bold: boolean): DocumentElement {
+function block(type: ElementType, text: string, bold: boolean): DocumentElement {
   return { type, children: bold ? [{ text, bold: true }] : [{ text }] };
 }
 

@@ -8,12 +8,8 @@
 import { useDndMonitor, type Active, type DragMoveEvent, type DragStartEvent } from "@dnd-kit/core";
 import { useCallback, useRef, useSyncExternalStore } from "react";
 import { ReactEditor } from "slate-react";
-import type { DocumentElement, DocumentEditor } from "@/documents/types";
-import type { BadgeDragData } from "./content-badges";
-
-export interface DropTargetData {
-  element: DocumentElement;
-}
+import type { DocumentElement, DocumentEditor, ElementType } from "@/documents/types";
+import type { BadgeDragData, DropTargetData } from "./drag-data";
 
 export interface Box {
   left: number;
@@ -67,7 +63,7 @@ export function pickDropTarget<T>(badge: Box, elements: readonly MeasuredElement
 
 interface TargetState {
   element: DocumentElement | null;
-  node_type: string | null;
+  node_type: ElementType | null;
 }
 
 let current: TargetState = { element: null, node_type: null };
@@ -77,7 +73,7 @@ function notify(element: DocumentElement | null) {
   if (element) listeners.get(element)?.forEach((listener) => listener());
 }
 
-export function setBadgeDropTarget(element: DocumentElement | null, node_type: string | null): void {
+export function setBadgeDropTarget(element: DocumentElement | null, node_type: ElementType | null): void {
   if (current.element === element && current.node_type === node_type) return;
   const before = current.element;
   current = { element, node_type };
@@ -91,7 +87,7 @@ export function badgeDropTarget(): { data: { current: DropTargetData } } | null 
 }
 
 /** The element type of the badge hovering over `element`, or null. */
-export function useBadgePreview(element: DocumentElement): string | null {
+export function useBadgePreview(element: DocumentElement): ElementType | null {
   const subscribe = useCallback(
     (listener: () => void) => {
       let set = listeners.get(element);

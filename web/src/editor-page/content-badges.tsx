@@ -8,7 +8,7 @@ import { contentBadgeKey, CONTENT_BADGE_NAMES, type ContentBadgeName } from "@/a
 import type { DocumentEditor, ElementType } from "@/documents/types";
 import { logError } from "@/lib/log";
 import { generateElementContentCommand } from "./ai-commands";
-import type { DropTargetData } from "./badge-drop";
+import type { BadgeDragData, DropTargetData } from "./drag-data";
 import { describeThrown } from "./shortcuts";
 
 export interface ContentBadgeDefinition {
@@ -35,13 +35,6 @@ export const CONTENT_BADGES: Readonly<Record<ContentBadgeName, ContentBadgeDefin
     },
   ]),
 ) as Record<ContentBadgeName, ContentBadgeDefinition>;
-
-/** What a dragged badge carries: its texts in the language of the moment it was drawn. */
-export interface BadgeDragData {
-  instruction: string;
-  node_type: ElementType;
-  preview_text: string;
-}
 
 export function ContentBadge({ label, instruction, node_type, preview_text }: ContentBadgeDefinition) {
   const { t } = useTranslation();

@@ -11,7 +11,7 @@ import {
   getThreadDividerDecorations,
   RANDOM_TIP_KEYS,
 } from "./decorations";
-import { useRevisionListStore, type RevisionRecord } from "./revisions";
+import { useRevisionListStore, type RevisionRecord } from "@/ai/revisions";
 
 function editorWith(children: unknown[], selection: Editor["selection"] = null): Editor {
   const editor = createEditor();

@@ -3,11 +3,11 @@
 import { useCallback } from "react";
 import { Editor, Node, Path, Range, Text, type BaseRange, type NodeEntry, type Point } from "slate";
 import i18n from "@/i18n";
+import { getRevisionByNodeId, useRevisionList } from "@/ai/revisions";
 import { hasUuid } from "@/documents/nodes";
 import type { DocumentEditor, DocumentNode } from "@/documents/types";
 import { useNormalizerStore } from "@/stores/normalizer";
 import { useSelectionStore } from "@/stores/selection";
-import { getRevisionByNodeId, useRevisionList } from "./revisions";
 
 export const THREAD_DIVIDER_INTERVAL = 500;
 

@@ -7,13 +7,11 @@ import type { RenderElementProps } from "slate-react";
 import { Skeleton } from "@/components/ui/skeleton";
 import { Table, TableBody, TableCell, TableRow } from "@/components/ui/table";
 import { typographyH1, typographyH2, typographyH3 } from "@/components/ui/typography";
-import type { DocumentElement } from "@/documents/types";
+import { otherElement, otherElementType, type DocumentElement, type ElementType } from "@/documents/types";
 import { cn } from "@/lib/utils";
 import { useBadgePreview } from "./badge-drop";
 
-export type { DropTargetData } from "./badge-drop";
-
-export function DropPreviewSkeleton({ nodeType }: { nodeType: string }) {
+export function DropPreviewSkeleton({ nodeType }: { nodeType: ElementType }) {
   switch (nodeType) {
     case "h1":
       return (
@@ -56,13 +54,27 @@ export function DropPreviewSkeleton({ nodeType }: { nodeType: string }) {
           </li>
         </ol>
       );
+    case "h4":
+    case "h5":
+    case "li":
+    case "table":
+    case "tr":
+    case "td":
+    case "table-separator":
+    case "container":
+      return <LineSkeleton />;
     default:
-      return (
-        <p className="leading-7" contentEditable={false}>
-          <Skeleton className="h-4 w-full" />
-        </p>
-      );
+      otherElementType(nodeType);
+      return <LineSkeleton />;
   }
+}
+
+function LineSkeleton() {
+  return (
+    <p className="leading-7" contentEditable={false}>
+      <Skeleton className="h-4 w-full" />
+    </p>
+  );
 }
 
 export function EditorElement({ attributes, children, element }: RenderElementProps) {
@@ -146,7 +158,13 @@ export function EditorElement({ attributes, children, element }: RenderElementPr
           <span className="hidden">{children}</span>
         </div>
       );
+    case "h4":
+    case "h5":
+    case "container":
+      return <div {...attributes}>{content}</div>;
     default:
+      // An element of a type the model does not know.
+      otherElement(node);
       return <div {...attributes}>{content}</div>;
   }
 }

@@ -16,7 +16,7 @@ vi.mock("@/lib/platform/path", () => ({
 }));
 vi.mock("@/lib/platform/fs", async (importOriginal) => ({
   ...(await importOriginal<typeof import("@/lib/platform/fs")>()),
-  readDir: async () => [],
+  lstatComponents: async () => [],
 }));
 
 import { Node } from "slate";
@@ -29,7 +29,7 @@ import { useWorkspaceStore } from "@/workspace/store";
 import { FakeNative } from "@/testing/fake-native";
 import { executeFunctionCall } from "@/ai/function-calls";
 import { QuestionPopover, ReplaceTextRevisionPopover, WordDiff, acceptRevision } from "./revision-popovers";
-import { useRevisionsStore } from "./revisions";
+import { useRevisionsStore } from "@/ai/revisions";
 
 const toastError = vi.mocked(toast.error);
 let native: FakeNative;

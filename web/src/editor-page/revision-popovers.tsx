@@ -6,10 +6,10 @@ import { motion } from "motion/react";
 import type { ReactNode } from "react";
 import { toast } from "sonner";
 import { executeFunctionCall } from "@/ai/function-calls";
+import { useRevisionsStore } from "@/ai/revisions";
 import { Popover, PopoverContent, PopoverTrigger } from "@/components/ui/popover";
 import { i18n } from "@/i18n";
 import { logError } from "@/lib/log";
-import { useRevisionsStore } from "./revisions";
 
 export const TRIGGER_SPRING = { type: "spring", stiffness: 120, damping: 8, mass: 0.8 } as const;
 

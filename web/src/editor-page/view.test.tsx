@@ -24,8 +24,8 @@ vi.mock("@/editor/registry", async (original) => ({
 import { toast } from "sonner";
 import { TooltipProvider } from "@/components/ui/tooltip";
 import { typographyH1, typographyH2, typographyH3 } from "@/components/ui/typography";
-import { INVALID_DOCUMENT_KEYS, InvalidDocumentError } from "@/documents/files";
-import type { DocumentEditor, DocumentElement } from "@/documents/types";
+import { INVALID_DOCUMENT_KEYS, InvalidDocumentError } from "@/workspace/document-files";
+import type { DocumentEditor, DocumentElement, ElementType } from "@/documents/types";
 import { createEditorForFile } from "@/editor/factory";
 import { getOrCreateEditor } from "@/editor/registry";
 import { useNormalizerStore } from "@/stores/normalizer";
@@ -37,7 +37,7 @@ import { setBadgeDropTarget } from "./badge-drop";
 import { EditorElement } from "./editor-element";
 import { EditorPage } from "./editor-page";
 import { SelectionInput } from "./selection-input";
-import { useRevisionsStore } from "./revisions";
+import { useRevisionsStore } from "@/ai/revisions";
 import { TOP_LEVEL_CHUNK_SIZE } from "./editor-view";
 
 const made: DocumentEditor[] = [];
@@ -325,7 +325,7 @@ describe("element rendering", () => {
     render(<Surface editor={editor} />);
     const blocks = () => [...screen.getByTestId("editable").children];
     const skeletons = () => blocks().map((b) => b.querySelectorAll('[data-slot="skeleton"]').length);
-    const CASES: [number | null, string | null, number[]][] = [
+    const CASES: [number | null, ElementType | null, number[]][] = [
       [1, "p", [0, 3, 0, 0]],
       [0, "h1", [1, 0, 0, 0]],
       [2, "p", [0, 0, 3, 0]],

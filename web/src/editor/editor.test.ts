@@ -7,12 +7,12 @@ vi.mock("@/lib/platform/fs", () => ({
   writeTextFile: vi.fn(),
 }));
 
-import { InvalidDocumentError } from "@/documents/files";
 import type { DocumentEditor, DocumentElement, DocumentNode } from "@/documents/types";
 import { mockedRead as read, mockedWrite as write, resetFileMocks } from "@/testing/platform-fs";
 import { useNormalizerStore } from "@/stores/normalizer";
 import { useSelectionStore } from "@/stores/selection";
 import { leafTexts, p, seededRandom, settle, sharedRandomEdit, withoutUuids } from "@/testing/documents";
+import { InvalidDocumentError } from "@/workspace/document-files";
 import { createEditorForFile } from "./factory";
 import { toggleBold } from "./operations";
 import { withHistory } from "slate-history";
@@ -350,7 +350,7 @@ describe("merging", () => {
   });
 
   it("merges a table, a separator and a table into one table with every row", () => {
-    const row = (t: string) => ({ type: "tr", children: [{ type: "td", children: [{ text: t }] }] });
+    const row = (t: string): DocumentElement => ({ type: "tr", children: [{ type: "td", children: [{ text: t }] }] });
     const editor = makeEditor([p("before"), { type: "table", uuid: "t1", children: [row("h")] }]);
     Transforms.insertNodes(
       editor,

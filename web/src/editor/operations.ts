@@ -3,7 +3,15 @@
 // selection. Every change goes through the editor's plug-in chain.
 import { Editor, Element, Node, Path, Range, Text, Transforms, type NodeEntry } from "slate";
 import { findNodeByUuid } from "@/documents/nodes";
-import { TABLE_ELEMENT_TYPES, type DocumentEditor, type DocumentElement, type DocumentNode } from "@/documents/types";
+import {
+  TABLE_ELEMENT_TYPES,
+  type DocumentEditor,
+  type DocumentElement,
+  type DocumentNode,
+  type ElementType,
+  type HeadingType,
+  type ListElement,
+} from "@/documents/types";
 import { i18n } from "@/i18n";
 import { getOrCreateEditor } from "./registry";
 
@@ -87,7 +95,7 @@ function lowestElements(editor: Editor): NodeEntry<DocumentElement>[] {
   ) as NodeEntry<DocumentElement>[];
 }
 
-function setTypeAt(editor: Editor, entries: NodeEntry<DocumentElement>[], type: string): void {
+function setTypeAt(editor: Editor, entries: NodeEntry<DocumentElement>[], type: ElementType): void {
   for (const [node, path] of entries) {
     if (node.type !== type) Transforms.setNodes(editor, { type }, { at: path });
   }
@@ -196,7 +204,7 @@ export function isElementActive(editor: Editor, type: string): boolean {
   return !!match;
 }
 
-export function toggleHeading(editor: Editor, type: string): void {
+export function toggleHeading(editor: Editor, type: HeadingType): void {
   if (!editor.selection) return;
   const active = isElementActive(editor, type);
   Editor.withoutNormalizing(editor, () => {
@@ -209,7 +217,7 @@ export const toggleHeadingOne = (editor: Editor) => toggleHeading(editor, "h1");
 export const toggleHeadingTwo = (editor: Editor) => toggleHeading(editor, "h2");
 export const toggleHeadingThree = (editor: Editor) => toggleHeading(editor, "h3");
 
-export function toggleList(editor: Editor, type: string): void {
+export function toggleList(editor: Editor, type: ListElement["type"]): void {
   if (!editor.selection) return;
   const active = isElementActive(editor, type);
   Editor.withoutNormalizing(editor, () => {

@@ -3,10 +3,10 @@
 // share that load, and a failed load rejects all of them.
 import { toast } from "sonner";
 import { create } from "zustand";
-import { hashText, readMark } from "@/documents/disk-state";
-import { readDocument } from "@/documents/files";
 import type { DocumentEditor } from "@/documents/types";
 import { i18n } from "@/i18n";
+import { hashText, readMark } from "@/workspace/disk-state";
+import { readDocument } from "@/workspace/document-files";
 import { getBaseName } from "@/workspace/paths";
 import { createEditorForFile } from "./factory";
 import {

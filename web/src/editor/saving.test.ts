@@ -6,11 +6,11 @@ import * as nodePath from "node:path";
 import { Editor, Transforms } from "slate";
 import { toast } from "sonner";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { keptCopyName } from "@/documents/disk-state";
 import type { DocumentEditor } from "@/documents/types";
 import { i18n } from "@/i18n";
 import { leafTexts, p, settle } from "@/testing/documents";
 import { installDiskBridge, type DiskBridge } from "@/workspace/disk-bridge";
+import { keptCopyName } from "@/workspace/disk-state";
 import { useWorkspaceStore } from "@/workspace/store";
 import { flushPendingSave, hasPendingSave } from "./plugins/autosave";
 import {

@@ -5,7 +5,7 @@ import { emptyDocument } from "@/documents/constants";
 import { normalizeDocumentNodes } from "@/documents/nodes";
 import type { DocumentNode } from "@/documents/types";
 import { parseMarkdown } from "./parse";
-import { serializeToMarkdownFile } from "./serialize";
+import { serializeToMarkdownFile } from "./serialize-file";
 
 /** The document of a Markdown file's text; a text that makes no block gives the empty document. */
 export function markdownToDocument(markdown: string): DocumentNode[] {

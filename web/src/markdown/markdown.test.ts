@@ -1,19 +1,14 @@
 import { describe, expect, it } from "vitest";
 import { EMPTY_DOCUMENT } from "@/documents/constants";
-import { markdownToDocument } from "@/documents/files";
-import type { DocumentElement, DocumentNode, TextLeaf } from "@/documents/types";
+import type { DocumentElement, DocumentNode, ElementType, TextLeaf } from "@/documents/types";
+import { markdownToDocument } from "./file-conversion";
 import { collectNodeTypes, parseMarkdown, parseMarkdownBlock } from "./parse";
-import {
-  serializeMaskedToMarkdown,
-  serializeNodeToMarkdown,
-  serializeToMarkdown,
-  serializeToMarkdownFile,
-  writableRuns,
-} from "./serialize";
+import { serializeMaskedToMarkdown, serializeNodeToMarkdown, serializeToMarkdown } from "./serialize";
+import { serializeToMarkdownFile, writableRuns } from "./serialize-file";
 import { isTableRow, isTableSeparator } from "./table-rows";
 
 const leaf = (text: string, marks: Record<string, unknown> = {}) => ({ text, ...marks });
-const el = (type: string, ...children: DocumentNode[]): DocumentElement => ({ type, children });
+const el = (type: ElementType, ...children: DocumentNode[]): DocumentElement => ({ type, children });
 const row = (...cells: string[]) => el("tr", ...cells.map((c) => el("td", leaf(c))));
 const SEP = el("table-separator", leaf(""));
 
@@ -163,7 +158,7 @@ describe("serializeMaskedToMarkdown", () => {
 
 describe("serializeToMarkdownFile (saved files keep their text)", () => {
   const corpus: Array<[string, DocumentNode[]]> = [
-    ["headings 1 to 5", [1, 2, 3, 4, 5].map((n) => el(`h${n}`, leaf(`Heading ${n} # `)))],
+    ["headings 1 to 5", ([1, 2, 3, 4, 5] as const).map((n) => el(`h${n}`, leaf(`Heading ${n} # `)))],
     [
       "a star, a bar, a rule and an entity in text",
       [el("p", leaf("a * b | c --- &copy; d_e_f `g` [h](i) <j> ~k~ \\"))],
@@ -220,7 +215,12 @@ describe("serializeToMarkdownFile (saved files keep their text)", () => {
   });
 
   it("writes a block of an unknown type that holds text as a paragraph, keeping its line", () => {
-    const written = serializeToMarkdownFile([el("h6", leaf("a")), el("x-unknown", leaf("b")), el("p", leaf("c"))]);
+    const foreign = (type: string, ...children: DocumentNode[]) => ({ type, children }) as unknown as DocumentElement;
+    const written = serializeToMarkdownFile([
+      foreign("h6", leaf("a")),
+      foreign("x-unknown", leaf("b")),
+      el("p", leaf("c")),
+    ]);
     expect(blockTexts(markdownToDocument(written))).toEqual(["a", "b", "c"]);
   });
 

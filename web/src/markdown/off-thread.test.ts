@@ -5,9 +5,10 @@ vi.mock("@/lib/platform/fs", () => ({
   writeTextFile: vi.fn(),
 }));
 
-import { loadDocument, saveDocument } from "@/documents/files";
 import type { DocumentNode } from "@/documents/types";
 import { readTextFile, writeTextFile } from "@/lib/platform/fs";
+import { koreanText, mixedText, plainText } from "@/testing/fixtures/markdown-texts";
+import { loadDocument, saveDocument } from "@/workspace/document-files";
 import {
   answerMarkdownRequest,
   DOCUMENT_PIECE_CHARS,
@@ -27,8 +28,7 @@ import {
   writeMarkdownFile,
   type WorkerLike,
 } from "./off-thread";
-import { serializeToMarkdownFile } from "./serialize";
-import { koreanText, mixedText, plainText } from "./test-texts";
+import { serializeToMarkdownFile } from "./serialize-file";
 
 /**
  * A worker in the page: messages are copied as the browser copies them and
@@ -206,10 +206,11 @@ describe("A read document in pieces", () => {
     ["Korean", Array.from({ length: 200 }, (_, i) => paragraph(`${i}. 다람쥐 헌 쳇바퀴에 타고파 😀`))],
     [
       "nested nodes with marks and quotes",
+      // A type the model does not know travels like any other.
       Array.from({ length: 60 }, (_, i) => ({
         type: "blockquote",
         children: [{ type: "p", children: [{ text: `"${i}"\\`, bold: true as const }, { text: "]}," }] }],
-      })),
+      })) as unknown as DocumentNode[],
     ],
   ];
 

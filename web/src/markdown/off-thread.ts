@@ -9,7 +9,7 @@ import {
   type MarkdownReply,
   type MarkdownRequest,
 } from "./file-conversion";
-import { serializeToMarkdownFile } from "./serialize";
+import { serializeToMarkdownFile } from "./serialize-file";
 
 /** How long an answer may take before the request runs on the page instead. */
 export const MARKDOWN_WORKER_TIMEOUT_MS = 30_000;

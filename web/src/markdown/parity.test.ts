@@ -1,9 +1,9 @@
 // The reader gives, node for node, the documents that the reader built on
 // the remark stack gives for the same whole texts.
 import { describe, expect, it } from "vitest";
+import { koreanText, mixedText, plainText, textWithCodeFence } from "@/testing/fixtures/markdown-texts";
+import { parseMarkdownRemark } from "@/testing/fixtures/remark-reader";
 import { parseMarkdown } from "./parse";
-import { parseMarkdownRemark } from "./remark-reader";
-import { koreanText, mixedText, plainText, textWithCodeFence } from "./test-texts";
 
 const SHORT_TEXTS = [
   "| a | b |",

@@ -7,7 +7,15 @@ import MarkdownIt from "markdown-it";
 import type StateInline from "markdown-it/lib/rules_inline/state_inline.mjs";
 import type Token from "markdown-it/lib/token.mjs";
 import footnote from "markdown-it-footnote";
-import type { DocumentElement, DocumentNode, TextLeaf } from "@/documents/types";
+import {
+  HEADING_TYPES,
+  isLeaf,
+  otherElement,
+  type DocumentElement,
+  type DocumentNode,
+  type ElementType,
+  type TextLeaf,
+} from "@/documents/types";
 import { createTableSeparator, isTableRow, isTableSeparator, tableRowToTable } from "./table-rows";
 
 // ---------------------------------------------------------------------------
@@ -198,11 +206,7 @@ function linkAddresses(leaves: TextLeaf[], plain: Set<TextLeaf>): TextLeaf[] {
 // ---------------------------------------------------------------------------
 // The compile step.
 
-function isLeaf(node: DocumentNode): node is TextLeaf {
-  return !("children" in node);
-}
-
-function withChildren(type: string, children: DocumentNode[]): DocumentElement {
+function withChildren(type: ElementType, children: DocumentNode[]): DocumentElement {
   return { type, children: children.length > 0 ? children : [{ text: "" }] };
 }
 
@@ -293,7 +297,7 @@ function dropTaskCheck(leaves: TextLeaf[]): void {
 }
 
 interface Frame {
-  type: string;
+  type: ElementType | "root";
   nodes: DocumentNode[];
   /** A list item that has no content yet. */
   freshItem?: boolean;
@@ -421,7 +425,7 @@ function compile(tokens: readonly Token[], source: Source): DocumentNode[] {
         // The model has five heading levels; a sixth-level heading is kept as
         // the lowest one rather than losing its line.
         const level = Math.min(Number(token.tag.slice(1)), 5);
-        add(withChildren(`h${level}`, inlineLeaves(inline.children ?? [])));
+        add(withChildren(HEADING_TYPES[level - 1], inlineLeaves(inline.children ?? [])));
         break;
       }
       case "bullet_list_open":
@@ -469,7 +473,7 @@ function compile(tokens: readonly Token[], source: Source): DocumentNode[] {
       case "ordered_list_close":
       case "table_close": {
         const frame = stack.pop()!;
-        add(withChildren(frame.type, frame.nodes));
+        if (frame.type !== "root") add(withChildren(frame.type, frame.nodes));
         break;
       }
       case "list_item_close": {
@@ -546,8 +550,23 @@ export function parseMarkdownBlock(line: string, settings?: MarkdownBlockSetting
     case "table-separator":
       element = createTableSeparator();
       break;
-    default:
+    case "h1":
+    case "h2":
+    case "h3":
+    case "h4":
+    case "h5":
+    case "p":
+    case "ol":
+    case "ul":
+    case "li":
+    case "td":
+    case "container":
       element = { type: first.type, children: first.children };
+      break;
+    default: {
+      const other = otherElement(first);
+      element = { type: other.type, children: other.children };
+    }
   }
   if (settings?.expires_in) element.expires_in = settings.expires_in;
   return element;

@@ -4,9 +4,9 @@
 // Markdown marker cannot stand against a blank), so the comparison takes
 // them out of the mark first, and link addresses are not part of a file.
 import { describe, expect, it } from "vitest";
-import { markdownToDocument } from "@/documents/files";
-import type { DocumentElement, DocumentNode, TextLeaf } from "@/documents/types";
-import { serializeToMarkdownFile, writableRuns } from "./serialize";
+import type { DocumentElement, DocumentNode, ElementType, TextLeaf } from "@/documents/types";
+import { markdownToDocument } from "./file-conversion";
+import { serializeToMarkdownFile, writableRuns } from "./serialize-file";
 
 type Shape = { type: string; children: Shape[] } | { type: string; runs: string[] } | { leaf: string[] };
 
@@ -32,7 +32,7 @@ function roundTrip(doc: DocumentNode[]) {
 }
 
 const leaf = (text: string, marks: Partial<Record<"bold" | "italic", true>> = {}): TextLeaf => ({ text, ...marks });
-const el = (type: string, ...children: DocumentNode[]): DocumentElement => ({ type, children });
+const el = (type: ElementType, ...children: DocumentNode[]): DocumentElement => ({ type, children });
 const item = (...children: DocumentNode[]) => el("li", ...children);
 
 describe("a Markdown file read, saved and read again keeps the document", () => {

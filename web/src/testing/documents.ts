@@ -30,7 +30,11 @@ export async function settle(rounds = 10): Promise<void> {
   for (let i = 0; i < rounds; i++) await Promise.resolve();
 }
 
-export const p = (text: string, extra: Record<string, unknown> = {}) => ({ type: "p", ...extra, children: [{ text }] });
+export const p = (text: string, extra: Record<string, unknown> = {}) => ({
+  type: "p" as const,
+  ...extra,
+  children: [{ text }],
+});
 
 /** A repeatable sequence of whole numbers below `n`, from `seed` (a linear congruential generator). */
 export function seededRandom(seed: number): (n: number) => number {

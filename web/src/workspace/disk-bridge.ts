@@ -147,6 +147,37 @@ export function installDiskBridge(): DiskBridge {
         throw failure("read folder", path, e);
       }
     },
+    "plugin:fs|lstat_components": (args) => {
+      const names = args.names;
+      if (!Array.isArray(names)) throw "invalid args `names` for command `plugin:fs|lstat_components`";
+      for (const n of names) {
+        if (typeof n !== "string" || n === "" || n === "." || n === ".." || n.includes("/") || n.includes("\0"))
+          throw "invalid args `names` for command `plugin:fs|lstat_components`: not an entry name";
+      }
+      const out: { name: string; isDirectory: boolean; isFile: boolean; isSymlink: boolean }[] = [];
+      if (names.length === 0) return out;
+      let folder = checked(args.path);
+      try {
+        if (!fs.statSync(folder).isDirectory()) throw { code: "ENOTDIR" };
+      } catch (e) {
+        throw failure("read folder", folder, e);
+      }
+      for (const [i, name] of (names as string[]).entries()) {
+        if (i > 0) folder = checked(folder);
+        const path = nativeJoin([folder, name]);
+        let st: fs.Stats;
+        try {
+          st = fs.lstatSync(path);
+        } catch (e) {
+          if ((e as { code?: string }).code === "ENOENT") break;
+          throw failure("read folder", folder, e);
+        }
+        out.push({ name, isDirectory: st.isDirectory(), isFile: st.isFile(), isSymlink: st.isSymbolicLink() });
+        if (st.isSymbolicLink()) break;
+        folder = path;
+      }
+      return out;
+    },
     "plugin:fs|read_text_file": (args) => {
       const path = checked(args.path);
       try {

@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { toast } from "sonner";
 import { Transforms } from "slate";
 import { EMPTY_DOCUMENT, ONBOARDING_DOCUMENT_EN, ONBOARDING_DOCUMENT_KO } from "@/documents/constants";
-import { InvalidDocumentError } from "@/documents/files";
+import { InvalidDocumentError } from "@/workspace/document-files";
 import { getOrCreateEditor, useEditorsStore } from "@/editor/registry";
 import { flushPendingSave } from "@/editor/plugins/autosave";
 import { i18n } from "@/i18n";
@@ -478,6 +478,101 @@ describe("rename and move", () => {
       OutsideWorkspaceError,
     );
     expect(disk.scan(disk.base)).toEqual(before);
+  });
+
+  // Every operation is checked by the entries on its way, whatever depth the link is at.
+  it.each([
+    ["rename from below a link", () => renamePath(at("d", "link", "a.json"), at("b.json"))],
+    ["rename to below a link", () => renamePath(at("a.json"), at("d", "link", "a.json"))],
+    ["rename into a link two levels down", () => renamePath(at("a.json"), at("d", "e", "link", "x", "a.json"))],
+    ["delete below a link", () => deletePath(at("d", "link", "a.json"))],
+    ["create below a link", () => createDocument("d/link", "untitled")],
+    ["create two levels below a link", () => createDocument("d/link/x", "untitled")],
+    ["put to folder below a link", () => putToUntitledFolder(at("d", "link", "a.json"))],
+    ["write from Markdown onto a link", () => writeDocumentFromMarkdown(at("d", "e", "link"), "# x")],
+    ["read a link", () => readRelativeFile("d/link")],
+  ])("%s is refused and changes nothing", async (_name, operation) => {
+    put("a.json", "A");
+    put("d/e/f.json", "F");
+    fs.symlinkSync(nodePath.join(disk.base, "ws2"), at("d", "link"));
+    fs.symlinkSync(nodePath.join(disk.base, "ws2"), at("d", "e", "link"));
+    const before = disk.scan(disk.base);
+    await expect(operation()).rejects.toBeInstanceOf(OutsideWorkspaceError);
+    expect(disk.scan(disk.base)).toEqual(before);
+  });
+
+  it.each([
+    ["a rename of a link itself", () => renamePath(at("d", "link"), at("d", "moved"))],
+    ["a delete of a link itself", () => deletePath(at("d", "link"))],
+    ["a rename two levels down past real folders", () => renamePath(at("d", "e", "f.json"), at("d", "e", "g.json"))],
+    ["a create in a folder not made yet", () => createDocument("new/deeper", "untitled")],
+  ])("%s is allowed", async (_name, operation) => {
+    put("d/e/f.json", "F");
+    fs.symlinkSync(nodePath.join(disk.base, "ws2"), at("d", "link"));
+    await operation();
+    expect(fs.readFileSync(nodePath.join(disk.base, "ws2", "a.json"), "utf8")).toBe("secret");
+  });
+
+  // The answer of the check comes from outside the page: anything of the wrong shape refuses.
+  it.each([
+    ["not a list", { entries: [] }],
+    ["a null entry", [null]],
+    ["a text entry", ["d"]],
+    ["another name", [{ name: "e", isDirectory: true, isFile: false, isSymlink: false }]],
+    ["no link flag", [{ name: "d", isDirectory: true, isFile: false }]],
+    ["a link flag that is not false", [{ name: "d", isDirectory: true, isFile: false, isSymlink: "no" }]],
+    [
+      "more entries than asked",
+      [
+        { name: "d", isDirectory: true, isFile: false, isSymlink: false },
+        { name: "a.json", isDirectory: false, isFile: true, isSymlink: false },
+        { name: "x", isDirectory: false, isFile: true, isSymlink: false },
+      ],
+    ],
+  ])("a check answer with %s refuses the operation", async (_name, answer) => {
+    put("d/a.json", "A");
+    disk.after = (cmd, _args, real) => (cmd === "plugin:fs|lstat_components" ? answer : real);
+    const before = disk.scan(disk.base);
+    await expect(renamePath(at("d", "a.json"), at("d", "b.json"))).rejects.toBeInstanceOf(OutsideWorkspaceError);
+    await expect(writeDocumentFromMarkdown(at("d", "a.json"), "# x")).rejects.toBeInstanceOf(OutsideWorkspaceError);
+    expect(disk.scan(disk.base)).toEqual(before);
+    disk.after = undefined;
+    await renamePath(at("d", "a.json"), at("d", "b.json"));
+    expect(read("d/b.json")).toBe("A");
+  });
+
+  it.each([
+    ["a link that leads nowhere", (name: string) => fs.symlinkSync(at("gone.json"), at(name))],
+    ["a link out of the workspace", (name: string) => fs.symlinkSync(nodePath.join(outside, "a.json"), at(name))],
+    ["a folder", (name: string) => fs.mkdirSync(at(name))],
+    ["a file", (name: string) => fs.writeFileSync(at(name), "kept")],
+  ])("a new document skips a name taken by %s", async (_name, take) => {
+    take("untitled.json");
+    take("untitled_1.json");
+    const before = disk.scan(ws);
+    expect(await createUntitledDocument()).toBe(at("untitled_2.json"));
+    expect(disk.scan(ws)).toEqual([...before, "untitled_2.json"].sort());
+    expect(fs.readFileSync(nodePath.join(outside, "a.json"), "utf8")).toBe("secret");
+  });
+
+  it("the check asks once for a path, never for a listing", async () => {
+    put("d/e/a.json", "A");
+    disk.calls.length = 0;
+    await renamePath(at("d", "e", "a.json"), at("d", "e", "b.json"));
+    const asked = disk.calls.filter((c) => c.cmd.startsWith("plugin:fs|") && c.cmd !== "plugin:fs|rename");
+    expect(asked).toEqual([
+      { cmd: "plugin:fs|lstat_components", args: { path: ws, names: ["d", "e"] } },
+      { cmd: "plugin:fs|lstat_components", args: { path: ws, names: ["d", "e"] } },
+    ]);
+    put("d/untitled.json");
+    disk.calls.length = 0;
+    await createDocument("d", "untitled");
+    expect(disk.calls.filter((c) => c.cmd.startsWith("plugin:fs|")).map((c) => [c.cmd, c.args.names])).toEqual([
+      ["plugin:fs|lstat_components", ["d"]],
+      ["plugin:fs|lstat_components", ["d", "untitled.json"]],
+      ["plugin:fs|lstat_components", ["d", "untitled_1.json"]],
+      ["plugin:fs|write_text_file", undefined],
+    ]);
   });
 
   it("put to folder reuses the folder untitled and never replaces", async () => {

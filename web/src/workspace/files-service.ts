@@ -4,6 +4,23 @@
 // workspace folder, compared by whole path components.
 import { toast } from "sonner";
 import { EMPTY_DOCUMENT, ONBOARDING_DOCUMENT_EN, ONBOARDING_DOCUMENT_KO } from "@/documents/constants";
+import { normalizeDocumentNodes } from "@/documents/nodes";
+import type { DocumentNode } from "@/documents/types";
+import { discardEditors, rekeyEditors } from "@/editor/registry";
+import { i18n } from "@/i18n";
+import { open } from "@/lib/platform/dialog";
+import {
+  exists,
+  lstatComponents,
+  mkdir,
+  readDirEntries,
+  readTextFile,
+  remove,
+  rename,
+  writeTextFile,
+} from "@/lib/platform/fs";
+import { join } from "@/lib/platform/path";
+import { parseMarkdown } from "@/markdown/parse";
 import {
   changePaths,
   loadDocument,
@@ -13,15 +30,7 @@ import {
   serializeJsonDocument,
   writeFile,
   type PathMapping,
-} from "@/documents/files";
-import { normalizeDocumentNodes } from "@/documents/nodes";
-import type { DocumentNode } from "@/documents/types";
-import { discardEditors, rekeyEditors } from "@/editor/registry";
-import { i18n } from "@/i18n";
-import { open } from "@/lib/platform/dialog";
-import { exists, mkdir, readDir, readDirEntries, readTextFile, remove, rename, writeTextFile } from "@/lib/platform/fs";
-import { join } from "@/lib/platform/path";
-import { parseMarkdown } from "@/markdown/parse";
+} from "@/workspace/document-files";
 import { InvalidWorkspaceError, NameTakenError, OutsideWorkspaceError } from "./errors";
 import {
   DOCUMENT_EXTENSION,
@@ -75,9 +84,17 @@ export async function pickWorkspace(): Promise<string> {
   return folder;
 }
 
+// The join is lexical, so the workspace folder's joined form is kept for as
+// long as the workspace stays the same folder.
+let joinedRoot: { workspace: string; joined: string } | null = null;
+
 /** The workspace folder in joined form, the form every path below it has. */
 async function workspaceRoot(): Promise<string> {
-  return join(getWorkspacePath());
+  const workspace = getWorkspacePath();
+  if (joinedRoot?.workspace === workspace) return joinedRoot.joined;
+  const joined = await join(workspace);
+  joinedRoot = { workspace, joined };
+  return joined;
 }
 
 /**
@@ -86,20 +103,31 @@ async function workspaceRoot(): Promise<string> {
  * the workspace folder is a real folder rather than a symbolic link, which
  * could lead anywhere. With `followLast` the entry itself may not be a link
  * either (reads and writes follow it; rename and remove act on the link).
+ * With `askLast` the entry itself is looked at too, in the same call, and the
+ * answer says whether anything (a link included) is there.
  */
-async function holdInside(path: string, options: { allowRoot: boolean; followLast: boolean }): Promise<void> {
+async function holdInside(
+  path: string,
+  options: { allowRoot: boolean; followLast: boolean; askLast?: boolean },
+): Promise<boolean> {
   if (path.includes("\0")) throw new OutsideWorkspaceError(path);
   const root = await workspaceRoot();
   const below = componentsBelow(path, root);
   if (below === null || (below.length === 0 && !options.allowRoot)) throw new OutsideWorkspaceError(path);
   const checked = options.followLast ? below.length : below.length - 1;
-  let folder = root;
-  for (let i = 0; i < checked; i++) {
-    const entry = (await readDir(folder)).find((e) => e.name === below[i]);
-    if (!entry) return; // nothing exists from here down
-    if (entry.isSymlink) throw new OutsideWorkspaceError(path);
-    folder = await join(folder, below[i]);
+  const asked = options.followLast || options.askLast ? below.length : checked;
+  if (asked <= 0) return below.length === 0;
+  // One call answers for every entry on the way, as each folder's listing would.
+  const found: unknown = await lstatComponents(root, below.slice(0, asked));
+  if (!Array.isArray(found) || found.length > asked) throw new OutsideWorkspaceError(path);
+  for (let i = 0; i < found.length; i++) {
+    const entry: unknown = found[i];
+    if (typeof entry !== "object" || entry === null) throw new OutsideWorkspaceError(path);
+    const { name, isSymlink } = entry as { name?: unknown; isSymlink?: unknown };
+    if (name !== below[i] || typeof isSymlink !== "boolean") throw new OutsideWorkspaceError(path);
+    if (i < checked && isSymlink) throw new OutsideWorkspaceError(path);
   }
+  return found.length === below.length; // fewer: nothing exists from there down
 }
 
 /** The join of the workspace folder and relative parts, held to the workspace folder. */
@@ -164,13 +192,17 @@ async function createNewDocument(
   stem: string,
   nodes: readonly DocumentNode[],
 ): Promise<string> {
-  const folder = await join(getWorkspacePath(), relative_folder);
-  await holdInside(folder, { allowRoot: true, followLast: true });
-  if (isSubfolderPath(relative_folder) && !(await exists(folder))) await mkdir(folder, { recursive: true });
+  // An empty part adds nothing to a join: the workspace folder itself is its kept joined form.
+  const folder = relative_folder === "" ? await workspaceRoot() : await join(getWorkspacePath(), relative_folder);
+  const there = await holdInside(folder, { allowRoot: true, followLast: true });
+  if (isSubfolderPath(relative_folder) && !there) await mkdir(folder, { recursive: true });
   const text = serializeJsonDocument(nodes);
-  for (;;) {
-    const path = await getUniqueFilePath(relative_folder, stem);
-    await holdInside(path, { allowRoot: false, followLast: true });
+  // The first of "<stem>.json", "<stem>_1.json", … at which nothing exists:
+  // one look at each name checks its way for links and tells whether it is taken.
+  for (let n = 0; ; n++) {
+    const name = n === 0 ? `${stem}.${DOCUMENT_EXTENSION}` : `${stem}_${n}.${DOCUMENT_EXTENSION}`;
+    const path = await join(getWorkspacePath(), relative_folder, name);
+    if (await holdInside(path, { allowRoot: false, followLast: false, askLast: true })) continue;
     if (await placeNewFile(path, text)) return path;
   }
 }
@@ -232,10 +264,13 @@ function deletedAt(gone: string): PathMapping {
 }
 
 async function moveEntry(oldPath: string, newPath: string): Promise<void> {
-  const from = await join(oldPath);
-  const to = await join(newPath);
-  await holdInside(from, { allowRoot: false, followLast: false });
-  await holdInside(to, { allowRoot: false, followLast: false });
+  // Both joins, then both checks, at once; a refusal of the old path comes first.
+  const [from, to] = await Promise.all([join(oldPath), join(newPath)]);
+  const held = await Promise.allSettled([
+    holdInside(from, { allowRoot: false, followLast: false }),
+    holdInside(to, { allowRoot: false, followLast: false }),
+  ]);
+  for (const check of held) if (check.status === "rejected") throw check.reason;
   await changePaths(async () => {
     try {
       await rename(from, to);

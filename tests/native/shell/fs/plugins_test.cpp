@@ -316,6 +316,89 @@ TEST_F(FsPluginTest, ListingAnswersWholeEntriesWithJoinedPaths) {
       "invalid args `path` for command `plugin:fs|read_dir_entries`: invalid type: integer `5`, expected a string");
 }
 
+// The entries on the way from a folder down to one path, as the listings of
+// the folders on the way would report them: it stops after a link (never
+// followed) and before a missing name; every folder looked into is checked.
+TEST_F(FsPluginTest, ComponentsOfOnePathAsTheirListingsReportThem) {
+  const std::string ws = home + "/Documents/ws";
+  stdfs::create_directories(ws + "/notes/2024");
+  stdfs::create_directories(ws + "/.hidden");
+  write_file(ws + "/a.json", "[]");
+  write_file(ws + "/notes/2024/b.json", "[]");
+  write_file(ws + "/.hidden/c.json", "[]");
+  write_file(outside + "/secret.json", "s");
+  stdfs::create_directory_symlink(outside, ws + "/away");              // out of the scope
+  stdfs::create_directory_symlink(ws + "/notes", ws + "/notes-link");  // inside it
+  stdfs::create_symlink(ws + "/gone.json", ws + "/dangling");
+  stdfs::create_directory_symlink(ws, home + "/Documents/linked");
+  write_file(ws + "/.a.json.0123456789abcdef.tmp", "half");
+
+  const auto file = [](const std::string& name) {
+    return R"({"name":")" + name + R"(","isDirectory":false,"isFile":true,"isSymlink":false})";
+  };
+  const auto folder = [](const std::string& name) {
+    return R"({"name":")" + name + R"(","isDirectory":true,"isFile":false,"isSymlink":false})";
+  };
+  const auto link = [](const std::string& name) {
+    return R"({"name":")" + name + R"(","isDirectory":false,"isFile":false,"isSymlink":true})";
+  };
+  struct Case {
+    std::string path;
+    std::vector<std::string> names;
+    std::vector<std::string> answer;  // the entries' JSON, in order
+    std::string error;                // or a part of the refusal's text
+  } cases[] = {
+      {ws, {}, {}, ""},
+      {ws, {"a.json"}, {file("a.json")}, ""},
+      {ws, {"notes", "2024", "b.json"}, {folder("notes"), folder("2024"), file("b.json")}, ""},
+      {ws + "/", {"notes", "2024"}, {folder("notes"), folder("2024")}, ""},
+      // Nothing exists from the first missing name down.
+      {ws, {"notes", "none", "deeper"}, {folder("notes")}, ""},
+      {ws, {"none.json"}, {}, ""},
+      // A link ends the answer, whether it leads in, out or nowhere.
+      {ws, {"away", "secret.json"}, {link("away")}, ""},
+      {ws, {"notes-link", "2024"}, {link("notes-link")}, ""},
+      {ws, {"dangling"}, {link("dangling")}, ""},
+      // The folder itself may be reached through a link, as a listing's is.
+      {home + "/Documents/linked", {"notes"}, {folder("notes")}, ""},
+      // A write's temporary file is not there, as in a listing.
+      {ws, {".a.json.0123456789abcdef.tmp"}, {}, ""},
+      // A folder on the way that is a file, or missing, fails as its listing would.
+      {ws, {"a.json", "x"}, {}, "failed to read folder `" + ws + "/a.json`"},
+      {ws + "/none", {"x"}, {}, "failed to read folder `" + ws + "/none`"},
+      // Every folder looked into is checked: a folder the scope does not
+      // grant (a dot-folder here) is refused like its listing.
+      {outside, {"secret.json"}, {}, "forbidden path: " + outside},
+      {ws, {".hidden", "c.json"}, {}, "forbidden path: " + ws + "/.hidden"},
+      {"Documents", {"ws"}, {}, "forbidden path: Documents"},
+      // Names are single entries.
+      {ws, {"notes/2024"}, {}, "invalid args `names` for command `plugin:fs|lstat_components`: not an entry name"},
+      {ws, {".."}, {}, "not an entry name"},
+      {ws, {"."}, {}, "not an entry name"},
+      {ws, {""}, {}, "not an entry name"},
+      {ws, {std::string("a\0b", 3)}, {}, "not an entry name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " " + Json(c.names).dump());
+    auto r = run("lstat_components", {{"path", c.path}, {"names", c.names}});
+    if (!c.error.empty()) {
+      ASSERT_TRUE(r->rejected);
+      EXPECT_NE(r->error.find(c.error), std::string::npos) << r->error;
+      continue;
+    }
+    ASSERT_TRUE(r->resolved) << r->error;
+    std::vector<std::string> rows;
+    for (const Json& e : r->value) rows.push_back(e.dump());
+    EXPECT_EQ(rows, c.answer);
+  }
+  auto untyped = run("lstat_components", {{"path", ws}, {"names", Json::array({"a.json", 5})}});
+  EXPECT_EQ(untyped->error,
+            "invalid args `names` for command `plugin:fs|lstat_components`: invalid type: integer `5`, expected a "
+            "string");
+  auto no_list = run("lstat_components", {{"path", ws}, {"names", "a.json"}});
+  EXPECT_TRUE(no_list->rejected);
+}
+
 TEST_F(FsPluginTest, BadArgumentsAreRejectedWithTheShellsText) {
   auto r = run("write_text_file", {{"path", home + "/x.json"}});
   EXPECT_EQ(r->error,

@@ -11,10 +11,10 @@
 import { Editor, Transforms, type Descendant } from "slate";
 import { HistoryEditor } from "slate-history";
 import { toast } from "sonner";
-import { checkDisk, hashText, keepOtherVersion, readMark, type KnownVersion } from "@/documents/disk-state";
-import { parseDocumentText, saveDocumentText } from "@/documents/files";
 import { i18n } from "@/i18n";
 import { logError } from "@/lib/log";
+import { checkDisk, hashText, keepOtherVersion, readMark, type KnownVersion } from "@/workspace/disk-state";
+import { parseDocumentText, saveDocumentText } from "@/workspace/document-files";
 import { getBaseName } from "@/workspace/paths";
 import { useWorkspaceStore } from "@/workspace/store";
 import { withUuids } from "./uuid";

@@ -31,6 +31,17 @@ export function readDirEntries(path: string): Promise<ListedEntry[]> {
   return invoke<ListedEntry[]>("plugin:fs|read_dir_entries", { path });
 }
 
+/**
+ * What the listings of the folders on the way from `path` down through `names`
+ * (single entry names) would say of those entries, in one call and without
+ * reading any listing: it ends after the first link, which is never followed,
+ * and before the first name that is not there. Each folder looked into is
+ * checked against the scope like any other path.
+ */
+export function lstatComponents(path: string, names: readonly string[]): Promise<DirEntry[]> {
+  return invoke<DirEntry[]>("plugin:fs|lstat_components", { path, names });
+}
+
 export interface ReadTextOptions {
   /**
    * Bytes that are not UTF-8 reject the read with the error this makes,

@@ -81,6 +81,11 @@ describe("wire form of every wrapper", () => {
     { call: () => fs.readDir("/ws"), cmd: "plugin:fs|read_dir", args: { path: "/ws" } },
     { call: () => fs.readDirEntries("/ws"), cmd: "plugin:fs|read_dir_entries", args: { path: "/ws" } },
     {
+      call: () => fs.lstatComponents("/ws", ["d", "a.json"]),
+      cmd: "plugin:fs|lstat_components",
+      args: { path: "/ws", names: ["d", "a.json"] },
+    },
+    {
       call: () => fs.writeTextFile("/ws/a.json", "[]"),
       cmd: "plugin:fs|write_text_file",
       args: { path: "/ws/a.json", contents: "[]" },

@@ -1,14 +1,14 @@
 // Document files: JSON node arrays (any extension but Markdown's) and
 // Markdown text ("md", "markdown"). Every disk access goes through the
 // shell's file-system commands.
+import { emptyDocument } from "@/documents/constants";
+import { normalizeDocumentNodes } from "@/documents/nodes";
+import type { DocumentElement, DocumentNode } from "@/documents/types";
 import { readTextFile, writeTextFile } from "@/lib/platform/fs";
 import { markdownToDocument } from "@/markdown/file-conversion";
 import { readMarkdownFile, writeMarkdownFile } from "@/markdown/off-thread";
-import { serializeToMarkdownFile } from "@/markdown/serialize";
+import { serializeToMarkdownFile } from "@/markdown/serialize-file";
 import { isMarkdownFile } from "@/workspace/paths";
-import { emptyDocument } from "./constants";
-import { normalizeDocumentNodes } from "./nodes";
-import type { DocumentElement, DocumentNode } from "./types";
 
 export { getBaseName, getExtension, isJsonFile, isMarkdownFile, splitPath } from "@/workspace/paths";
 

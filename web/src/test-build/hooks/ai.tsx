@@ -1,6 +1,6 @@
 // Test build only: the AI text actions' state for the end-to-end tests, and a
 // measuring bench of records → painted text in real editors.
-import { useRevisionsStore } from "@/editor-page/revisions";
+import { useRevisionsStore } from "@/ai/revisions";
 import { getRevisionDecorations } from "@/editor-page/decorations";
 import { createRoot, type Root } from "react-dom/client";
 import { Editable, Slate } from "slate-react";

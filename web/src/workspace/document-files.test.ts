@@ -7,7 +7,7 @@ vi.mock("@/lib/platform/fs", () => ({
 
 import i18n from "@/i18n";
 import { mockedRead as read, mockedWrite as write, resetFileMocks } from "@/testing/platform-fs";
-import { EMPTY_DOCUMENT } from "./constants";
+import { EMPTY_DOCUMENT } from "@/documents/constants";
 import {
   INVALID_DOCUMENT_KEYS,
   InvalidDocumentError,
@@ -17,7 +17,8 @@ import {
   saveDocument,
   serializeJsonDocument,
   writeFile,
-} from "./files";
+} from "./document-files";
+import type { DocumentNode } from "@/documents/types";
 
 beforeEach(resetFileMocks);
 
@@ -86,7 +87,7 @@ describe("loading JSON document files", () => {
   });
 
   it("keeps every member a file holds (url, expires_in, is_loading) and adds no uuid", () => {
-    const doc = [
+    const doc: DocumentNode[] = [
       { type: "p", expires_in: 1700000000000, children: [{ text: "x", url: "https://a.example/", is_loading: false }] },
     ];
     expect(parseJsonDocument(serializeJsonDocument(doc))).toEqual(doc);

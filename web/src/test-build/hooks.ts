@@ -1,7 +1,7 @@
 // Test build only: exposes interface modules to the end-to-end tests as
 // window.__ZORVI_TEST__.<name>. Each file in ./hooks registers its own entry:
 //
-//   // testing/hooks/log.ts
+//   // test-build/hooks/log.ts
 //   import { registerTestHook } from "../register";
 //   import * as log from "@/lib/log";
 //   registerTestHook("log", log);

@@ -1,6 +1,6 @@
 import { markdownToDocument } from "@/markdown/file-conversion";
 import { markdownConversionPlace, readMarkdownFile, writeMarkdownFile } from "@/markdown/off-thread";
-import { serializeToMarkdownFile } from "@/markdown/serialize";
+import { serializeToMarkdownFile } from "@/markdown/serialize-file";
 import { registerTestHook } from "../register";
 
 registerTestHook("markdown", {

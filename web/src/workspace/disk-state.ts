@@ -5,7 +5,7 @@ import { sha256 } from "js-sha256";
 import { exists, stat, writeTextFile } from "@/lib/platform/fs";
 import { join } from "@/lib/platform/path";
 import { getBaseName, splitPath } from "@/workspace/paths";
-import { readDocumentText } from "./files";
+import { readDocumentText } from "./document-files";
 
 /** The file's state as the shell reports it; a cheap first test before the bytes are read. */
 export interface FileMark {
