@@ -136,7 +136,11 @@ const CASES = [
 
 // BENCH_TYPING_CASES picks documents by the start of their names ("1000,table").
 const picked = process.env.BENCH_TYPING_CASES
-  ? CASES.filter((c) => process.env.BENCH_TYPING_CASES.split(",").some((p) => c.name.startsWith(p)))
+  ? CASES.filter((c) =>
+      process.env.BENCH_TYPING_CASES.split(",").some((p) =>
+        c.name.startsWith(p),
+      ),
+    )
   : CASES;
 
 const app = await startApp();
