@@ -134,6 +134,15 @@ const CASES = [
   },
 ];
 
+// BENCH_TYPING_CASES picks documents by the start of their names ("1000,table").
+const picked = process.env.BENCH_TYPING_CASES
+  ? CASES.filter((c) =>
+      process.env.BENCH_TYPING_CASES.split(",").some((p) =>
+        c.name.startsWith(p),
+      ),
+    )
+  : CASES;
+
 const app = await startApp();
 const rows = [];
 let costs = null;
@@ -141,7 +150,7 @@ try {
   await app.hook("editor");
   const ws = join(app.home, "Documents", "bench");
   mkdirSync(ws, { recursive: true });
-  for (const c of CASES) {
+  for (const c of picked) {
     // The plain element: the same text, the interface hidden while it is typed in.
     await app.execute(
       `document.getElementById('root').style.display = 'none';

@@ -513,6 +513,14 @@ const pageFaults = () =>
       if (s.backgroundColor !== getComputedStyle(document.body).backgroundColor) faults.push("toolbar background " + s.backgroundColor);
       // Between two controls the toolbar is what shows, not the text under it.
       const [a, b] = [...bar.querySelectorAll("button")].map((x) => x.getBoundingClientRect());
+      // Beside the last control, in the same row, neither.
+      const last = [...bar.querySelectorAll("button")].at(-1).getBoundingClientRect();
+      const edge = document.querySelector('[data-testid="editable"]')?.getBoundingClientRect().right ?? 0;
+      const beside = last.right + 24 < edge ? [[last.right + 24, last.top + last.height / 2]] : [];
+      for (const [x, y] of beside) {
+        const hit = document.elementFromPoint(x, y);
+        if (hit?.closest('[data-testid="editable"]')) faults.push("text beside the toolbar at " + [x, y]);
+      }
       for (const [x, y] of [[(a.right + b.left) / 2, a.top + a.height / 2]]) {
         const hit = document.elementFromPoint(x, y);
         if (!hit || !(bar === hit || bar.contains(hit))) faults.push("under the toolbar at " + [x, y] + ": " + hit?.tagName + "." + hit?.className);

@@ -17,7 +17,6 @@ vi.mock("@/markdown/serialize", async (importOriginal) => {
 import { toast } from "sonner";
 import { leafTexts, p, plainText, withoutUuids } from "@/testing/documents";
 import type { DocumentEditor, DocumentElement } from "@/documents/types";
-import { AUTOSAVE_DEBOUNCE_MS } from "@/editor/plugins/autosave";
 import { i18n } from "@/i18n";
 import { useNormalizerStore } from "@/stores/normalizer";
 import { useSelectionStore } from "@/stores/selection";
@@ -35,6 +34,9 @@ import {
   replaceSelectedContentCommand,
   toggleNormalizerCommand,
 } from "./text-commands";
+
+// The editor saves one second after the last change.
+const AUTOSAVE_QUIET_MS = 1000;
 
 const toastError = vi.mocked(toast.error);
 const PATH = "/ws/doc.json";
@@ -90,7 +92,7 @@ describe("insertContentCommand", () => {
     ]);
     expect(editor.selection?.anchor.path).toEqual([5, 0]);
     expect(native.listenerCount(channel)).toBe(0);
-    await vi.advanceTimersByTimeAsync(AUTOSAVE_DEBOUNCE_MS);
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_QUIET_MS);
     const saved = savedTexts().at(-1)!;
     expect(withoutUuids(JSON.parse(saved))).toEqual(shape(editor));
   });
@@ -264,7 +266,7 @@ describe("replaceContentCommand", () => {
     await vi.advanceTimersByTimeAsync(SETTLE_FLUSH_MS);
     expect(shape(editor)).toEqual(doc());
     expect(native.listenerCount(channel)).toBe(0);
-    await vi.advanceTimersByTimeAsync(AUTOSAVE_DEBOUNCE_MS);
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_QUIET_MS);
     expect(withoutUuids(JSON.parse(savedTexts().at(-1)!))).toEqual(doc());
   });
 
@@ -315,7 +317,7 @@ describe("replaceSelectedContentCommand", () => {
     const stored = useSelectionStore.getState();
     expect(Editor.string(editor, { anchor: stored.anchor!, focus: stored.focus! })).toBe("ock");
     expect(editor.children).toBe(before);
-    await vi.advanceTimersByTimeAsync(AUTOSAVE_DEBOUNCE_MS);
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_QUIET_MS);
     expect(savedTexts()).toEqual([]);
   });
 
@@ -497,7 +499,7 @@ describe("failed text actions leave nothing behind", () => {
       expect(JSON.stringify(editor.children)).not.toContain("container");
       expect(native.listenerCount(channel)).toBe(0);
       expect(useLoadingIndicatorStore.getState().is_loading).toBe(false);
-      await vi.advanceTimersByTimeAsync(AUTOSAVE_DEBOUNCE_MS);
+      await vi.advanceTimersByTimeAsync(AUTOSAVE_QUIET_MS);
       expect(blocks(JSON.parse(savedTexts().at(-1)!))).toEqual(expected);
       if (!kept) expect(withoutUuids(JSON.parse(savedTexts().at(-1)!))).toEqual(withoutUuids(editor.children));
     },

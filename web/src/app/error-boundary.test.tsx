@@ -122,10 +122,15 @@ const badRecords: [store: keyof typeof stores, name: string, text: string][] = [
 ];
 
 describe("a stored record that would make the page fail", () => {
-  it.each(badRecords)("%s: %s is set aside and logged", async (name, _case, text) => {
+  it.each(badRecords)("%s: %s is set aside, logged once and removed", async (name, _case, text) => {
     const store = stores[name];
     store.reset();
     localStorage.setItem(store.key, text);
+    await store.rehydrate();
+    expect(store.value()).toEqual(store.initial);
+    expect(logged().filter((line) => line.includes(text))).toHaveLength(1);
+    // Set aside for good: the next start meets the initial state, and logs nothing more.
+    expect(localStorage.getItem(store.key)).toBeNull();
     await store.rehydrate();
     expect(store.value()).toEqual(store.initial);
     expect(logged().filter((line) => line.includes(text))).toHaveLength(1);

@@ -124,18 +124,21 @@ export function getRandomTipDecorations(
 /** Every decoration of one node entry, in a fixed order. */
 export function decorateEntry(
   editor: DocumentEditor,
-  [node, path]: NodeEntry,
+  entry: NodeEntry,
   anchor: Point | null,
   focus: Point | null,
   storedFor: string | null,
 ): DecorationRange[] {
-  const stored = storedFor === editor.file_path ? getSelectionDecorations(node, path, anchor, focus) : [];
-  return [
-    ...stored,
-    ...getThreadDividerDecorations(node, path, editor),
-    ...getRevisionDecorations(node, path, editor.file_path),
-    ...getRandomTipDecorations(node, path, editor),
-  ];
+  const [node, path] = entry;
+  // Called for every element and text the editable draws: an element can
+  // carry only a revision, and nothing is built for a node without ranges.
+  if (!Text.isText(node)) return getRevisionDecorations(node, path, editor.file_path);
+  const out: DecorationRange[] = [];
+  if (storedFor === editor.file_path) out.push(...getSelectionDecorations(node, path, anchor, focus));
+  out.push(...getThreadDividerDecorations(node, path, editor));
+  out.push(...getRevisionDecorations(node, path, editor.file_path));
+  out.push(...getRandomTipDecorations(node, path, editor));
+  return out;
 }
 
 export function useEditorDecorateCallback(editor: DocumentEditor): (entry: NodeEntry) => DecorationRange[] {

@@ -77,11 +77,27 @@ function LineSkeleton() {
   );
 }
 
+// The classes of each element type, without and with the expiry mark, joined
+// once here rather than on every drawing of every element.
+const classesOf = (base: string) => [cn(base), cn(base, "expires_in")] as const;
+const CLASSES = {
+  h1: classesOf(typographyH1),
+  h2: classesOf(typographyH2),
+  h3: classesOf(typographyH3),
+  p: classesOf("leading-7 [&:not(:first-child)]:mt-1"),
+  ol: classesOf("list-decimal my-4"),
+  ul: classesOf("list-disc my-4"),
+  li: classesOf("ml-4"),
+  table: classesOf("my-4"),
+  "table-separator": classesOf("border-t border-gray-300 my-2"),
+} as const;
+
 export function EditorElement({ attributes, children, element }: RenderElementProps) {
   const node = element as DocumentElement;
   const previewType = useBadgePreview(node);
   const preview: ReactNode = previewType ? <DropPreviewSkeleton nodeType={previewType} /> : null;
   const expiring = node.expires_in ? "expires_in" : undefined;
+  const mark = expiring ? 1 : 0;
   const own = { ...attributes, "data-uuid": node.uuid };
   const content = (
     <>
@@ -93,49 +109,49 @@ export function EditorElement({ attributes, children, element }: RenderElementPr
   switch (node.type) {
     case "h1":
       return (
-        <h1 {...own} className={cn(typographyH1, expiring)}>
+        <h1 {...own} className={CLASSES.h1[mark]}>
           {content}
         </h1>
       );
     case "h2":
       return (
-        <h2 {...own} className={cn(typographyH2, expiring)}>
+        <h2 {...own} className={CLASSES.h2[mark]}>
           {content}
         </h2>
       );
     case "h3":
       return (
-        <h3 {...own} className={cn(typographyH3, expiring)}>
+        <h3 {...own} className={CLASSES.h3[mark]}>
           {content}
         </h3>
       );
     case "p":
       return (
-        <p {...own} className={cn("leading-7 [&:not(:first-child)]:mt-1", expiring)}>
+        <p {...own} className={CLASSES.p[mark]}>
           {content}
         </p>
       );
     case "ol":
       return (
-        <ol {...own} className={cn("list-decimal my-4", expiring)}>
+        <ol {...own} className={CLASSES.ol[mark]}>
           {content}
         </ol>
       );
     case "ul":
       return (
-        <ul {...own} className={cn("list-disc my-4", expiring)}>
+        <ul {...own} className={CLASSES.ul[mark]}>
           {content}
         </ul>
       );
     case "li":
       return (
-        <li {...own} className={cn("ml-4", expiring)}>
+        <li {...own} className={CLASSES.li[mark]}>
           {content}
         </li>
       );
     case "table":
       return (
-        <Table {...own} className={cn("my-4", expiring)}>
+        <Table {...own} className={CLASSES.table[mark]}>
           <TableBody>{content}</TableBody>
         </Table>
       );
@@ -154,7 +170,7 @@ export function EditorElement({ attributes, children, element }: RenderElementPr
     case "table-separator":
       // The framework still needs the element's text in the page; it is hidden.
       return (
-        <div {...own} className={cn("border-t border-gray-300 my-2", expiring)}>
+        <div {...own} className={CLASSES["table-separator"][mark]}>
           <span className="hidden">{children}</span>
         </div>
       );

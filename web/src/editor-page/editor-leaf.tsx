@@ -49,9 +49,15 @@ export function EditorLeaf({ attributes, children, leaf }: RenderLeafProps) {
       </span>
     );
   }
-  const className = [record.is_loading ? "loading" : "", record.selected ? "selected" : ""].filter(Boolean).join(" ");
+  const className = record.is_loading
+    ? record.selected
+      ? "loading selected"
+      : "loading"
+    : record.selected
+      ? "selected"
+      : undefined;
   return (
-    <span {...attributes} data-testid="leaf" className={className || undefined}>
+    <span {...attributes} data-testid="leaf" className={className}>
       {content}
       {record.tip !== undefined && (
         <span contentEditable={false} className="select-none text-gray-500 opacity-50 text-xs ml-2">

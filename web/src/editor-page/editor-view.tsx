@@ -81,7 +81,7 @@ function EditorSurface({
   );
   return (
     <>
-      <div>
+      <div className="toolbar-strip">
         <CommandMenu editor={editor} />
         <CommandButtons editor={editor} />
       </div>

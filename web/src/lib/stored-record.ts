@@ -51,8 +51,8 @@ export const LOGGED_RECORD_LIMIT = 10000;
  * The `merge` option of a persisted store whose record is outside input: the
  * stored fields are taken only when `read` can use them (it gives the fields
  * to take, or null). A record it cannot use would break the page on every
- * start, so the store keeps its initial state instead and the record is
- * logged.
+ * start, so the store keeps its initial state instead, the record is logged
+ * and then removed.
  */
 export function checkedMerge<S>(
   name: string,
@@ -77,6 +77,13 @@ export function checkedMerge<S>(
     void logError(
       `[${tag}] the stored record could not be used, the store starts from its initial state: ${(text ?? "").slice(0, LOGGED_RECORD_LIMIT)}`,
     );
+    // Set aside for good (it is in the log), so the next start does not meet
+    // it again; a record of another version never reaches this point.
+    try {
+      localStorage.removeItem(name);
+    } catch {
+      // The store still starts from its initial state.
+    }
     return current;
   };
 }
