@@ -14,14 +14,11 @@ import { sleep, startApp } from "../tests/e2e/harness.mjs";
 import { processTree } from "./process-tree.mjs";
 
 const LIMIT_S = Number(process.env.BENCH_OPEN_LIMIT_S || 120);
-const ONLY = process.env.BENCH_OPEN_CASES
-  ? process.env.BENCH_OPEN_CASES.split(",")
-  : null;
+const ONLY = process.env.BENCH_OPEN_CASES ? process.env.BENCH_OPEN_CASES.split(",") : null;
 const require = createRequire(new URL("../web/package.json", import.meta.url));
 const MarkdownIt = require("markdown-it");
 
-const sentence = (i) =>
-  `Paragraph ${i}: the quick brown fox jumps over the lazy dog, and writes on.`;
+const sentence = (i) => `Paragraph ${i}: the quick brown fox jumps over the lazy dog, and writes on.`;
 
 function jsonCase() {
   const size = 10000;
@@ -46,10 +43,8 @@ function markdownCase() {
   for (let i = 0; bytes < 1024 * 1024; i++) {
     let block;
     if (i % 20 === 0) block = `## Section ${i / 20}`;
-    else if (i % 7 === 0)
-      block = `- item ${i} one\n- item ${i} **two**\n- item ${i} three`;
-    else
-      block = `${sentence(i)} Some *emphasis* and **strong** words follow, then more text to read.`;
+    else if (i % 7 === 0) block = `- item ${i} one\n- item ${i} **two**\n- item ${i} three`;
+    else block = `${sentence(i)} Some *emphasis* and **strong** words follow, then more text to read.`;
     parts.push(block);
     bytes += Buffer.byteLength(block) + 2;
   }
@@ -68,9 +63,7 @@ function residentKb(app) {
   let kb = 0;
   for (const { pid } of processTree(app.pid())) {
     try {
-      const m = /^VmRSS:\s+(\d+) kB/m.exec(
-        readFileSync(`/proc/${pid}/status`, "utf8"),
-      );
+      const m = /^VmRSS:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/status`, "utf8"));
       if (m) kb += Number(m[1]);
     } catch {
       // ended
@@ -121,9 +114,7 @@ async function waitPainted(app) {
   while (Date.now() < until) {
     let state = null;
     try {
-      state = await app.execute(
-        "return window.__open && window.__open.painted !== null ? window.__open : null;",
-      );
+      state = await app.execute("return window.__open && window.__open.painted !== null ? window.__open : null;");
     } catch {
       // the page is busy past the driver's wait; ask again
     }
@@ -158,10 +149,7 @@ async function measurePlain(c) {
        window.__html = arguments[0];`,
       c.html,
     );
-    await app.execute(
-      `${FOLLOW_FRAMES}; document.getElementById('bench-plain').innerHTML = window.__html;`,
-      null,
-    );
+    await app.execute(`${FOLLOW_FRAMES}; document.getElementById('bench-plain').innerHTML = window.__html;`, null);
     const result = await waitPainted(app);
     await settle();
     return { ...result, addedKb: residentKb(app) - before };
@@ -181,10 +169,7 @@ async function measureEditor(c) {
     await settle();
     const before = residentKb(app);
     // Painted: the editable holds as many top-level nodes as the document.
-    await app.execute(
-      `${FOLLOW_FRAMES}; window.__ZORVI_TEST__.editor.open(arguments[0]);`,
-      file,
-    );
+    await app.execute(`${FOLLOW_FRAMES}; window.__ZORVI_TEST__.editor.open(arguments[0]);`, file);
     const result = await waitPainted(app);
     await settle();
     return {
@@ -196,8 +181,7 @@ async function measureEditor(c) {
   }
 }
 
-const fmt = (v, d = 0) =>
-  v === null || v === undefined ? `> ${LIMIT_S * 1000}` : v.toFixed(d);
+const fmt = (v, d = 0) => (v === null || v === undefined ? `> ${LIMIT_S * 1000}` : v.toFixed(d));
 console.log(
   `load average at start: ${loadavg()
     .map((l) => l.toFixed(1))
@@ -224,14 +208,11 @@ console.log(
 );
 for (const { c, plain, editor } of rows) {
   const ratio = editor.ms && plain.ms ? (editor.ms / plain.ms).toFixed(2) : "—";
-  const mem =
-    plain.addedKb > 0 ? (editor.addedKb / plain.addedKb).toFixed(2) : "—";
+  const mem = plain.addedKb > 0 ? (editor.addedKb / plain.addedKb).toFixed(2) : "—";
   console.log(
     `${c.label.padEnd(22)} ${fmt(editor.ms).padStart(10)} ${fmt(plain.ms).padStart(9)} ${ratio.padStart(7)} ${fmt(editor.first).padStart(13)} ${fmt(plain.first).padStart(12)} ${fmt(
       editor.gap,
-    ).padStart(
-      11,
-    )} ${fmt(plain.gap).padStart(10)} ${(editor.addedKb / 1024).toFixed(0).padStart(11)} ${(
+    ).padStart(11)} ${fmt(plain.gap).padStart(10)} ${(editor.addedKb / 1024).toFixed(0).padStart(11)} ${(
       plain.addedKb / 1024
     )
       .toFixed(0)

@@ -8,7 +8,7 @@
 import { mkdirSync, writeFileSync } from "node:fs";
 import { loadavg } from "node:os";
 import { join } from "node:path";
-import { startApp } from "../tests/e2e/harness.mjs";
+import { sleep, startApp } from "../tests/e2e/harness.mjs";
 
 const SIZES = [1000, 10000];
 const TABLE_ROWS = 200;
@@ -16,8 +16,7 @@ const OPEN_LIMIT_MS = Number(process.env.BENCH_OPEN_LIMIT_S || 300) * 1000;
 const CELLS = 3;
 const KEYS = Number(process.env.BENCH_KEYS || 80);
 const WARMUP = 8;
-const sentence = (i) =>
-  `Paragraph ${i}: the quick brown fox jumps over the lazy dog, and writes on.`;
+const sentence = (i) => `Paragraph ${i}: the quick brown fox jumps over the lazy dog, and writes on.`;
 
 // In the page: from each key-down to the end of the frame that follows it
 // (a task posted from that frame's animation callback runs after its
@@ -40,19 +39,15 @@ const INSTALL_PROBE = `
     document.addEventListener('keydown', window.__probe, true);
   }`;
 
-const pct = (sorted, p) =>
-  sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
+const pct = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
 
 async function typeAndMeasure(app) {
   await app.execute(INSTALL_PROBE);
-  for (let i = 0; i < KEYS + WARMUP; i++)
-    await app.keys([String.fromCharCode(97 + (i % 26))]);
-  await new Promise((r) => setTimeout(r, 300));
+  for (let i = 0; i < KEYS + WARMUP; i++) await app.keys([String.fromCharCode(97 + (i % 26))]);
+  await sleep(300);
   const all = await app.execute("return window.__latencies;");
   const sorted = all.slice(WARMUP).sort((a, b) => a - b);
-  const scripts = (await app.execute("return window.__scripts;"))
-    .slice(WARMUP)
-    .sort((a, b) => a - b);
+  const scripts = (await app.execute("return window.__scripts;")).slice(WARMUP).sort((a, b) => a - b);
   return {
     n: sorted.length,
     p50: pct(sorted, 50),
@@ -115,13 +110,7 @@ const CASES = [
       "<p>Before the table.</p><table><tbody>" +
       Array.from(
         { length: TABLE_ROWS },
-        (_, r) =>
-          "<tr>" +
-          Array.from(
-            { length: CELLS },
-            (_, c) => `<td>${cellText(r, c)}</td>`,
-          ).join("") +
-          "</tr>",
+        (_, r) => "<tr>" + Array.from({ length: CELLS }, (_, c) => `<td>${cellText(r, c)}</td>`).join("") + "</tr>",
       ).join("") +
       "</tbody></table><p>After the table.</p>",
     places: [
@@ -136,11 +125,7 @@ const CASES = [
 
 // BENCH_TYPING_CASES picks documents by the start of their names ("1000,table").
 const picked = process.env.BENCH_TYPING_CASES
-  ? CASES.filter((c) =>
-      process.env.BENCH_TYPING_CASES.split(",").some((p) =>
-        c.name.startsWith(p),
-      ),
-    )
+  ? CASES.filter((c) => process.env.BENCH_TYPING_CASES.split(",").some((p) => c.name.startsWith(p)))
   : CASES;
 
 const app = await startApp();
@@ -199,9 +184,7 @@ try {
       );
     } catch {
       console.log(`${c.name}: not open after ${OPEN_LIMIT_MS} ms, skipped`);
-      await app.execute(
-        `history.pushState(null, '', '/settings'); dispatchEvent(new PopStateEvent('popstate'));`,
-      );
+      await app.execute(`history.pushState(null, '', '/settings'); dispatchEvent(new PopStateEvent('popstate'));`);
       continue;
     }
     for (const place of c.places) {
@@ -211,7 +194,7 @@ try {
         file,
         place.path,
       );
-      await new Promise((r) => setTimeout(r, 500));
+      await sleep(500);
       const editor = await typeAndMeasure(app);
       rows.push({
         name: c.name,
@@ -240,9 +223,7 @@ try {
       );
     }
     // Leave the editor page before the next document.
-    await app.execute(
-      `history.pushState(null, '', '/settings'); dispatchEvent(new PopStateEvent('popstate'));`,
-    );
+    await app.execute(`history.pushState(null, '', '/settings'); dispatchEvent(new PopStateEvent('popstate'));`);
   }
 } finally {
   await app.close();
@@ -259,9 +240,7 @@ for (const { name, where, plain, editor, load: l } of rows) {
       editor.p50 / plain.p50
     )
       .toFixed(2)
-      .padStart(
-        10,
-      )} ${(editor.p95 / plain.p95).toFixed(2).padStart(10)} ${editor.script50
+      .padStart(10)} ${(editor.p95 / plain.p95).toFixed(2).padStart(10)} ${editor.script50
       .toFixed(1)
       .padStart(11)}/${plain.script50.toFixed(1).padEnd(12)} ${l}`,
   );

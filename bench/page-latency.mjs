@@ -17,33 +17,37 @@
 // shows apart from what the road and the machine take; ROUNDS (default 3);
 // SETTLE_MS, the wait after the page loads (default 3000).
 // Run through bench/run-page-latency.sh (needs the test build and a display).
-import { execFileSync } from 'node:child_process';
-import { startApp, startServer, BIN, sleep } from '../tests/e2e/harness.mjs';
+import { execFileSync } from "node:child_process";
+import { startApp, startServer, BIN, sleep } from "../tests/e2e/harness.mjs";
 
 const RATE_INTERVAL_MS = 5; // 200 records/s per stream
 const ROUNDS = Number(process.env.ROUNDS || 3);
 const SETTLE_MS = Number(process.env.SETTLE_MS ?? 3000);
 const scenarios = [
-  { name: '1 stream', streams: 1, records: 1000 },
-  { name: '20 streams', streams: 20, records: 200 },
+  { name: "1 stream", streams: 1, records: 1000 },
+  { name: "20 streams", streams: 20, records: 200 },
 ];
-const programs = [['A', BIN]];
-if (process.env.ZORVI_BIN_B) programs.push(['B', process.env.ZORVI_BIN_B]);
-if (process.env.ZORVI_EMPTY_PAGE_BIN) programs.push(['E', process.env.ZORVI_EMPTY_PAGE_BIN]);
+const programs = [["A", BIN]];
+if (process.env.ZORVI_BIN_B) programs.push(["B", process.env.ZORVI_BIN_B]);
+if (process.env.ZORVI_EMPTY_PAGE_BIN) programs.push(["E", process.env.ZORVI_EMPTY_PAGE_BIN]);
 
-const standin = await startServer('suggestion-server.mjs');
+const standin = await startServer("suggestion-server.mjs");
 // One retry: a kept-alive connection the stand-in has just closed fails once.
 const control = (path, body) => {
   const post = () =>
-    fetch(standin.url + path, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });
+    fetch(standin.url + path, {
+      method: "POST",
+      headers: { "content-type": "application/json" },
+      body: JSON.stringify(body),
+    });
   return post().catch(post);
 };
 const timedScript = (records) => ({
   status: 200,
   steps: [
-    { records: [{ type: 'message_start' }] },
+    { records: [{ type: "message_start" }] },
     { timed: { count: records, interval: RATE_INTERVAL_MS } },
-    { records: [{ type: 'message_stop' }] },
+    { records: [{ type: "message_stop" }] },
   ],
 });
 const pct = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
@@ -51,10 +55,12 @@ const f2 = (v) => v.toFixed(2);
 
 // The native side alone (stand-in to chunk handler), when its program is given.
 if (process.env.STREAM_LATENCY_BIN) {
-  console.log('native side only (stand-in to chunk handler, 1 stream, this tree)');
+  console.log("native side only (stand-in to chunk handler, 1 stream, this tree)");
   for (let round = 0; round < ROUNDS; round++) {
-    await control('/__control/scripts', { default: timedScript(1000) });
-    const [n, p50, p99, max] = execFileSync(process.env.STREAM_LATENCY_BIN, [standin.url], { encoding: 'utf8' }).trim().split(' ');
+    await control("/__control/scripts", { default: timedScript(1000) });
+    const [n, p50, p99, max] = execFileSync(process.env.STREAM_LATENCY_BIN, [standin.url], { encoding: "utf8" })
+      .trim()
+      .split(" ");
     console.log(`  round ${round + 1}: records ${n}  p50_ms ${p50}  p99_ms ${p99}  max_ms ${max}`);
   }
 }
@@ -65,10 +71,10 @@ async function runScenarios(bin) {
   try {
     // The empty page has the bridge only: its listeners are the bridge's own.
     const empty = bin === process.env.ZORVI_EMPTY_PAGE_BIN;
-    if (!empty) await app.hook('bridge');
+    if (!empty) await app.hook("bridge");
     await sleep(SETTLE_MS);
     for (const s of scenarios) {
-      await control('/__control/scripts', { default: timedScript(s.records) });
+      await control("/__control/scripts", { default: timedScript(s.records) });
       const result = await app.executeAsync(
         `const [streams, empty, done] = arguments;
          const bridge = empty ? window.__ZORVI_IPC__ : window.__ZORVI_TEST__.bridge;
@@ -101,7 +107,7 @@ async function runScenarios(bin) {
         p99: pct(sorted, 99),
         max: sorted[sorted.length - 1],
         rate: sorted.length / ((result.last - result.first) / 1000),
-        clock: result.fine ? 'us' : 'ms',
+        clock: result.fine ? "us" : "ms",
       });
     }
   } finally {
@@ -110,9 +116,9 @@ async function runScenarios(bin) {
   return rows;
 }
 
-console.log('into the page (stand-in to page listener)');
+console.log("into the page (stand-in to page listener)");
 for (const [label, bin] of programs) console.log(`  ${label}: ${bin}`);
-console.log('round prog scenario      records   p50_ms   p99_ms   max_ms  records/s clock');
+console.log("round prog scenario      records   p50_ms   p99_ms   max_ms  records/s clock");
 const all = [];
 try {
   for (let round = 0; round < ROUNDS; round++) {
@@ -130,7 +136,7 @@ try {
 }
 
 console.log(`over ${ROUNDS} rounds: min/median/max`);
-console.log('prog scenario      p50_ms               p99_ms               max_ms');
+console.log("prog scenario      p50_ms               p99_ms               max_ms");
 const mmm = (values) => {
   const v = [...values].sort((a, b) => a - b);
   return `${f2(v[0])}/${f2(v[v.length >> 1])}/${f2(v[v.length - 1])}`;

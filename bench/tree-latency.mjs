@@ -10,9 +10,7 @@ import { join } from "node:path";
 import { startApp, listening, sleep } from "../tests/e2e/harness.mjs";
 import { startServices, BACKEND_PORT } from "../tests/e2e/frame-helpers.mjs";
 
-const SIZES = (process.env.BENCH_SIZES || "1,100,600,2000")
-  .split(",")
-  .map(Number);
+const SIZES = (process.env.BENCH_SIZES || "1,100,600,2000").split(",").map(Number);
 const ROUNDS = Number(process.env.BENCH_ROUNDS || 5);
 // Rows of 32 px in the sidebar of a 1,024 px high screen: the first screen.
 const SCREEN_ROWS = 28;
@@ -72,9 +70,7 @@ async function measure(app, start, done) {
 }
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const settle = (app) =>
-  app.executeAsync(
-    `const done = arguments[0]; requestAnimationFrame(() => setTimeout(done, 50));`,
-  );
+  app.executeAsync(`const done = arguments[0]; requestAnimationFrame(() => setTimeout(done, 50));`);
 
 console.log(
   `load average at start: ${loadavg()
@@ -82,17 +78,12 @@ console.log(
     .join(" ")}`,
 );
 // The frame's session check needs the auth stand-in; another run may hold its port.
-const services = (await listening(Number(BACKEND_PORT)))
-  ? null
-  : await startServices();
+const services = (await listening(Number(BACKEND_PORT))) ? null : await startServices();
 const app = await startApp();
 const rows = [];
 try {
   await app.hook("workspace");
-  await app.waitFor(
-    `return !!document.querySelector('[data-testid="sidebar-container"]');`,
-    30000,
-  );
+  await app.waitFor(`return !!document.querySelector('[data-testid="sidebar-container"]');`, 30000);
   const docs = join(app.home, "Documents");
   for (const size of SIZES) {
     const ws = join(docs, `tree-${size}`);
@@ -106,9 +97,7 @@ try {
 
     for (let round = 0; round < ROUNDS; round++) {
       // The plain list: as many items, the interface hidden meanwhile.
-      await app.execute(
-        `document.getElementById('root').style.display = 'none';`,
-      );
+      await app.execute(`document.getElementById('root').style.display = 'none';`);
       await settle(app);
       row.plain.paint.push(
         await measure(
@@ -140,9 +129,7 @@ try {
 
       // The tree: the workspace set, then its first screen of rows painted
       // (as many as the sidebar shows), and every row in the page and painted.
-      await app.execute(
-        `window.__ZORVI_TEST__.workspace.useWorkspaceStore.getState().setWorkspacePath('');`,
-      );
+      await app.execute(`window.__ZORVI_TEST__.workspace.useWorkspaceStore.getState().setWorkspacePath('');`);
       await settle(app);
       const [first, all] = await measureTwo(
         app,
@@ -206,14 +193,9 @@ console.log(
 );
 const cell = (x, w) => x.toFixed(1).padStart(w);
 for (const { size, plain, tree } of rows) {
-  const [pp, tf, tp, pr, tr, tc] = [
-    plain.paint,
-    tree.first,
-    tree.paint,
-    plain.rename,
-    tree.rename,
-    tree.create,
-  ].map(median);
+  const [pp, tf, tp, pr, tr, tc] = [plain.paint, tree.first, tree.paint, plain.rename, tree.rename, tree.create].map(
+    median,
+  );
   console.log(
     `${String(size).padStart(9)} ${cell(pp, 12)} ${cell(tf, 12)} ${cell(tf / pp, 6)} ${cell(tp, 12)} ${cell(tp / pp, 6)} ` +
       `${cell(pr, 13)} ${cell(tr, 12)} ${cell(tr / pr, 6)} ${cell(tc, 14)} ${cell(tc / pr, 6)}`,

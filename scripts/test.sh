@@ -23,7 +23,10 @@ cmake --build build-test-next -j "$jobs" --target zorvi
 status=0
 # The checks that read the sources: the include fences (scripts/check-includes.sh), the native tree's layout (.clang-format),
 # clang-tidy's bugprone and performance checks (.clang-tidy, over the test
-# build's compile commands) and the front end's lint rules and layout (web/eslint.config.js, web/.prettierrc.json).
+# build's compile commands) and the front end's lint rules and layout (web/eslint.config.js, web/.prettierrc.json),
+# which the scripts beside it (the end-to-end tests, the stand-ins, the benchmarks' drivers) follow too: those are
+# checked from the top with web/'s configs named, so that the config's paths are taken from the top (replace --check
+# by --write to lay them out).
 echo "== format, static analysis and lint"
 bash scripts/check-includes.sh || status=1
 git ls-files 'shell/*.cpp' 'shell/*.h' 'src/*.cpp' 'src/*.h' 'tests/native/*.cpp' 'tests/native/*.h' \
@@ -31,6 +34,9 @@ git ls-files 'shell/*.cpp' 'shell/*.h' 'src/*.cpp' 'src/*.h' 'tests/native/*.cpp
 run-clang-tidy -p build-test -j "$jobs" -quiet $(git ls-files 'shell/*.cpp' 'src/*.cpp') >build-test/clang-tidy.log 2>&1 ||
   { grep -E "error:" build-test/clang-tidy.log | head -40; status=1; }
 (cd web && npx eslint . && npx prettier --check . --log-level warn) || status=1
+scripts=(tests/e2e standins bench)
+{ npx --prefix web eslint -c web/eslint.config.js "${scripts[@]}" &&
+  npx --prefix web prettier --config web/.prettierrc.json --check "${scripts[@]}" --log-level warn; } || status=1
 
 echo "== native tests"
 (cd build-test && ctest --output-on-failure -j "$jobs") || status=1

@@ -114,7 +114,14 @@ function publicUser(u) {
   };
 }
 
-function makeUser({ email = null, password = null, is_anonymous = false, confirmed = false, provider = "email", data = {} }) {
+function makeUser({
+  email = null,
+  password = null,
+  is_anonymous = false,
+  confirmed = false,
+  provider = "email",
+  data = {},
+}) {
   const at = new Date().toISOString();
   const u = {
     id: crypto.randomUUID(),
@@ -170,7 +177,13 @@ function issueSession(user, sessionId = crypto.randomUUID()) {
 
 function issueCode(user, challenge, method, recovery = false) {
   const code = secret("code", crypto.randomUUID());
-  state.codes.set(code, { userId: user.id, challenge, method: String(method || "s256").toLowerCase(), used: false, recovery });
+  state.codes.set(code, {
+    userId: user.id,
+    challenge,
+    method: String(method || "s256").toLowerCase(),
+    used: false,
+    recovery,
+  });
   return code;
 }
 
@@ -200,7 +213,8 @@ function bearerUser(req) {
   if (!entry || !claims) throw new Fail(403, "bad_jwt", "invalid JWT: unable to parse or verify signature");
   if (entry.exp <= now()) throw new Fail(403, "bad_jwt", "invalid JWT: token is expired");
   const session = state.sessions.get(entry.sessionId);
-  if (!session || session.revoked) throw new Fail(403, "session_not_found", "Session from session_id claim in JWT does not exist");
+  if (!session || session.revoked)
+    throw new Fail(403, "session_not_found", "Session from session_id claim in JWT does not exist");
   return { user: state.users.get(entry.userId), entry };
 }
 
@@ -221,7 +235,12 @@ const handlers = {
     if (typeof body.password !== "string" || body.password.length < 6)
       throw new Fail(422, "weak_password", "Password should be at least 6 characters.");
     if (userByEmail(email)) throw new Fail(422, "user_already_exists", "User already registered");
-    const user = makeUser({ email, password: body.password, data: body.data || {}, confirmed: !state.settings.confirmEmail });
+    const user = makeUser({
+      email,
+      password: body.password,
+      data: body.data || {},
+      confirmed: !state.settings.confirmEmail,
+    });
     if (body.code_verifier !== undefined) secret("verifier", body.code_verifier);
     if (user.confirmed) return [200, issueSession(user)];
     user.confirmation_sent_at = new Date().toISOString();
@@ -236,7 +255,8 @@ const handlers = {
     if (grant === "password") {
       count("token_password");
       const user = typeof body.email === "string" ? userByEmail(body.email) : null;
-      if (!user || user.password !== body.password) throw new Fail(400, "invalid_credentials", "Invalid login credentials");
+      if (!user || user.password !== body.password)
+        throw new Fail(400, "invalid_credentials", "Invalid login credentials");
       if (!user.confirmed) throw new Fail(400, "email_not_confirmed", "Email not confirmed");
       return [200, issueSession(user)];
     }
@@ -245,13 +265,21 @@ const handlers = {
       if (typeof body.auth_code === "string") secret("code", body.auth_code);
       if (typeof body.code_verifier === "string" && body.code_verifier) secret("verifier", body.code_verifier);
       if (!body.auth_code || !body.code_verifier)
-        throw new Fail(400, "validation_failed", "invalid request: both auth code and code verifier should be non-empty");
+        throw new Fail(
+          400,
+          "validation_failed",
+          "invalid request: both auth code and code verifier should be non-empty",
+        );
       const entry = state.codes.get(body.auth_code);
-      if (!entry || entry.used) throw new Fail(404, "flow_state_not_found", "invalid flow state, no valid flow state found");
+      if (!entry || entry.used)
+        throw new Fail(404, "flow_state_not_found", "invalid flow state, no valid flow state found");
       entry.used = true; // a code is spent by its first exchange, right or wrong
       const derived =
-        entry.method === "plain" ? body.code_verifier : crypto.createHash("sha256").update(body.code_verifier).digest("base64url");
-      if (derived !== entry.challenge) throw new Fail(403, "bad_code_verifier", "code challenge does not match previously saved code verifier");
+        entry.method === "plain"
+          ? body.code_verifier
+          : crypto.createHash("sha256").update(body.code_verifier).digest("base64url");
+      if (derived !== entry.challenge)
+        throw new Fail(403, "bad_code_verifier", "code challenge does not match previously saved code verifier");
       const user = state.users.get(entry.userId);
       user.confirmed = true;
       return [200, issueSession(user)];
@@ -262,7 +290,8 @@ const handlers = {
       if (!entry) throw new Fail(400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found");
       if (entry.used) throw new Fail(400, "refresh_token_already_used", "Invalid Refresh Token: Already Used");
       const session = state.sessions.get(entry.sessionId);
-      if (!session || session.revoked) throw new Fail(400, "session_not_found", "Invalid Refresh Token: Session Expired");
+      if (!session || session.revoked)
+        throw new Fail(400, "session_not_found", "Invalid Refresh Token: Session Expired");
       entry.used = true;
       return [200, issueSession(state.users.get(entry.userId), entry.sessionId)];
     }
@@ -298,7 +327,12 @@ const handlers = {
     if (user) {
       const redirect = query.get("redirect_to") || "";
       const code = body.code_challenge ? issueCode(user, body.code_challenge, body.code_challenge_method, true) : null;
-      state.mails.push({ to: body.email, kind: "recovery", code, link: code ? withQuery(redirect, "code", code) : redirect });
+      state.mails.push({
+        to: body.email,
+        kind: "recovery",
+        code,
+        link: code ? withQuery(redirect, "code", code) : redirect,
+      });
     }
     return [200, {}];
   },
@@ -318,8 +352,10 @@ const handlers = {
   authorize(req, body, query) {
     const provider = query.get("provider");
     const redirect = query.get("redirect_to");
-    if (provider !== "google") throw new Fail(400, "validation_failed", "Unsupported provider: provider is not enabled");
-    if (!redirect || !withQuery(redirect, "x", "y")) throw new Fail(400, "validation_failed", "redirect_to is not a valid address");
+    if (provider !== "google")
+      throw new Fail(400, "validation_failed", "Unsupported provider: provider is not enabled");
+    if (!redirect || !withQuery(redirect, "x", "y"))
+      throw new Fail(400, "validation_failed", "redirect_to is not a valid address");
     const challenge = query.get("code_challenge");
     if (!challenge) throw new Fail(400, "validation_failed", "PKCE flow requires code_challenge");
     const email = state.settings.googleEmail;
@@ -334,7 +370,8 @@ const handlers = {
     const entry = state.access.get(token);
     const claims = verifyJwt(token);
     const session = entry && state.sessions.get(entry.sessionId);
-    if (!entry || !claims || claims.exp <= now() || !session || session.revoked) return [401, { detail: "Invalid access token" }];
+    if (!entry || !claims || claims.exp <= now() || !session || session.revoked)
+      return [401, { detail: "Invalid access token" }];
     return [200, { valid: true, user_id: entry.userId }];
   },
 };
@@ -389,18 +426,14 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 function forward(req, res, upstream, raw) {
   const target = new URL(req.url, upstream);
-  const out = http.request(
-    target,
-    { method: req.method, headers: { ...req.headers, host: target.host } },
-    (up) => {
-      res.writeHead(up.statusCode || 502, up.headers);
-      up.pipe(res);
-      // A body the upstream cut off is cut off here too: ending it cleanly
-      // would pass a broken answer for a whole one.
-      up.on("aborted", () => res.destroy());
-      up.on("error", () => res.destroy());
-    },
-  );
+  const out = http.request(target, { method: req.method, headers: { ...req.headers, host: target.host } }, (up) => {
+    res.writeHead(up.statusCode || 502, up.headers);
+    up.pipe(res);
+    // A body the upstream cut off is cut off here too: ending it cleanly
+    // would pass a broken answer for a whole one.
+    up.on("aborted", () => res.destroy());
+    up.on("error", () => res.destroy());
+  });
   out.on("error", () => {
     // Reset after the answer began: the answer breaks off, as the upstream's did.
     if (res.headersSent) res.destroy();
@@ -496,11 +529,21 @@ function makeServer(upstream) {
       if (scripted.status) {
         count(counter);
         const status = scripted.status;
-        return send(res, status, scripted.body ?? { code: status, error_code: `status_${status}`, msg: `Scripted failure ${status}` });
+        return send(
+          res,
+          status,
+          scripted.body ?? { code: status, error_code: `status_${status}`, msg: `Scripted failure ${status}` },
+        );
       }
     }
     if (name === "validate") count("validate");
-    else if (name === "user_get" || name === "user_put" || name === "recover" || name === "logout" || name === "authorize")
+    else if (
+      name === "user_get" ||
+      name === "user_put" ||
+      name === "recover" ||
+      name === "logout" ||
+      name === "authorize"
+    )
       count(name);
     try {
       const [status, answer, headers] = handlers[name](req, body, url.searchParams);

@@ -94,7 +94,9 @@ function textOf(node) {
 
 /** The sentence tidied: blanks folded, a capital first, closing punctuation last. */
 export function polish(text) {
-  let out = String(text ?? "").replace(/\s+/g, " ").trim();
+  let out = String(text ?? "")
+    .replace(/\s+/g, " ")
+    .trim();
   if (out === "") return "";
   out = out[0].toUpperCase() + out.slice(1);
   if (!/[.!?:;。…"')\]]$/.test(out)) out += ".";
@@ -117,7 +119,10 @@ function lastMessage(body) {
 }
 
 function stream(records) {
-  return { status: 200, steps: [{ records: [{ type: "message_start" }] }, ...records, { records: [{ type: "message_stop" }] }] };
+  return {
+    status: 200,
+    steps: [{ records: [{ type: "message_start" }] }, ...records, { records: [{ type: "message_stop" }] }],
+  };
 }
 
 // The loading panel shows the text as it is written.
@@ -166,7 +171,11 @@ function revisionAnswer(body, t) {
       function_arguments: JSON.stringify({ node_id: asked.uuid, question: t.question }),
     });
   }
-  return stream([pause, { records: [progress(t.reviewProgress)] }, ...calls.flatMap((call) => [pause, { records: [call] }])]);
+  return stream([
+    pause,
+    { records: [progress(t.reviewProgress)] },
+    ...calls.flatMap((call) => [pause, { records: [call] }]),
+  ]);
 }
 
 function agentAnswer(body, t) {

@@ -92,7 +92,7 @@ function readStamp(file) {
 // samples the tree's memory.
 async function waitIdleAndSample(pid, child) {
   const history = [];
-  for (const until = Date.now() + START_TIMEOUT_MS; ; ) {
+  for (const until = Date.now() + START_TIMEOUT_MS; ;) {
     if (child.exitCode !== null) throw new Error(`the program exited with ${child.exitCode}`);
     const tree = processTree(pid);
     history.push(cpuTicks(tree));
@@ -257,6 +257,10 @@ const range = (kind) => {
   return `${Math.min(...xs).toFixed(0)}–${Math.max(...xs).toFixed(0)} ms`;
 };
 console.log(`load event, fastest–slowest: zorvi ${range("app")}, bare ${range("bare")}`);
-console.log(`processes summed: zorvi: ${results.app[0].processes.join(", ")}; bare: ${results.bare[0].processes.join(", ")}`);
+console.log(
+  `processes summed: zorvi: ${results.app[0].processes.join(", ")}; bare: ${results.bare[0].processes.join(", ")}`,
+);
 if (restarts) console.log(`starts repeated because the program went idle before its load event: ${restarts}`);
-console.log(`aim: zorvi/bare at most 1.20. 1-minute load average ${loadBefore.toFixed(1)} before, ${loadAfter.toFixed(1)} after`);
+console.log(
+  `aim: zorvi/bare at most 1.20. 1-minute load average ${loadBefore.toFixed(1)} before, ${loadAfter.toFixed(1)} after`,
+);

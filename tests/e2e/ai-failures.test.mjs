@@ -63,7 +63,10 @@ const ACTIONS = {
   },
   "the selection prompt": async (file) => {
     await select(file, { anchor: { path: [1, 0], offset: 12 }, focus: { path: [1, 0], offset: 16 } });
-    await app.waitFor(`return document.querySelector('[data-testid="selection-input"]').className.includes("active");`, 5000);
+    await app.waitFor(
+      `return document.querySelector('[data-testid="selection-input"]').className.includes("active");`,
+      5000,
+    );
     await app.execute(`document.querySelector('[data-testid="selection-input"] input').focus();`);
     await app.keys(["kinder", ENTER]);
   },
@@ -82,7 +85,9 @@ const ACTIONS = {
     await app.keys([CTRL, SHIFT, "r"]);
   },
   "a dropped badge": async () => {
-    const label = await app.execute(`return window.__ZORVI_TEST__.editor.i18n.t("content_badges.paragraph_short.label");`);
+    const label = await app.execute(
+      `return window.__ZORVI_TEST__.editor.i18n.t("content_badges.paragraph_short.label");`,
+    );
     await dragBadge(app, label, await paragraphDropPoint(app, 2));
   },
   "the agent chat": async () => {
@@ -164,8 +169,7 @@ async function runCase(actionName, failureName, language, expected, shot = null)
   }
 }
 
-const shotName = (actionName, language) =>
-  `ai-failure-${Object.keys(ACTIONS).indexOf(actionName) + 1}-${language}`;
+const shotName = (actionName, language) => `ai-failure-${Object.keys(ACTIONS).indexOf(actionName) + 1}-${language}`;
 
 for (const actionName of Object.keys(ACTIONS)) {
   for (const failureName of Object.keys(FAILURES)) {

@@ -94,7 +94,9 @@ test("a rewrite preset chosen in Korean sends the Korean instruction and rewrite
   await app.keys([CTRL, "p"]);
   await app.waitFor(`return !!document.querySelector('[data-testid="command-menu-list"]');`, 5000);
   await app.screenshot("ai-command-menu-ko");
-  const instruction = await app.execute(`return window.__ZORVI_TEST__.editor.i18n.t("prompts.rewrite_naturally.instruction");`);
+  const instruction = await app.execute(
+    `return window.__ZORVI_TEST__.editor.i18n.t("prompts.rewrite_naturally.instruction");`,
+  );
   assert.match(instruction, /[가-힣]/);
   await app.click('[data-testid="prompts.rewrite_naturally.label"]');
   const done = await waitForDoc(file, (n) => texts(n).includes("새 글입니다."), "document rewritten");

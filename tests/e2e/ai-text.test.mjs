@@ -32,7 +32,11 @@ const MESSAGES_PATH = "/api/v1/suggestions/server_sent_events/messages/";
 const LIMIT = { timeout: 90000 };
 
 let app;
-const { control, writeDoc } = suggestionSession({ token: TOKEN, hooks: ["editor", "ai"], ready: (session) => ({ app } = session) });
+const { control, writeDoc } = suggestionSession({
+  token: TOKEN,
+  hooks: ["editor", "ai"],
+  ready: (session) => ({ app } = session),
+});
 
 const setLanguage = (language) => setLanguageOf(app, language);
 const openDoc = (file) => openDocument(app, file);
@@ -44,55 +48,71 @@ const panel = () =>
     `const el = document.querySelector('[data-testid="response-loading-panel"]');
      return el && { className: el.className, text: el.querySelector('[data-testid="response-loading-text"]').textContent };`,
   );
-const listenerCount = (channel) =>
-  app.execute(`return window.__ZORVI_TEST__.ai.listenerCount(arguments[0]);`, channel);
+const listenerCount = (channel) => app.execute(`return window.__ZORVI_TEST__.ai.listenerCount(arguments[0]);`, channel);
 const waitForDoc = (file, predicate, what, timeoutMs) => waitForEditor(app, file, predicate, what, timeoutMs);
 
 for (const language of ["en", "ko"]) {
-  test(`Ctrl+M streams heading, paragraph and list before the prompt, and the panel follows (${language})`, LIMIT, async () => {
-    await setLanguage(language);
-    const prompt = language === "en" ? "Write about cats" : "고양이에 대해 써줘";
-    const file = writeDoc([p("intro"), p(prompt)]);
-    await openDoc(file);
-    await caretToEnd(file);
-    const heading = language === "en" ? "Cats" : "고양이";
-    await control("/__control/scripts", {
-      default: answer([`# ${heading}\n`, "Cats are ", "independent.\n", "- purr\n- nap\n", "The end"]),
-    });
-    await app.keys([CTRL, "m"]);
-    const done = await waitForDoc(file, (nodes) => !hasContainer(nodes) && texts(nodes).includes("The end"), "the answer");
-    assert.deepEqual(strip(done), [
-      p("intro"),
-      { type: "h1", children: [{ text: heading }] },
-      p("Cats are independent."),
-      { type: "ul", children: [{ type: "li", children: [p("purr")] }, { type: "li", children: [p("nap")] }] },
-      p("The end"),
-      p(prompt),
-    ]);
-    const shown = await panel();
-    assert.match(shown.className, /\bvisible\b/);
-    assert.ok(shown.text.includes("independent."), shown.text);
-    await app.screenshot(`ai-text-insert-${language}`);
-    // The stand-in's request: the path with the model, the system prompt of
-    // the interface language, the prompt last, the bearer token.
-    const [request] = await control("/__control/requests");
-    assert.equal(request.path, MESSAGES_PATH + "gpt-4.1-mini");
-    const body = JSON.parse(request.body);
-    assert.equal(body.model, "gpt-4.1-mini");
-    assert.equal(body.tools, null);
-    const systemPrompt = await app.execute(`return window.__ZORVI_TEST__.ai.writingPrompt();`);
-    assert.deepEqual(body.messages[0], { role: "system", content: systemPrompt });
-    assert.equal(/[가-힣]/.test(systemPrompt), language === "ko");
-    assert.deepEqual(body.messages.at(-1), { content: prompt, role: "user" });
-    assert.deepEqual(request.rawHeaders.filter(([name]) => name === "authorization"), [["authorization", `Bearer ${TOKEN}`]]);
-    await waitForSaved(file, done);
-    assert.equal(await listenerCount(`slate-inline-insert-events:${await editorId(file)}`), 0);
-    // Hidden 5 s after the end.
-    await app.waitFor(
-      `return document.querySelector('[data-testid="response-loading-panel"]').className.includes("hidden");`,
-      8000,
-    );
-  });
+  test(
+    `Ctrl+M streams heading, paragraph and list before the prompt, and the panel follows (${language})`,
+    LIMIT,
+    async () => {
+      await setLanguage(language);
+      const prompt = language === "en" ? "Write about cats" : "고양이에 대해 써줘";
+      const file = writeDoc([p("intro"), p(prompt)]);
+      await openDoc(file);
+      await caretToEnd(file);
+      const heading = language === "en" ? "Cats" : "고양이";
+      await control("/__control/scripts", {
+        default: answer([`# ${heading}\n`, "Cats are ", "independent.\n", "- purr\n- nap\n", "The end"]),
+      });
+      await app.keys([CTRL, "m"]);
+      const done = await waitForDoc(
+        file,
+        (nodes) => !hasContainer(nodes) && texts(nodes).includes("The end"),
+        "the answer",
+      );
+      assert.deepEqual(strip(done), [
+        p("intro"),
+        { type: "h1", children: [{ text: heading }] },
+        p("Cats are independent."),
+        {
+          type: "ul",
+          children: [
+            { type: "li", children: [p("purr")] },
+            { type: "li", children: [p("nap")] },
+          ],
+        },
+        p("The end"),
+        p(prompt),
+      ]);
+      const shown = await panel();
+      assert.match(shown.className, /\bvisible\b/);
+      assert.ok(shown.text.includes("independent."), shown.text);
+      await app.screenshot(`ai-text-insert-${language}`);
+      // The stand-in's request: the path with the model, the system prompt of
+      // the interface language, the prompt last, the bearer token.
+      const [request] = await control("/__control/requests");
+      assert.equal(request.path, MESSAGES_PATH + "gpt-4.1-mini");
+      const body = JSON.parse(request.body);
+      assert.equal(body.model, "gpt-4.1-mini");
+      assert.equal(body.tools, null);
+      const systemPrompt = await app.execute(`return window.__ZORVI_TEST__.ai.writingPrompt();`);
+      assert.deepEqual(body.messages[0], { role: "system", content: systemPrompt });
+      assert.equal(/[가-힣]/.test(systemPrompt), language === "ko");
+      assert.deepEqual(body.messages.at(-1), { content: prompt, role: "user" });
+      assert.deepEqual(
+        request.rawHeaders.filter(([name]) => name === "authorization"),
+        [["authorization", `Bearer ${TOKEN}`]],
+      );
+      await waitForSaved(file, done);
+      assert.equal(await listenerCount(`slate-inline-insert-events:${await editorId(file)}`), 0);
+      // Hidden 5 s after the end.
+      await app.waitFor(
+        `return document.querySelector('[data-testid="response-loading-panel"]').className.includes("hidden");`,
+        8000,
+      );
+    },
+  );
 }
 
 test("Ctrl+M refused with 429 shows the rate-limit toast in both languages", LIMIT, async () => {
@@ -104,7 +124,11 @@ test("Ctrl+M refused with 429 shows the rate-limit toast in both languages", LIM
     await openDoc(file);
     await caretToEnd(file);
     await app.keys([CTRL, "m"]);
-    await app.waitFor(`return [...document.querySelectorAll("[data-sonner-toast]")].some((t) => t.textContent.includes(arguments[0]));`, 8000, text);
+    await app.waitFor(
+      `return [...document.querySelectorAll("[data-sonner-toast]")].some((t) => t.textContent.includes(arguments[0]));`,
+      8000,
+      text,
+    );
     const nodes = await waitForDoc(file, (n) => !hasContainer(n), "container removed");
     // No empty paragraph is left where the answer was to go.
     assert.deepEqual(texts(nodes), ["a prompt"]);
@@ -119,7 +143,10 @@ test("a whole-document rewrite refused with 429 leaves the file's bytes unchange
   const bytes = readFileSync(file);
   await openDoc(file);
   await selectAllAndPrompt(file, "make it shorter");
-  await app.waitFor(`return [...document.querySelectorAll("[data-sonner-toast]")].some((t) => t.textContent.includes("Too many requests"));`, 8000);
+  await app.waitFor(
+    `return [...document.querySelectorAll("[data-sonner-toast]")].some((t) => t.textContent.includes("Too many requests"));`,
+    8000,
+  );
   await sleep(1600);
   assert.deepEqual(readFileSync(file), bytes);
   assert.deepEqual(texts(await children(file)), ["first", "second"]);
@@ -131,7 +158,11 @@ test("a stream cut before its end leaves no container and no listener", LIMIT, a
   await openDoc(file);
   await caretToEnd(file);
   await app.keys([CTRL, "m"]);
-  const nodes = await waitForDoc(file, (n) => texts(n).includes("and more") && !hasContainer(n), "cut stream cleaned up");
+  const nodes = await waitForDoc(
+    file,
+    (n) => texts(n).includes("and more") && !hasContainer(n),
+    "cut stream cleaned up",
+  );
   assert.deepEqual(texts(nodes), ["Half a line", "and more", "go on"]);
   const channel = `slate-inline-insert-events:${await editorId(file)}`;
   await app.waitFor(`return window.__ZORVI_TEST__.ai.listenerCount(arguments[0]) === 0;`, 5000, channel);
@@ -142,7 +173,14 @@ test("a stream cut before its end leaves no container and no listener", LIMIT, a
 
 test("a second Ctrl+M while one streams is refused with a toast", LIMIT, async () => {
   await control("/__control/scripts", {
-    default: { status: 200, steps: [{ records: [{ type: "message_start" }, md("slow ")] }, { hold: true }, { records: [md("answer\n"), { type: "message_stop" }] }] },
+    default: {
+      status: 200,
+      steps: [
+        { records: [{ type: "message_start" }, md("slow ")] },
+        { hold: true },
+        { records: [md("answer\n"), { type: "message_stop" }] },
+      ],
+    },
   });
   const file = writeDoc([p("first prompt")]);
   await openDoc(file);
@@ -151,9 +189,16 @@ test("a second Ctrl+M while one streams is refused with a toast", LIMIT, async (
   await waitForDoc(file, (n) => texts(n).includes("slow "), "first stream running");
   await caretToEnd(file);
   await app.keys([CTRL, "m"]);
-  await app.waitFor(`return [...document.querySelectorAll("[data-sonner-toast]")].some((t) => t.textContent.includes("already in progress"));`, 5000);
+  await app.waitFor(
+    `return [...document.querySelectorAll("[data-sonner-toast]")].some((t) => t.textContent.includes("already in progress"));`,
+    5000,
+  );
   await control("/__control/release", {});
-  const nodes = await waitForDoc(file, (n) => !hasContainer(n) && texts(n).includes("slow answer"), "first stream done");
+  const nodes = await waitForDoc(
+    file,
+    (n) => !hasContainer(n) && texts(n).includes("slow answer"),
+    "first stream done",
+  );
   assert.equal((await control("/__control/requests")).length, 1);
   assert.deepEqual(texts(nodes), ["slow answer", "", "first prompt"]);
 });
@@ -166,7 +211,10 @@ test("Ctrl+K lines expire after the configured time unless the cursor rests in t
   await caretToEnd(file);
   await app.keys([CTRL, "k"]);
   const streamed = await waitForDoc(file, (n) => !hasContainer(n) && texts(n).includes("Let me go"), "bombs");
-  assert.ok(streamed[0].expires_in > Date.now() + 5000 && streamed[0].expires_in <= Date.now() + 10000, JSON.stringify(streamed[0]));
+  assert.ok(
+    streamed[0].expires_in > Date.now() + 5000 && streamed[0].expires_in <= Date.now() + 10000,
+    JSON.stringify(streamed[0]),
+  );
   assert.equal(typeof streamed[1].expires_in, "number");
   // The cursor rests in the first line: it stays.
   await app.execute(
@@ -175,7 +223,10 @@ test("Ctrl+K lines expire after the configured time unless the cursor rests in t
     file,
   );
   const after = await waitForDoc(file, (n) => !texts(n).includes("Let me go"), "the other line expired", 20000);
-  assert.deepEqual(texts(after).filter((t) => t !== ""), ["Keep me", "bombs prompt"]);
+  assert.deepEqual(
+    texts(after).filter((t) => t !== ""),
+    ["Keep me", "bombs prompt"],
+  );
   assert.equal(after[0].expires_in, undefined);
   await app.execute(`window.__ZORVI_TEST__.ai.setBombsSpeed("NORMAL");`);
 });
@@ -188,7 +239,10 @@ async function selectAllAndPrompt(file, instruction, range) {
     file,
     range ?? null,
   );
-  await app.waitFor(`return document.querySelector('[data-testid="selection-input"]').className.includes("active");`, 5000);
+  await app.waitFor(
+    `return document.querySelector('[data-testid="selection-input"]').className.includes("active");`,
+    5000,
+  );
   // Focused from the page: the loading panel of an earlier answer may still
   // lie over the input for its last seconds.
   await app.execute(`document.querySelector('[data-testid="selection-input"] input').focus();`);
@@ -227,7 +281,11 @@ for (const language of ["en", "ko"]) {
     const file = writeDoc([p("old one"), p("old two")]);
     await openDoc(file);
     await selectAllAndPrompt(file, language === "en" ? "rewrite" : "다시 써줘");
-    const nodes = await waitForDoc(file, (n) => texts(n).includes("New body") && !texts(n).includes("old two"), "document rewritten");
+    const nodes = await waitForDoc(
+      file,
+      (n) => texts(n).includes("New body") && !texts(n).includes("old two"),
+      "document rewritten",
+    );
     assert.deepEqual(strip(nodes), [{ type: "h1", children: [{ text: heading }] }, p("New body"), p("")]);
     const [request] = await control("/__control/requests");
     const body = JSON.parse(request.body);
@@ -240,12 +298,19 @@ for (const language of ["en", "ko"]) {
 test("a whole-document rewrite whose stream breaks puts the document back", LIMIT, async () => {
   await setLanguage("en");
   await control("/__control/scripts", {
-    default: { status: 200, steps: [{ records: [{ type: "message_start" }, md("Half of the new\n")] }, { hold: true }, { close: true }] },
+    default: {
+      status: 200,
+      steps: [{ records: [{ type: "message_start" }, md("Half of the new\n")] }, { hold: true }, { close: true }],
+    },
   });
   const file = writeDoc([p("keep one"), p("keep two")]);
   await openDoc(file);
   await selectAllAndPrompt(file, "rewrite");
-  await waitForDoc(file, (n) => texts(n)[0] === "Half of the new" && !texts(n).includes("keep two"), "document emptied and rewriting");
+  await waitForDoc(
+    file,
+    (n) => texts(n)[0] === "Half of the new" && !texts(n).includes("keep two"),
+    "document emptied and rewriting",
+  );
   await control("/__control/release", {});
   const nodes = await waitForDoc(file, (n) => texts(n).join("|") === "keep one|keep two", "document restored");
   await waitForSaved(file, nodes);

@@ -51,7 +51,10 @@ function run(command, args) {
 }
 
 const args = (channel) => ({
-  messages: [{ role: "system", content: "Write." }, { role: "user", content: "인사말" }],
+  messages: [
+    { role: "system", content: "Write." },
+    { role: "user", content: "인사말" },
+  ],
   model: "gpt-4.1-mini",
   accessToken: TOKEN,
   listeningEventName: channel,
@@ -68,7 +71,7 @@ test("insert_content streams start, the updates and end to its channel, then ans
       steps: [
         { send: data([{ type: "message_start" }]) },
         { delay: 40 },
-        { send: data([{ type: "markdown_delta", delta: { type: "text", text: "Hello \"there\" " } }]) },
+        { send: data([{ type: "markdown_delta", delta: { type: "text", text: 'Hello "there" ' } }]) },
         { delay: 40 },
         { base64: korean.subarray(0, cut).toString("base64") },
         { delay: 40 },
@@ -95,7 +98,10 @@ test("insert_content streams start, the updates and end to its channel, then ans
   assert.equal(requests[0].path, "/api/v1/suggestions/server_sent_events/messages/gpt-4.1-mini");
   assert.deepEqual(JSON.parse(requests[0].body), {
     model: "gpt-4.1-mini",
-    messages: [{ content: "Write.", role: "system" }, { content: "인사말", role: "user" }],
+    messages: [
+      { content: "Write.", role: "system" },
+      { content: "인사말", role: "user" },
+    ],
     tools: null,
   });
   assert.deepEqual(
@@ -123,16 +129,31 @@ test("ask_agent streams item updates and stop, and prints its messages line", as
       steps: [
         { send: data([{ type: "content_block_delta", item_id: "msg-1", delta: { text: "Listing" } }]) },
         { send: data([{ type: "function_call_start", function_id: "fc-1", function_name: "list_files" }]) },
-        { send: data([{ type: "function_call", function_id: "fc-1", function_name: "list_files", function_arguments: "{}" }]) },
+        {
+          send: data([
+            { type: "function_call", function_id: "fc-1", function_name: "list_files", function_arguments: "{}" },
+          ]),
+        },
         { send: data([{ type: "message_stop" }]) },
       ],
     },
   });
-  const seen = await run("ask_agent", { ...args("ask-agent-events"), tools: [{ type: "function", name: "list_files" }] });
+  const seen = await run("ask_agent", {
+    ...args("ask-agent-events"),
+    tools: [{ type: "function", name: "list_files" }],
+  });
   assert.deepEqual(seen, [
     ["channel", "ask-agent-events", { event_type: "update", delta: "Listing", item_id: "msg-1" }],
-    ["channel", "ask-agent-events", { event_type: "function_call_start", function_id: "fc-1", function_name: "list_files", function_arguments: "" }],
-    ["channel", "ask-agent-events", { event_type: "function_call_done", function_id: "fc-1", function_name: "list_files", function_arguments: "{}" }],
+    [
+      "channel",
+      "ask-agent-events",
+      { event_type: "function_call_start", function_id: "fc-1", function_name: "list_files", function_arguments: "" },
+    ],
+    [
+      "channel",
+      "ask-agent-events",
+      { event_type: "function_call_done", function_id: "fc-1", function_name: "list_files", function_arguments: "{}" },
+    ],
     ["channel", "ask-agent-events", { event_type: "stop" }],
     ["answer", { ok: true, value: null }],
   ]);
@@ -171,11 +192,7 @@ for (const command of COMMANDS) {
         default: {
           status: 200,
           framing: "close",
-          steps: [
-            { send: data(pieces) },
-            { delay: 40 },
-            ...(stop ? [{ send: data([{ type: "message_stop" }]) }] : []),
-          ],
+          steps: [{ send: data(pieces) }, { delay: 40 }, ...(stop ? [{ send: data([{ type: "message_stop" }]) }] : [])],
         },
       });
       const channel = `close-delimited-${command}-${stop}`;

@@ -115,11 +115,17 @@ test("Google sign-in: the authorize address opens, the sign-in link lands on /se
   await waitForElement(app, "[data-testid=no-update-message]");
   // The account section: sign-out and the reset-password link.
   assert.equal(await app.execute(`return document.querySelectorAll(".settings-section").length;`), 4);
-  assert.equal(await app.execute(`return document.querySelector(".settings-section:last-child a").getAttribute("href");`), "/auth/reset_password");
+  assert.equal(
+    await app.execute(`return document.querySelector(".settings-section:last-child a").getAttribute("href");`),
+    "/auth/reset_password",
+  );
   await app.execute(`document.querySelector(".settings-section:last-child").scrollIntoView();`);
   await shot(app, "page-settings-account-en");
   await clickText(app, "button", "Sign Out");
-  await app.waitFor(`return ![...document.querySelectorAll("button")].some((b) => b.textContent === "Sign Out");`, 15000);
+  await app.waitFor(
+    `return ![...document.querySelectorAll("button")].some((b) => b.textContent === "Sign Out");`,
+    15000,
+  );
   const counters = await waitForCounters(services, (c) => c.signup_anonymous === (before.signup_anonymous ?? 0) + 1);
   assert.equal(counters.token_pkce - (before.token_pkce ?? 0), 1);
   assert.equal(counters.logout - (before.logout ?? 0), 1);
@@ -167,7 +173,10 @@ test("e-mail sign-in from the form, then sign-out makes a new anonymous session"
   assert.equal(await app.execute(`return !!document.querySelector("[data-testid=sign-up-button]");`), false);
   assert.equal((await services.counters()).token_password - (before.token_password ?? 0), 1);
   await signOutFromSettings();
-  await waitForCounters(services, (c) => c.signup_anonymous === (before.signup_anonymous ?? 0) + 1 && c.logout === (before.logout ?? 0) + 1);
+  await waitForCounters(
+    services,
+    (c) => c.signup_anonymous === (before.signup_anonymous ?? 0) + 1 && c.logout === (before.logout ?? 0) + 1,
+  );
   await navigateTo(app, "/");
   await waitForElement(app, "[data-testid=sign-up-button]");
   await assertLogHoldsNoSecrets(services, app);
@@ -197,7 +206,10 @@ test("sign-up: check your email; the confirmation link signs the writer in", asy
   secondLaunch(signInLink(mail.code, "/settings"));
   await waitForPath(app, "/settings");
   await clickText(app, "button", "Sign Out");
-  await app.waitFor(`return ![...document.querySelectorAll("button")].some((b) => b.textContent === "Sign Out");`, 15000);
+  await app.waitFor(
+    `return ![...document.querySelectorAll("button")].some((b) => b.textContent === "Sign Out");`,
+    15000,
+  );
   await assertLogHoldsNoSecrets(services, app);
 });
 
@@ -208,7 +220,10 @@ test("password reset: the reset mail's link opens the reset page, and the new pa
   await clickText(app, "a", "Forgot your password?");
   await typeInto(app, "input[name=email]", email);
   await clickText(app, "button[type=submit]", "Send Password Reset Link");
-  await app.waitFor(`return document.body.textContent.includes("Check your email for the password reset link");`, 15000);
+  await app.waitFor(
+    `return document.body.textContent.includes("Check your email for the password reset link");`,
+    15000,
+  );
   const mail = await lastMail("recovery");
   secondLaunch(signInLink(mail.code, "/auth/reset_password"));
   await waitForPath(app, "/auth/reset_password");
@@ -219,13 +234,19 @@ test("password reset: the reset mail's link opens the reset page, and the new pa
   await typeInto(app, "input[type=password]", "abc");
   await clickText(app, "button[type=submit]", "Reset");
   await waitForElement(app, "p.auth-error");
-  assert.equal(await app.execute(`return document.querySelector("p.auth-error").textContent;`), "Failed to reset password.");
+  assert.equal(
+    await app.execute(`return document.querySelector("p.auth-error").textContent;`),
+    "Failed to reset password.",
+  );
   assert.equal(await app.execute(`return document.querySelector("p.auth-success");`), null);
 
   await typeInto(app, "input[type=password]", "second-password");
   await clickText(app, "button[type=submit]", "Reset");
   await waitForElement(app, "p.auth-success");
-  assert.equal(await app.execute(`return document.querySelector("p.auth-success").textContent;`), "Password reset successfully.");
+  assert.equal(
+    await app.execute(`return document.querySelector("p.auth-success").textContent;`),
+    "Password reset successfully.",
+  );
   assert.equal(await app.execute(`return document.querySelector("input[type=password]").value;`), "second-password");
   assert.equal(await pathname(app), "/auth/reset_password");
 

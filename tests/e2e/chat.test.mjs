@@ -45,7 +45,8 @@ const script = (...groups) => ({
 });
 const requests = async () => (await control("/__control/requests")).map((r) => ({ ...r, json: JSON.parse(r.body) }));
 const history = () => app.execute(`return window.__ZORVI_TEST__.chat.history();`);
-const sheetText = () => app.execute(`const s = document.querySelector('[data-testid="chat-sheet"]'); return s && s.textContent;`);
+const sheetText = () =>
+  app.execute(`const s = document.querySelector('[data-testid="chat-sheet"]'); return s && s.textContent;`);
 const clickLastCard = () =>
   app.execute(`[...document.querySelectorAll('[data-testid="function-calling-card"]')].at(-1).click();`);
 
@@ -91,75 +92,94 @@ test("Ctrl+L opens the chat sheet; Ctrl+Shift+L does not; Escape closes it", LIM
   await app.waitFor(`return !document.querySelector('[data-testid="chat-sheet"]');`, 5000);
 });
 
-test("an answer streams with a create_file call; its card makes and rewrites the document; list_file_tree answers back", LIMIT, async () => {
-  const instruction = "# Week\n\nA plan for the week";
-  await control("/__control/scripts", {
-    queue: [
-      script(
-        [text("msg-1", "I will create ")],
-        [text("msg-1", "the plan."), callStart("call-1", "create_file")],
-        [call("call-1", "create_file", { relative_folder_path: "plans", file_name: "week", instruction })],
-      ),
-      // The rewrite of the new document by its instruction.
-      script([md("# Week plan\n")], [md("Monday: write the report.\n")]),
-      script([callStart("call-2", "list_file_tree")], [call("call-2", "list_file_tree", {})]),
-      script([text("msg-2", "You have one plan.")]),
-    ],
-  });
-  await openSheet();
-  await type("Plan my week");
-  await app.waitFor(
-    `return [...document.querySelectorAll('[data-testid="function-calling-card"]')].some((c) => c.textContent === "Create file: week")
+test(
+  "an answer streams with a create_file call; its card makes and rewrites the document; list_file_tree answers back",
+  LIMIT,
+  async () => {
+    const instruction = "# Week\n\nA plan for the week";
+    await control("/__control/scripts", {
+      queue: [
+        script(
+          [text("msg-1", "I will create ")],
+          [text("msg-1", "the plan."), callStart("call-1", "create_file")],
+          [call("call-1", "create_file", { relative_folder_path: "plans", file_name: "week", instruction })],
+        ),
+        // The rewrite of the new document by its instruction.
+        script([md("# Week plan\n")], [md("Monday: write the report.\n")]),
+        script([callStart("call-2", "list_file_tree")], [call("call-2", "list_file_tree", {})]),
+        script([text("msg-2", "You have one plan.")]),
+      ],
+    });
+    await openSheet();
+    await type("Plan my week");
+    await app.waitFor(
+      `return [...document.querySelectorAll('[data-testid="function-calling-card"]')].some((c) => c.textContent === "Create file: week")
        && !document.querySelector('[data-testid="function-calling-spinner"]');`,
-    10000,
-  );
-  assert.match(await sheetText(), /I will create the plan\./);
-  const [first] = await waitForRequests(1);
-  assert.equal(first.json.messages[0].role, "system");
-  assert.deepEqual(first.json.messages.slice(1), [{ role: "user", content: "Plan my week" }]);
-  assert.deepEqual(first.json.tools.map((tool) => tool.name), ["create_file", "list_file_tree", "read_file"]);
-  assert.equal(first.rawHeaders.find(([name]) => name.toLowerCase() === "authorization")?.[1], `Bearer ${TOKEN}`);
+      10000,
+    );
+    assert.match(await sheetText(), /I will create the plan\./);
+    const [first] = await waitForRequests(1);
+    assert.equal(first.json.messages[0].role, "system");
+    assert.deepEqual(first.json.messages.slice(1), [{ role: "user", content: "Plan my week" }]);
+    assert.deepEqual(
+      first.json.tools.map((tool) => tool.name),
+      ["create_file", "list_file_tree", "read_file"],
+    );
+    assert.equal(first.rawHeaders.find(([name]) => name.toLowerCase() === "authorization")?.[1], `Bearer ${TOKEN}`);
 
-  await app.click('[data-testid="function-calling-card"]');
-  const file = join(ws, "plans", "week.json");
-  const until = Date.now() + 15000;
-  let saved = "";
-  while (Date.now() < until) {
-    saved = existsSync(file) ? readFileSync(file, "utf8") : "";
-    if (saved.includes("Monday: write the report.")) break;
-    await sleep(200);
-  }
-  assert.match(saved, /Week plan/, `the rewritten document: ${saved}`);
-  assert.match(saved, /Monday: write the report\./);
-  const rewrite = (await waitForRequests(2))[1];
-  assert.match(JSON.stringify(rewrite.json.messages), /A plan for the week/, "the rewrite starts from the instruction");
+    await app.click('[data-testid="function-calling-card"]');
+    const file = join(ws, "plans", "week.json");
+    const until = Date.now() + 15000;
+    let saved = "";
+    while (Date.now() < until) {
+      saved = existsSync(file) ? readFileSync(file, "utf8") : "";
+      if (saved.includes("Monday: write the report.")) break;
+      await sleep(200);
+    }
+    assert.match(saved, /Week plan/, `the rewritten document: ${saved}`);
+    assert.match(saved, /Monday: write the report\./);
+    const rewrite = (await waitForRequests(2))[1];
+    assert.match(
+      JSON.stringify(rewrite.json.messages),
+      /A plan for the week/,
+      "the rewrite starts from the instruction",
+    );
 
-  await type("What files do I have?");
-  await app.waitFor(
-    `return [...document.querySelectorAll('[data-testid="function-calling-card"]')].some((c) => c.textContent === "List file tree");`,
-    10000,
-  );
-  await clickLastCard();
-  const withOutput = (await waitForRequests(4))[3];
-  const sent = withOutput.json.messages;
-  const callIndex = sent.findIndex((m) => m.type === "function_call" && m.call_id === "call-2");
-  assert.ok(callIndex > 0, JSON.stringify(sent));
-  assert.deepEqual(sent[callIndex], { type: "function_call", call_id: "call-2", name: "list_file_tree", arguments: "{}" });
-  const output = sent[callIndex + 1];
-  assert.equal(output.type, "function_call_output");
-  assert.equal(output.call_id, "call-2");
-  assert.equal(JSON.parse(output.output)[0].children[0].path, file);
-  // Never sent: the create_file call (it has no output), item ids, loading marks.
-  assert.ok(!sent.some((m) => m.call_id === "call-1"));
-  assert.ok(!JSON.stringify(sent).includes("item_id") && !JSON.stringify(sent).includes("loading"));
-  await app.waitFor(`return document.querySelector('[data-testid="chat-sheet"]').textContent.includes("You have one plan.");`, 10000);
-  await app.screenshot("chat-sheet-en");
-  // Every request has answered: the one subscription to the agent channel is gone.
-  await app.waitFor(
-    `return window.__ZORVI_TEST__.chat.subscriptionHolders() === 0 && window.__ZORVI_TEST__.ai.listenerCount("ask-agent-events") === 0;`,
-    5000,
-  );
-});
+    await type("What files do I have?");
+    await app.waitFor(
+      `return [...document.querySelectorAll('[data-testid="function-calling-card"]')].some((c) => c.textContent === "List file tree");`,
+      10000,
+    );
+    await clickLastCard();
+    const withOutput = (await waitForRequests(4))[3];
+    const sent = withOutput.json.messages;
+    const callIndex = sent.findIndex((m) => m.type === "function_call" && m.call_id === "call-2");
+    assert.ok(callIndex > 0, JSON.stringify(sent));
+    assert.deepEqual(sent[callIndex], {
+      type: "function_call",
+      call_id: "call-2",
+      name: "list_file_tree",
+      arguments: "{}",
+    });
+    const output = sent[callIndex + 1];
+    assert.equal(output.type, "function_call_output");
+    assert.equal(output.call_id, "call-2");
+    assert.equal(JSON.parse(output.output)[0].children[0].path, file);
+    // Never sent: the create_file call (it has no output), item ids, loading marks.
+    assert.ok(!sent.some((m) => m.call_id === "call-1"));
+    assert.ok(!JSON.stringify(sent).includes("item_id") && !JSON.stringify(sent).includes("loading"));
+    await app.waitFor(
+      `return document.querySelector('[data-testid="chat-sheet"]').textContent.includes("You have one plan.");`,
+      10000,
+    );
+    await app.screenshot("chat-sheet-en");
+    // Every request has answered: the one subscription to the agent channel is gone.
+    await app.waitFor(
+      `return window.__ZORVI_TEST__.chat.subscriptionHolders() === 0 && window.__ZORVI_TEST__.ai.listenerCount("ask-agent-events") === 0;`,
+      5000,
+    );
+  },
+);
 
 test("read_file of ../canary.json answers the refusal and sends no byte of the file", LIMIT, async () => {
   await control("/__control/scripts", {
@@ -182,7 +202,10 @@ test("read_file of ../canary.json answers the refusal and sends no byte of the f
   for (const request of await requests()) {
     assert.ok(!Buffer.from(request.raw, "base64").toString("utf8").includes(CANARY), "the canary left the machine");
   }
-  await app.waitFor(`return document.querySelector('[data-testid="chat-sheet"]').textContent.includes("I cannot read that file.");`, 10000);
+  await app.waitFor(
+    `return document.querySelector('[data-testid="chat-sheet"]').textContent.includes("I cannot read that file.");`,
+    10000,
+  );
   const items = await history();
   assert.ok(!JSON.stringify(items).includes(CANARY));
 });
@@ -198,13 +221,10 @@ test("two messages sent while the first still streams: each piece lands once", L
   assert.equal(await app.execute(`return window.__ZORVI_TEST__.ai.listenerCount("ask-agent-events");`), 1);
   await app.waitFor(`return window.__ZORVI_TEST__.chat.subscriptionHolders() === 0;`, 15000);
   const assistant = (await history()).filter((item) => item.role === "assistant");
-  assert.deepEqual(
-    assistant.map((item) => [item.item_id, item.content]).sort(),
-    [
-      ["a1", "alpha1 alpha2 alpha3 alpha4 alpha5 alpha6 alpha7 alpha8 "],
-      ["b1", "beta1 beta2 beta3 beta4 beta5 beta6 beta7 beta8 "],
-    ],
-  );
+  assert.deepEqual(assistant.map((item) => [item.item_id, item.content]).sort(), [
+    ["a1", "alpha1 alpha2 alpha3 alpha4 alpha5 alpha6 alpha7 alpha8 "],
+    ["b1", "beta1 beta2 beta3 beta4 beta5 beta6 beta7 beta8 "],
+  ]);
   assert.equal(await app.execute(`return window.__ZORVI_TEST__.ai.listenerCount("ask-agent-events");`), 0);
 });
 
@@ -227,7 +247,10 @@ test("the sheet in Korean", LIMIT, async () => {
     "메시지를 입력하세요...",
   );
   await type("주간 계획을 세워줘");
-  await app.waitFor(`return document.querySelector('[data-testid="chat-message-user"]')?.textContent === "주간 계획을 세워줘";`, 5000);
+  await app.waitFor(
+    `return document.querySelector('[data-testid="chat-message-user"]')?.textContent === "주간 계획을 세워줘";`,
+    5000,
+  );
   await app.waitFor(
     `const cards = [...document.querySelectorAll('[data-testid="function-calling-card"]')].map((c) => c.textContent);
      return cards.includes("파일 생성 주간 계획") && cards.includes("파일 읽기 plans/week.json");`,

@@ -7,7 +7,6 @@ import { spawn } from "node:child_process";
 import { existsSync, statSync, readFileSync } from "node:fs";
 import { startApp, sleep } from "./harness.mjs";
 
-
 let app;
 before(async () => {
   app = await startApp();

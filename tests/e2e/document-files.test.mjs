@@ -4,11 +4,30 @@
 // written, whatever is typed; a read-only document is never replaced.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { chmodSync, lstatSync, mkdirSync, readFileSync, readlinkSync, statSync, symlinkSync, writeFileSync } from "node:fs";
+import {
+  chmodSync,
+  lstatSync,
+  mkdirSync,
+  readFileSync,
+  readlinkSync,
+  statSync,
+  symlinkSync,
+  writeFileSync,
+} from "node:fs";
 import { join } from "node:path";
 import { startApp, makeHome, listening } from "./harness.mjs";
 import { startServices, BACKEND_PORT } from "./frame-helpers.mjs";
-import { clickAt, clickEndOf, fileRow, rowCentre, scan, sleep, toastShown, typeKeys, waitForFile } from "./ui-helpers.mjs";
+import {
+  clickAt,
+  clickEndOf,
+  fileRow,
+  rowCentre,
+  scan,
+  sleep,
+  toastShown,
+  typeKeys,
+  waitForFile,
+} from "./ui-helpers.mjs";
 
 let app;
 let services; // the session check of the frame needs the auth stand-in
@@ -37,7 +56,8 @@ async function clickRow(file) {
   await clickAt(app, await rowCentre(app, file));
 }
 
-const hasEditor = (file) => app.execute(`return window.__ZORVI_TEST__.workspace.useEditorsStore.getState().editors.has(arguments[0]);`, file);
+const hasEditor = (file) =>
+  app.execute(`return window.__ZORVI_TEST__.workspace.useEditorsStore.getState().editors.has(arguments[0]);`, file);
 
 before(async () => {
   const made = makeHome();
@@ -69,7 +89,11 @@ test("a document opened through a link is saved into its target, and the link st
   await clickEndOf(app, "The first line");
   await typeKeys(app, [..." and more"]);
 
-  const saved = await waitForFile(target, (nodes) => texts(nodes)[0] === "The first line and more", "the link's target");
+  const saved = await waitForFile(
+    target,
+    (nodes) => texts(nodes)[0] === "The first line and more",
+    "the link's target",
+  );
   assert.deepEqual(texts(saved), ["The first line and more"]);
   assert.equal(lstatSync(link).isSymbolicLink(), true, "the link became a file");
   assert.equal(readlinkSync(link), "drafts/chapter.json");
@@ -109,7 +133,9 @@ test("a file that is not UTF-8 is not opened, and typing never writes it", async
     await clickRow(file);
     await toastShown(app, message);
     await app.waitFor(`return !document.querySelector('[data-testid="editable"]');`, 5000);
-    assert.ok(await app.execute(`return document.querySelector(".editor-page").textContent.includes(arguments[0]);`, message));
+    assert.ok(
+      await app.execute(`return document.querySelector(".editor-page").textContent.includes(arguments[0]);`, message),
+    );
     await app.screenshot(`document-files-not-utf8-${file.endsWith(".md") ? "md" : "json"}`);
 
     // The writer clicks where the text would be and types.

@@ -100,7 +100,10 @@ test("typing, Enter and undo/redo edit the document, and the autosave writes it"
   await sleep(AFTER_AUTOSAVE_MS);
   const saved = readDoc(file);
   assert.deepEqual(texts(saved), ["Hello world", "second"]);
-  assert.deepEqual(saved, await app.execute(`return window.__ZORVI_TEST__.editor.editorOf(arguments[0]).children;`, file));
+  assert.deepEqual(
+    saved,
+    await app.execute(`return window.__ZORVI_TEST__.editor.editorOf(arguments[0]).children;`, file),
+  );
 });
 
 async function selectBlock(file, index) {
@@ -231,7 +234,11 @@ test("a content badge dragged onto the second paragraph lands after it", async (
   await dragBadge(app, "Short Paragraph", await paragraphDropPoint(app, 2));
   await sleep(300);
   const after = await children(file);
-  assert.deepEqual(after.map((n) => n.type), ["p", "p", "p", "p"], JSON.stringify(after));
+  assert.deepEqual(
+    after.map((n) => n.type),
+    ["p", "p", "p", "p"],
+    JSON.stringify(after),
+  );
   assert.deepEqual(texts(after)[0], "first");
   assert.deepEqual(texts(after)[1], "second");
   assert.match(texts(after)[2], /^\*+$/, "the placeholder stands right after the second paragraph");
@@ -244,8 +251,26 @@ test("screenshots of every element type in English and Korean", async () => {
   for (const lang of ["en", "ko"]) {
     const words =
       lang === "en"
-        ? { h: "Heading", p: "A paragraph with ", b: "bold", i: "italic", li: "List item", cell: "Cell", x: "Expiring text", d: "Other block" }
-        : { h: "제목", p: "문단에는 ", b: "굵게", i: "기울임", li: "목록 항목", cell: "칸", x: "사라지는 글", d: "다른 블록" };
+        ? {
+            h: "Heading",
+            p: "A paragraph with ",
+            b: "bold",
+            i: "italic",
+            li: "List item",
+            cell: "Cell",
+            x: "Expiring text",
+            d: "Other block",
+          }
+        : {
+            h: "제목",
+            p: "문단에는 ",
+            b: "굵게",
+            i: "기울임",
+            li: "목록 항목",
+            cell: "칸",
+            x: "사라지는 글",
+            d: "다른 블록",
+          };
     const file = writeDoc(`all-${lang}.json`, [
       el("h1", [leaf(`${words.h} 1`)]),
       el("h2", [leaf(`${words.h} 2`)]),
@@ -265,7 +290,9 @@ test("screenshots of every element type in English and Korean", async () => {
     await app.execute(`return window.__ZORVI_TEST__.editor.i18n.changeLanguage(arguments[0]);`, lang);
     await openDoc(file);
     // The cursor at the end of a long leaf shows a hint in the interface language.
-    const tip = await app.waitFor(`return document.querySelector('[data-testid="editable"] [contenteditable="false"].select-none')?.textContent;`);
+    const tip = await app.waitFor(
+      `return document.querySelector('[data-testid="editable"] [contenteditable="false"].select-none')?.textContent;`,
+    );
     assert.ok(lang === "en" ? /[A-Za-z]/.test(tip) : /[가-힣]/.test(tip), tip);
     const shot = await app.screenshot(`editor-all-elements-${lang}`);
     assert.ok(readFileSync(shot).length > 1000);
@@ -322,7 +349,10 @@ test("a click on any toolbar control leaves the focus in the text: typed keys, S
     await waitForSaved(file, expected);
     if (button === "thread-normalizer-button") {
       await clickAt(app, await centre(app, `[data-testid="${button}"]`));
-      assert.equal(await app.execute(`return document.querySelector('[data-testid="${button}"]').classList.contains("selected");`), false);
+      assert.equal(
+        await app.execute(`return document.querySelector('[data-testid="${button}"]').classList.contains("selected");`),
+        false,
+      );
     }
   }
 });
@@ -359,8 +389,18 @@ test("a waiting shortcut applies to what is typed right after it", async () => {
       expect: [block("p", leaf("x"), leaf("it", { italic: true }))],
     },
     { name: "Ctrl+2, then typing", start: [p("")], keys: [[CTRL, "2"], "Title"], expect: [block("h2", leaf("Title"))] },
-    { name: "Ctrl+1, then Enter", start: [p("Top")], keys: [[CTRL, "1"], ENTER, "body"], expect: [block("h1", leaf("Top")), p("body")] },
-    { name: "Ctrl+7, then Backspace", start: [p("ab")], keys: [[CTRL, "7"], BACKSPACE], expect: [block("ul", block("li", leaf("a")))] },
+    {
+      name: "Ctrl+1, then Enter",
+      start: [p("Top")],
+      keys: [[CTRL, "1"], ENTER, "body"],
+      expect: [block("h1", leaf("Top")), p("body")],
+    },
+    {
+      name: "Ctrl+7, then Backspace",
+      start: [p("ab")],
+      keys: [[CTRL, "7"], BACKSPACE],
+      expect: [block("ul", block("li", leaf("a")))],
+    },
     {
       name: "a burst: Ctrl+B then Ctrl+I, only the last runs, once",
       start: [p("x")],
@@ -399,7 +439,9 @@ test("a waiting shortcut applies to the text a Korean composition commits", asyn
 });
 
 const rowShape = (nodes) =>
-  nodes.filter((n) => n.type === "table").map((t) => t.children.filter((r) => r.type === "tr").map((r) => r.children.length));
+  nodes
+    .filter((n) => n.type === "table")
+    .map((t) => t.children.filter((r) => r.type === "tr").map((r) => r.children.length));
 const cellTexts = (nodes) =>
   nodes.filter((n) => n.type === "table").map((t) => t.children.map((r) => r.children.map((c) => texts([c]).join(""))));
 
@@ -413,13 +455,69 @@ test("a table stays rectangular through Enter, Backspace and Delete at its cells
   await openDoc(file);
   const steps = [
     // [what, how the caret gets there, keys, cell texts after]
-    ["Enter in A1", () => clickEndOf(app, "A1"), [ENTER, "x"], [["A1\nx", "B1"], ["A2", "B2"]]],
-    ["Backspace at the start of B1", () => clickEndOf(app, "B1"), [HOME, BACKSPACE, "y"], [["A1\nxy", "B1"], ["A2", "B2"]]],
-    ["Delete at the end of B1", () => clickEndOf(app, "B1"), [DELETE, "z"], [["A1\nxy", "B1"], ["zA2", "B2"]]],
-    ["Backspace at the start of A2", () => clickEndOf(app, "zA2"), [HOME, BACKSPACE, BACKSPACE], [["A1\nxy", "B"], ["zA2", "B2"]]],
-    ["Delete at the end of the paragraph before", () => clickEndOf(app, "before"), [DELETE, DELETE], [["1\nxy", "B"], ["zA2", "B2"]]],
-    ["Backspace at the start of the paragraph after", () => clickEndOf(app, "after"), [HOME, BACKSPACE, BACKSPACE], [["1\nxy", "B"], ["zA2", "B"]]],
-    ["Enter twice in B2", () => clickEndOf(app, "B"), [ENTER, ENTER], [["1\nxy", "B"], ["zA2", "B\n\n"]]],
+    [
+      "Enter in A1",
+      () => clickEndOf(app, "A1"),
+      [ENTER, "x"],
+      [
+        ["A1\nx", "B1"],
+        ["A2", "B2"],
+      ],
+    ],
+    [
+      "Backspace at the start of B1",
+      () => clickEndOf(app, "B1"),
+      [HOME, BACKSPACE, "y"],
+      [
+        ["A1\nxy", "B1"],
+        ["A2", "B2"],
+      ],
+    ],
+    [
+      "Delete at the end of B1",
+      () => clickEndOf(app, "B1"),
+      [DELETE, "z"],
+      [
+        ["A1\nxy", "B1"],
+        ["zA2", "B2"],
+      ],
+    ],
+    [
+      "Backspace at the start of A2",
+      () => clickEndOf(app, "zA2"),
+      [HOME, BACKSPACE, BACKSPACE],
+      [
+        ["A1\nxy", "B"],
+        ["zA2", "B2"],
+      ],
+    ],
+    [
+      "Delete at the end of the paragraph before",
+      () => clickEndOf(app, "before"),
+      [DELETE, DELETE],
+      [
+        ["1\nxy", "B"],
+        ["zA2", "B2"],
+      ],
+    ],
+    [
+      "Backspace at the start of the paragraph after",
+      () => clickEndOf(app, "after"),
+      [HOME, BACKSPACE, BACKSPACE],
+      [
+        ["1\nxy", "B"],
+        ["zA2", "B"],
+      ],
+    ],
+    [
+      "Enter twice in B2",
+      () => clickEndOf(app, "B"),
+      [ENTER, ENTER],
+      [
+        ["1\nxy", "B"],
+        ["zA2", "B\n\n"],
+      ],
+    ],
   ];
   for (const [what, place, keys, expected] of steps) {
     await place();
@@ -427,7 +525,11 @@ test("a table stays rectangular through Enter, Backspace and Delete at its cells
     const now = await children(file);
     assert.deepEqual(rowShape(now), [[2, 2]], `${what}: ${JSON.stringify(now)}`);
     assert.deepEqual(cellTexts(now), [expected], what);
-    assert.deepEqual([now[0], now[2]].map((n) => strip([n])[0]), [p("before"), p("after")], `${what}: the blocks around`);
+    assert.deepEqual(
+      [now[0], now[2]].map((n) => strip([n])[0]),
+      [p("before"), p("after")],
+      `${what}: the blocks around`,
+    );
   }
   const saved = await waitForSaved(file, await children(file));
   assert.deepEqual(rowShape(saved), [[2, 2]]);
@@ -546,7 +648,10 @@ test("every page reads well at 800x600 in English and Korean, scrolled and not",
   await windowSize(800, 600);
   try {
     for (const lang of ["en", "ko"]) {
-      await app.execute(`return window.__ZORVI_TEST__.editor.i18n.changeLanguage(arguments[0]).then(() => null);`, lang);
+      await app.execute(
+        `return window.__ZORVI_TEST__.editor.i18n.changeLanguage(arguments[0]).then(() => null);`,
+        lang,
+      );
       const doc = writeDoc(`layout-${lang}.json`, [
         block("h1", leaf(lang === "en" ? "A long day" : "긴 하루")),
         ...Array.from({ length: 8 }, () => p(long(lang))),
@@ -579,7 +684,10 @@ test("every page reads well at 800x600 in English and Korean, scrolled and not",
       await sleep(300);
       await app.screenshot(`layout-editor-${lang}-prompt`);
       assert.deepEqual((await pageFaults()).faults, [], `prompt (${lang})`);
-      const label = lang === "en" ? "Short Paragraph" : await app.execute(`return document.querySelectorAll('[data-slot="badge"]')[2].textContent;`);
+      const label =
+        lang === "en"
+          ? "Short Paragraph"
+          : await app.execute(`return document.querySelectorAll('[data-slot="badge"]')[2].textContent;`);
       const bar = await centre(app, '[data-testid="h2-button"]');
       const from = await badgeCentre(app, label);
       await mouse(

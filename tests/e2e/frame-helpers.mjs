@@ -190,9 +190,13 @@ export async function shot(app, name) {
   await sleep(300);
   mkdirSync(ARTIFACTS, { recursive: true });
   const file = join(ARTIFACTS, `${name}.png`);
-  const ids = execFileSync("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(app.pid()), "--name", "^zorvi$"], {
-    encoding: "utf8",
-  })
+  const ids = execFileSync(
+    "xdotool",
+    ["search", "--all", "--onlyvisible", "--pid", String(app.pid()), "--name", "^zorvi$"],
+    {
+      encoding: "utf8",
+    },
+  )
     .trim()
     .split("\n");
   execFileSync("import", ["-window", ids[0], file]);

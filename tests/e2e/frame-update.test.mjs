@@ -100,7 +100,11 @@ test("a tampered update: installing, the failed-install toast, the button again,
   await waitForToast(app, "Failed to install the update.", 30000);
   await waitForElement(app, "[data-testid=update-button]");
   // The button, then "Installing..." in its place, then the button again.
-  assert.deepEqual(await app.execute("return window.__updateStates;"), ["button", "installing:Installing...", "button"]);
+  assert.deepEqual(await app.execute("return window.__updateStates;"), [
+    "button",
+    "installing:Installing...",
+    "button",
+  ]);
   assert.ok(readFileSync(installed).equals(original), "the executable changed");
   assert.ok(app.log().includes("Update installation failed: signature verification failed"));
   await assertLogHoldsNoSecrets(services, app);

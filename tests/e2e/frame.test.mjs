@@ -3,10 +3,16 @@
 // home page; the home, workspace and no-file pages in both languages.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { writeFileSync, mkdirSync } from "node:fs";
-import { join } from "node:path";
-import { startApp, makeHome, sleep } from "./harness.mjs";
-import { startServices, assertLogHoldsNoSecrets, waitForElement, textOf, pathname, shot, navigateTo } from "./frame-helpers.mjs";
+import { startApp, sleep } from "./harness.mjs";
+import {
+  startServices,
+  assertLogHoldsNoSecrets,
+  waitForElement,
+  textOf,
+  pathname,
+  shot,
+  navigateTo,
+} from "./frame-helpers.mjs";
 
 let services;
 const apps = [];
@@ -44,11 +50,7 @@ test("first start: loading tips, one anonymous sign-up, then the home page", asy
   await shot(app, "frame-loading-en");
 
   await waitForElement(app, ".onboarding-container");
-  assert.equal(
-    await textOf(app, "main h2"),
-    null,
-    "the loading tips are gone once the session check ended",
-  );
+  assert.equal(await textOf(app, "main h2"), null, "the loading tips are gone once the session check ended");
   assert.equal(await textOf(app, "main h1"), "Zorvi makes writing a breeze.");
   assert.equal(await pathname(app), "/");
   // The anonymous session lands in local storage; no second check, no validation.

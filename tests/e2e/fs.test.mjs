@@ -187,8 +187,11 @@ test("restart starts the program again with its arguments and ends this one", as
     await sleep(100);
   }
   try {
-    assert.equal(existsSync(`/proc/${oldPid}`) && !readFileSync(`/proc/${oldPid}/stat`, "utf8").includes(") Z"), false,
-      "the old process still runs");
+    assert.equal(
+      existsSync(`/proc/${oldPid}`) && !readFileSync(`/proc/${oldPid}/stat`, "utf8").includes(") Z"),
+      false,
+      "the old process still runs",
+    );
     assert.equal(others.length, 1, "no new process");
     assert.equal(readFileSync(`/proc/${others[0]}/cmdline`, "utf8"), oldArgs);
   } finally {

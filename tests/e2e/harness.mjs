@@ -110,7 +110,10 @@ export function endProcesses(pids, name = "SIGTERM") {
  */
 export function installCopy(prefix, { withNext = false } = {}) {
   assert.ok(existsSync(NEXT_BIN), `the 0.8.0 build is missing: ${NEXT_BIN} (scripts/test.sh builds it)`);
-  assert.ok(existsSync(UPDATE_TEST_KEY), `the update test key is missing: ${UPDATE_TEST_KEY} (scripts/test.sh makes it)`);
+  assert.ok(
+    existsSync(UPDATE_TEST_KEY),
+    `the update test key is missing: ${UPDATE_TEST_KEY} (scripts/test.sh makes it)`,
+  );
   const work = mkdtempSync(join(tmpdir(), prefix));
   const installed = join(work, "zorvi");
   copyFileSync(BIN, installed);

@@ -6,7 +6,17 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { createServer } from "node:http";
-import { mkdirSync, mkdtempSync, writeFileSync, readFileSync, existsSync, symlinkSync, statSync, truncateSync, rmSync } from "node:fs";
+import {
+  mkdirSync,
+  mkdtempSync,
+  writeFileSync,
+  readFileSync,
+  existsSync,
+  symlinkSync,
+  statSync,
+  truncateSync,
+  rmSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { startApp, sleep } from "./harness.mjs";
@@ -42,16 +52,25 @@ test("messages without this page's key are dropped unread, and their warnings ar
   `);
   assert.equal(posted, true);
   await stillAnswers();
-  const refused = app.output().split("\n").filter((l) => l.includes("bridge call refused"));
+  const refused = app
+    .output()
+    .split("\n")
+    .filter((l) => l.includes("bridge call refused"));
   assert.ok(refused.length >= 1 && refused.length <= 12, `${refused.length} refusal lines`);
 });
 
 test("calls the host cannot read are answered with a clear error on their id", async () => {
   const cases = [
-    ["nested 300 deep", "(() => { let v = 0; for (let i = 0; i < 300; i++) v = [v]; return { event: 'e2e-x', payload: v }; })()",
-     /^invalid bridge message: the arguments cannot be read: nested deeper than 256 levels$/],
-    ["nested 50,000 deep", "(() => { let v = 0; for (let i = 0; i < 50000; i++) v = [v]; return { event: 'e2e-x', payload: v }; })()",
-     /./],
+    [
+      "nested 300 deep",
+      "(() => { let v = 0; for (let i = 0; i < 300; i++) v = [v]; return { event: 'e2e-x', payload: v }; })()",
+      /^invalid bridge message: the arguments cannot be read: nested deeper than 256 levels$/,
+    ],
+    [
+      "nested 50,000 deep",
+      "(() => { let v = 0; for (let i = 0; i < 50000; i++) v = [v]; return { event: 'e2e-x', payload: v }; })()",
+      /./,
+    ],
   ];
   for (const [name, args, expected] of cases) {
     const answer = await app.executeAsync(
@@ -180,21 +199,50 @@ test("the file scope holds through links, dot-files and huge files", async () =>
 
   const forbidden = (p) => ({ ok: false, value: `forbidden path: ${p}` });
   const cases = [
-    ["plugin:fs|read_text_file", { path: join(home, "Documents/escape/secret") }, forbidden(join(home, "Documents/escape/secret"))],
+    [
+      "plugin:fs|read_text_file",
+      { path: join(home, "Documents/escape/secret") },
+      forbidden(join(home, "Documents/escape/secret")),
+    ],
     ["plugin:fs|read_text_file", { path: join(home, "etc/shadow") }, forbidden(join(home, "etc/shadow"))],
     ["plugin:fs|read_text_file", { path: join(home, "self/environ") }, forbidden(join(home, "self/environ"))],
     ["plugin:fs|read_text_file", { path: join(home, ".bashrc") }, forbidden(join(home, ".bashrc"))],
-    ["plugin:fs|write_text_file", { path: join(home, "Documents/escape/new.md"), contents: "x" }, forbidden(join(home, "Documents/escape/new.md"))],
-    ["plugin:fs|write_text_file", { path: join(home, ".config/autostart/x.desktop"), contents: "x" }, forbidden(join(home, ".config/autostart/x.desktop"))],
-    ["plugin:fs|mkdir", { path: join(home, "Documents/escape/made"), recursive: true }, forbidden(join(home, "Documents/escape/made"))],
-    ["plugin:fs|remove", { path: join(home, "Documents/escape/secret") }, forbidden(join(home, "Documents/escape/secret"))],
-    ["plugin:fs|rename", { oldPath: join(home, "Documents/note.md"), newPath: join(home, "Documents/escape/note.md") },
-     forbidden(join(home, "Documents/escape/note.md"))],
+    [
+      "plugin:fs|write_text_file",
+      { path: join(home, "Documents/escape/new.md"), contents: "x" },
+      forbidden(join(home, "Documents/escape/new.md")),
+    ],
+    [
+      "plugin:fs|write_text_file",
+      { path: join(home, ".config/autostart/x.desktop"), contents: "x" },
+      forbidden(join(home, ".config/autostart/x.desktop")),
+    ],
+    [
+      "plugin:fs|mkdir",
+      { path: join(home, "Documents/escape/made"), recursive: true },
+      forbidden(join(home, "Documents/escape/made")),
+    ],
+    [
+      "plugin:fs|remove",
+      { path: join(home, "Documents/escape/secret") },
+      forbidden(join(home, "Documents/escape/secret")),
+    ],
+    [
+      "plugin:fs|rename",
+      { oldPath: join(home, "Documents/note.md"), newPath: join(home, "Documents/escape/note.md") },
+      forbidden(join(home, "Documents/escape/note.md")),
+    ],
     ["plugin:fs|read_dir", { path: join(home, "Documents/escape") }, forbidden(join(home, "Documents/escape"))],
-    ["plugin:fs|read_text_file", { path: big },
-     { ok: false, value: `failed to read file \`${big}\`: the file is larger than 67108864 bytes` }],
-    ["plugin:fs|read_text_file", { path: join(home, "Documents/note.md") },
-     { ok: true, value: Buffer.from("# note\n").toString("base64") }],
+    [
+      "plugin:fs|read_text_file",
+      { path: big },
+      { ok: false, value: `failed to read file \`${big}\`: the file is larger than 67108864 bytes` },
+    ],
+    [
+      "plugin:fs|read_text_file",
+      { path: join(home, "Documents/note.md") },
+      { ok: true, value: Buffer.from("# note\n").toString("base64") },
+    ],
   ];
   for (const [cmd, args, expected] of cases) {
     assert.deepEqual(await app.invoke(cmd, args), expected, `${cmd} ${JSON.stringify(args)}`);

@@ -83,7 +83,8 @@ test("the log command through the bridge: target without location, Trace dropped
   assert.equal(plain.length, 1);
   assert.match(plain[0], new RegExp(`^${STAMP}\\[webview\\]\\[INFO\\] plain ${tag}$`));
   // The records above were written in order; the dropped and refused ones left nothing.
-  for (const dropped of [`trace ${tag}`, `six ${tag}`, `none ${tag}`]) assert.deepEqual(linesWith(app.log(), dropped), []);
+  for (const dropped of [`trace ${tag}`, `six ${tag}`, `none ${tag}`])
+    assert.deepEqual(linesWith(app.log(), dropped), []);
 });
 
 // Records that name an address carry it without query and fragment: a signed
@@ -117,7 +118,10 @@ test("a failed update download is logged with the address cut before its query a
         // The page's record of the rejection, and the updater's own.
         let failed = [];
         for (let i = 0; i < 100 && failed.length === 0; i++) {
-          failed = page.log().split("\n").filter((line) => line.includes("Update installation failed: "));
+          failed = page
+            .log()
+            .split("\n")
+            .filter((line) => line.includes("Update installation failed: "));
           if (failed.length === 0) await sleep(50);
         }
         assert.equal(failed.length, 1, `${c.name}: ${page.log()}`);

@@ -97,7 +97,10 @@ async function waitForTriggers(ids, expected, timeoutMs = 10000) {
 }
 
 async function openPopover(blockId) {
-  await app.execute(`document.querySelector('[data-uuid="' + arguments[0] + '"] [data-slot="popover-trigger"]').click();`, blockId);
+  await app.execute(
+    `document.querySelector('[data-uuid="' + arguments[0] + '"] [data-slot="popover-trigger"]').click();`,
+    blockId,
+  );
   await app.waitFor(`return !!document.querySelector('[data-slot="popover-content"]');`, 5000);
 }
 async function closePopover() {
@@ -120,7 +123,11 @@ const toasts = () => toastTexts(app);
 const waitForToast = (text) => toastShown(app, text);
 
 const onDisk = (file) => JSON.parse(readFileSync(file, "utf8"));
-const textOf = (nodes, uuid) => nodes.find((n) => n.uuid === uuid)?.children.map((c) => c.text).join("");
+const textOf = (nodes, uuid) =>
+  nodes
+    .find((n) => n.uuid === uuid)
+    ?.children.map((c) => c.text)
+    .join("");
 
 async function resizeWindow(width, height) {
   execFileSync("xdotool", ["windowsize", app.windowId(), String(width), String(height)]);
@@ -161,7 +168,10 @@ for (const [language, decision, question, comment] of [
       ["replace_text", "add_question", "remove_text", "add_content"],
     );
     assert.equal(body.messages.length, 2);
-    assert.deepEqual(JSON.parse(body.messages[1].content).map((n) => n.uuid), [n1, n2]);
+    assert.deepEqual(
+      JSON.parse(body.messages[1].content).map((n) => n.uuid),
+      [n1, n2],
+    );
 
     // The replacement: the diff marks only the changed syllables, with the reason.
     await openPopover(n1);
@@ -206,38 +216,42 @@ for (const [language, decision, question, comment] of [
   });
 }
 
-test("unreadable arguments next to the end of the review show a translated toast and keep the good ones", LIMIT, async () => {
-  for (const [language, text] of [
-    ["en", "A suggestion of the review could not be read."],
-    ["ko", "검토 제안 하나를 읽을 수 없습니다."],
-  ]) {
-    await clearToasts(app);
-    await setLanguage(language);
-    await control("/__control/reset", {});
-    const file = writeDoc(["First block", "Second block"]);
-    await openDoc(file);
-    const [n1, n2] = await blockIds(file);
-    // The bad call and "message_stop" come in one write, so in one batch.
-    await control("/__control/scripts", {
-      default: {
-        status: 200,
-        steps: [
-          { records: [{ type: "message_start" }, call("ok-1", "add_question", { node_id: n1, question: "Why?" })] },
-          { delay: 400 },
-          { records: [call("bad-1", "replace_text", "{not json"), { type: "message_stop" }] },
-        ],
-      },
-    });
-    await startReview(file);
-    await waitForToast(text);
-    await waitForTriggers([n1, n2], [1, 0]);
-    // The run has ended: a second review may start at once.
-    await scriptReview([call("ok-2", "add_question", { node_id: n2, question: "And this?" })]);
-    await startReview(file);
-    await waitForTriggers([n1, n2], [1, 1]);
-    await app.screenshot(`revisions-bad-arguments-${language}`);
-  }
-});
+test(
+  "unreadable arguments next to the end of the review show a translated toast and keep the good ones",
+  LIMIT,
+  async () => {
+    for (const [language, text] of [
+      ["en", "A suggestion of the review could not be read."],
+      ["ko", "검토 제안 하나를 읽을 수 없습니다."],
+    ]) {
+      await clearToasts(app);
+      await setLanguage(language);
+      await control("/__control/reset", {});
+      const file = writeDoc(["First block", "Second block"]);
+      await openDoc(file);
+      const [n1, n2] = await blockIds(file);
+      // The bad call and "message_stop" come in one write, so in one batch.
+      await control("/__control/scripts", {
+        default: {
+          status: 200,
+          steps: [
+            { records: [{ type: "message_start" }, call("ok-1", "add_question", { node_id: n1, question: "Why?" })] },
+            { delay: 400 },
+            { records: [call("bad-1", "replace_text", "{not json"), { type: "message_stop" }] },
+          ],
+        },
+      });
+      await startReview(file);
+      await waitForToast(text);
+      await waitForTriggers([n1, n2], [1, 0]);
+      // The run has ended: a second review may start at once.
+      await scriptReview([call("ok-2", "add_question", { node_id: n2, question: "And this?" })]);
+      await startReview(file);
+      await waitForTriggers([n1, n2], [1, 1]);
+      await app.screenshot(`revisions-bad-arguments-${language}`);
+    }
+  },
+);
 
 test("a review refused with 429 shows the rate-limit toast and marks nothing", LIMIT, async () => {
   for (const [language, text] of RATE_LIMIT_TOASTS) {
@@ -259,7 +273,10 @@ test("a review refused with 429 shows the rate-limit toast and marks nothing", L
 
 test("accepting a replacement whose text was deleted shows a translated toast and changes nothing", LIMIT, async () => {
   for (const [language, text] of [
-    ["en", "The suggested change could not be applied: The text this suggestion was made for is no longer in the document."],
+    [
+      "en",
+      "The suggested change could not be applied: The text this suggestion was made for is no longer in the document.",
+    ],
     ["ko", "제안된 수정을 적용하지 못했습니다: 이 제안이 가리키던 텍스트가 더 이상 문서에 없습니다."],
   ]) {
     await clearToasts(app);

@@ -46,7 +46,9 @@ async function waitForTexts(file, expected, what, timeoutMs = 8000) {
  * a writer does who switches to another program and returns.
  */
 async function startOtherWindow() {
-  const child = spawn("xmessage", ["-name", "zorvielsewhere", "-geometry", "+1100+950", "another program"], { stdio: "ignore" });
+  const child = spawn("xmessage", ["-name", "zorvielsewhere", "-geometry", "+1100+950", "another program"], {
+    stdio: "ignore",
+  });
   for (let i = 0; ; i++) {
     try {
       const id = execFileSync("xdotool", ["search", "--classname", "^zorvielsewhere$"], { encoding: "utf8" })
@@ -196,7 +198,10 @@ test("another program's change is read into an idle editor, and kept beside the 
     assert.equal(kept.length, 1, `kept copies: ${kept}`);
     assert.match(kept[0], /^a \(changed elsewhere \d{4}-\d\d-\d\d \d\d-\d\d-\d\d\)\.json$/);
     assert.equal(readFileSync(join(ws, kept[0]), "utf8"), other2);
-    await toastShown(app, `a.json was changed by another program. That version is kept as ${kept[0]}; your version is saved.`);
+    await toastShown(
+      app,
+      `a.json was changed by another program. That version is kept as ${kept[0]}; your version is saved.`,
+    );
     // The tree lists the kept copy.
     await app.waitFor(`return !!document.querySelector(arguments[0]);`, 10000, fileRow(join(ws, kept[0])));
     await app.screenshot("saving-kept-copy-en");

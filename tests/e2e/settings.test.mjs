@@ -9,7 +9,6 @@ import {
   startServices,
   assertLogHoldsNoSecrets,
   waitForElement,
-  waitForPath,
   clickText,
   storage,
   navigateTo,
@@ -44,7 +43,9 @@ async function choose(app, triggerCss, optionText) {
 }
 
 const triggers = (app) =>
-  app.execute(`return [...document.querySelectorAll(".settings-container [data-slot=select-trigger]")].map((t) => t.textContent);`);
+  app.execute(
+    `return [...document.querySelectorAll(".settings-container [data-slot=select-trigger]")].map((t) => t.textContent);`,
+  );
 
 // Each page in the current language, as a user reaches it.
 async function pageShots(app, lang) {
@@ -69,13 +70,20 @@ test("settings: anonymous page, stored model and speed, Korean after a restart",
   await navigateTo(app, "/settings");
   await waitForElement(app, "[data-testid=no-update-message]");
   assert.equal(await textOf(app, "[data-testid=no-update-message]"), "No update available");
-  assert.ok((await app.execute(`return document.querySelector(".settings-container").textContent;`)).includes("Current version: 0.7.1"));
+  assert.ok(
+    (await app.execute(`return document.querySelector(".settings-container").textContent;`)).includes(
+      "Current version: 0.7.1",
+    ),
+  );
   // An anonymous session: the page ends after the bombs section.
   assert.equal(await app.execute(`return document.querySelectorAll(".settings-section").length;`), 3);
   assert.deepEqual(await triggers(app), ["EN", "gpt-4.1-mini", "Normal"]);
 
   await choose(app, "[data-testid=select-ai-model]", "o4-mini");
-  assert.equal(await storage(app, "ai-settings-storage"), JSON.stringify({ state: { selected_model: "o4-mini" }, version: 0 }));
+  assert.equal(
+    await storage(app, "ai-settings-storage"),
+    JSON.stringify({ state: { selected_model: "o4-mini" }, version: 0 }),
+  );
   await choose(app, ".settings-section:nth-of-type(4) [data-slot=select-trigger]", "Slow");
   assert.equal(
     await storage(app, "inline-bombs-speed"),
@@ -97,7 +105,9 @@ test("settings: anonymous page, stored model and speed, Korean after a restart",
   assert.equal(language, "한국어");
   assert.equal(model, "o4-mini");
   assert.match(speed, HANGUL);
-  for (const h of await app.execute(`return [...document.querySelectorAll(".settings-container h4")].map((h) => h.textContent);`))
+  for (const h of await app.execute(
+    `return [...document.querySelectorAll(".settings-container h4")].map((h) => h.textContent);`,
+  ))
     assert.match(h, HANGUL);
 
   await pageShots(app, "ko");

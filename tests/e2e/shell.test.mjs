@@ -128,6 +128,10 @@ test("a frame is never loaded, so no script of it calls the bridge", async () =>
        }).then(() => ipc.invoke("plugin:event|emit", { event: "e2e-frame-done", payload: null }));`,
       id,
     );
-    assert.deepEqual(state, { ran: [], events: [], bridgeInFrame: false, content: "<head></head><body></body>" }, c.name);
+    assert.deepEqual(
+      state,
+      { ran: [], events: [], bridgeInFrame: false, content: "<head></head><body></body>" },
+      c.name,
+    );
   }
 });

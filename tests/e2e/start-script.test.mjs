@@ -6,7 +6,16 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { copyFileSync, chmodSync, existsSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync } from "node:fs";
+import {
+  copyFileSync,
+  chmodSync,
+  existsSync,
+  mkdtempSync,
+  readFileSync,
+  readdirSync,
+  readlinkSync,
+  rmSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -30,7 +39,6 @@ async function until(check, what, timeoutMs = 20000) {
   }
 }
 
-
 /** The processes below `root` (children, their children, ...), from the parent links in /proc. */
 function descendantsOf(root) {
   const children = new Map();
@@ -47,7 +55,7 @@ function descendantsOf(root) {
     }
   }
   const out = [];
-  for (let todo = [...(children.get(root) ?? [])]; todo.length; ) {
+  for (let todo = [...(children.get(root) ?? [])]; todo.length;) {
     const pid = todo.shift();
     out.push(pid);
     todo.push(...(children.get(pid) ?? []));
@@ -96,17 +104,21 @@ after(async () => {
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
-test("the stand-ins run while the program runs and stop when it ends; its exit status is the script's", LIMIT, async () => {
-  // The program checks the four ports itself, then ends with 3.
-  const probe = `const net = require("node:net");
+test(
+  "the stand-ins run while the program runs and stop when it ends; its exit status is the script's",
+  LIMIT,
+  async () => {
+    // The program checks the four ports itself, then ends with 3.
+    const probe = `const net = require("node:net");
     Promise.all(${JSON.stringify(PORTS)}.map((port) => new Promise((ok) => {
       const s = net.connect({ host: "127.0.0.1", port }); s.once("connect", () => { s.destroy(); ok(true); }); s.once("error", () => ok(false));
     }))).then((up) => process.exit(up.every(Boolean) ? 3 : 1));`;
-  const run = startScript(program, ["-e", probe]);
-  const { code } = await run.exited;
-  assert.equal(code, 3, run.output());
-  assert.ok(await portsDown(), "a stand-in outlived the program");
-});
+    const run = startScript(program, ["-e", probe]);
+    const { code } = await run.exited;
+    assert.equal(code, 3, run.output());
+    assert.ok(await portsDown(), "a stand-in outlived the program");
+  },
+);
 
 test("a program that restarts itself keeps the stand-ins until the new process ends", LIMIT, async () => {
   const restart = `require("node:child_process").spawn(process.execPath, ["-e", "setTimeout(() => {}, 2500)"], { detached: true, stdio: "ignore" }).unref();`;
@@ -138,14 +150,18 @@ for (const [what, stop] of [
 test("the real program under Xvfb, killed: the stand-ins served it and stop", LIMIT, async () => {
   const run = startScript(BIN, [], { display: false });
   // The program signs in anonymously against the auth stand-in on 8788.
-  await until(async () => {
-    try {
-      const counters = await (await fetch("http://127.0.0.1:8788/__control/counters")).json();
-      return (counters.signup_anonymous ?? 0) >= 1;
-    } catch {
-      return false;
-    }
-  }, "the program's anonymous sign-in at the stand-in", 40000);
+  await until(
+    async () => {
+      try {
+        const counters = await (await fetch("http://127.0.0.1:8788/__control/counters")).json();
+        return (counters.signup_anonymous ?? 0) >= 1;
+      } catch {
+        return false;
+      }
+    },
+    "the program's anonymous sign-in at the stand-in",
+    40000,
+  );
   assert.match(run.output(), /No display: starting the program under Xvfb/);
   // The program is the script's: found below it, never by its path alone (another
   // run of the same build may be another test's).

@@ -32,7 +32,11 @@ async function records(body) {
     .map((block) => JSON.parse(block.slice("data: ".length)));
 }
 
-const markdown = (rs) => rs.filter((r) => r.type === "markdown_delta").map((r) => r.delta.text).join("");
+const markdown = (rs) =>
+  rs
+    .filter((r) => r.type === "markdown_delta")
+    .map((r) => r.delta.text)
+    .join("");
 const calls = (rs) => rs.filter((r) => r.type === "function_call");
 const framed = (rs) => {
   assert.equal(rs[0].type, "message_start");
@@ -61,7 +65,14 @@ const HANGUL = /[가-힣]/;
 
 for (const language of ["en", "ko"]) {
   test(`writing requests get a heading, paragraphs and a list (${language})`, async () => {
-    const rs = await records({ model: "m", tools: null, messages: [{ role: "system", content: PROMPTS.writing[language] }, { role: "user", content: "go" }] });
+    const rs = await records({
+      model: "m",
+      tools: null,
+      messages: [
+        { role: "system", content: PROMPTS.writing[language] },
+        { role: "user", content: "go" },
+      ],
+    });
     framed(rs);
     const lines = markdown(rs).split("\n");
     assert.match(lines[0], /^# \S/);
@@ -73,7 +84,14 @@ for (const language of ["en", "ko"]) {
   });
 
   test(`the mask prompt gets one line to put in place of the selection (${language})`, async () => {
-    const rs = await records({ model: "m", tools: null, messages: [{ role: "system", content: PROMPTS.mask[language] }, { role: "user", content: "kinder" }] });
+    const rs = await records({
+      model: "m",
+      tools: null,
+      messages: [
+        { role: "system", content: PROMPTS.mask[language] },
+        { role: "user", content: "kinder" },
+      ],
+    });
     framed(rs);
     const text = markdown(rs);
     assert.ok(text.length > 0 && !text.includes("\n") && !text.includes("*"), JSON.stringify(text));
@@ -84,17 +102,36 @@ for (const language of ["en", "ko"]) {
     const doc = [
       { type: "h1", uuid: "h-1", children: [{ text: "Title", uuid: "t-1" }] },
       { type: "p", uuid: "p-empty", children: [{ text: "", uuid: "t-2" }] },
-      { type: "ul", uuid: "ul-1", children: [{ type: "li", uuid: "li-1", children: [{ type: "p", uuid: "p-li", children: [{ text: "an item  here", uuid: "t-3" }] }] }] },
+      {
+        type: "ul",
+        uuid: "ul-1",
+        children: [
+          {
+            type: "li",
+            uuid: "li-1",
+            children: [{ type: "p", uuid: "p-li", children: [{ text: "an item  here", uuid: "t-3" }] }],
+          },
+        ],
+      },
     ];
     const rs = await records({
       model: "m",
       tools: ["replace_text", "add_question", "remove_text", "add_content"].map(tool),
-      messages: [{ role: "system", content: PROMPTS.revision[language] }, { role: "user", content: JSON.stringify(doc) }],
+      messages: [
+        { role: "system", content: PROMPTS.revision[language] },
+        { role: "user", content: JSON.stringify(doc) },
+      ],
     });
     framed(rs);
     const made = calls(rs).map((c) => [c.function_name, JSON.parse(c.function_arguments)]);
     // The correction goes where the tidy-up changes the text (not a heading); the question to another block.
-    assert.deepEqual(made.map(([name, args]) => [name, args.node_id]), [["replace_text", "p-li"], ["add_question", "h-1"]]);
+    assert.deepEqual(
+      made.map(([name, args]) => [name, args.node_id]),
+      [
+        ["replace_text", "p-li"],
+        ["add_question", "h-1"],
+      ],
+    );
     assert.deepEqual(Object.keys(made[0][1]), ["node_id", "text", "comment"]);
     assert.equal(made[0][1].text, "An item here.");
     assert.equal(HANGUL.test(made[1][1].question), language === "ko");
@@ -103,14 +140,20 @@ for (const language of ["en", "ko"]) {
     const again = await records({
       model: "m",
       tools: ["replace_text", "add_question"].map(tool),
-      messages: [{ role: "system", content: PROMPTS.revision[language] }, { role: "user", content: JSON.stringify(doc) }],
+      messages: [
+        { role: "system", content: PROMPTS.revision[language] },
+        { role: "user", content: JSON.stringify(doc) },
+      ],
     });
     const ids = new Set([...calls(rs), ...calls(again)].map((c) => c.function_id));
     assert.equal(ids.size, 4);
   });
 
   test(`the agent creates a file, then answers once the tool has run (${language})`, async () => {
-    const messages = [{ role: "system", content: PROMPTS.agent[language] }, { role: "user", content: "make an outline" }];
+    const messages = [
+      { role: "system", content: PROMPTS.agent[language] },
+      { role: "user", content: "make an outline" },
+    ];
     const agentTools = ["create_file", "list_file_tree", "read_file"].map(tool);
     const first = await records({ model: "m", tools: agentTools, messages });
     framed(first);
@@ -133,7 +176,10 @@ for (const language of ["en", "ko"]) {
     });
     framed(second);
     assert.deepEqual(calls(second), []);
-    const said = second.filter((r) => r.type === "content_block_delta").map((r) => r.delta.text).join("");
+    const said = second
+      .filter((r) => r.type === "content_block_delta")
+      .map((r) => r.delta.text)
+      .join("");
     assert.equal(HANGUL.test(said), language === "ko");
   });
 }
@@ -146,7 +192,14 @@ test("a node rewrite gets the user's sentence tidied", async () => {
     ["고양이가 앉았다", "고양이가 앉았다."],
     ["", ""],
   ]) {
-    const rs = await records({ model: "m", tools: null, messages: [{ role: "system", content: PROMPTS.rewrite.en }, { role: "user", content: given }] });
+    const rs = await records({
+      model: "m",
+      tools: null,
+      messages: [
+        { role: "system", content: PROMPTS.rewrite.en },
+        { role: "user", content: given },
+      ],
+    });
     framed(rs);
     assert.equal(markdown(rs), expected, given);
   }
@@ -155,7 +208,12 @@ test("a node rewrite gets the user's sentence tidied", async () => {
 test("a set default script still answers every request", async () => {
   await fetch(standin.url + "/__control/scripts", {
     method: "POST",
-    body: JSON.stringify({ default: { status: 200, steps: [{ records: [{ type: "markdown_delta", delta: { type: "text", text: "scripted" } }] }] } }),
+    body: JSON.stringify({
+      default: {
+        status: 200,
+        steps: [{ records: [{ type: "markdown_delta", delta: { type: "text", text: "scripted" } }] }],
+      },
+    }),
   });
   const rs = await records({ model: "m", tools: null, messages: [{ role: "system", content: PROMPTS.writing.en }] });
   assert.deepEqual(markdown(rs), "scripted");
@@ -167,7 +225,10 @@ test("a set default script still answers every request", async () => {
 });
 
 test("every agent answer is an output item of its own", async () => {
-  const messages = [{ role: "system", content: PROMPTS.agent.en }, { role: "user", content: "make an outline" }];
+  const messages = [
+    { role: "system", content: PROMPTS.agent.en },
+    { role: "user", content: "make an outline" },
+  ];
   const agentTools = ["create_file", "list_file_tree", "read_file"].map(tool);
   const itemIds = (rs) => new Set(rs.filter((r) => r.type === "content_block_delta").map((r) => r.item_id));
   const first = itemIds(await records({ model: "m", tools: agentTools, messages }));

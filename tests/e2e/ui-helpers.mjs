@@ -123,7 +123,10 @@ export const answer = (pieces, { stop = true, delayMs = 150, withProgress = true
   status: 200,
   steps: [
     { records: [{ type: "message_start" }] },
-    ...pieces.flatMap((piece) => [{ delay: delayMs }, { records: withProgress ? [md(piece), progress(piece)] : [md(piece)] }]),
+    ...pieces.flatMap((piece) => [
+      { delay: delayMs },
+      { records: withProgress ? [md(piece), progress(piece)] : [md(piece)] },
+    ]),
     ...(stop ? [{ records: [{ type: "message_stop" }] }] : [{ delay: 100 }, { close: true }]),
   ],
 });
@@ -203,7 +206,11 @@ export async function clearToasts(app) {
 
 /** Switches the interface language through the i18n of the page's test hook `hook`. */
 export const setLanguage = (app, language, hook = "editor") =>
-  app.execute(`return window.__ZORVI_TEST__[arguments[1]].i18n.changeLanguage(arguments[0]).then(() => null);`, language, hook);
+  app.execute(
+    `return window.__ZORVI_TEST__[arguments[1]].i18n.changeLanguage(arguments[0]).then(() => null);`,
+    language,
+    hook,
+  );
 
 /** Texts of the toasts on screen. */
 export const toastTexts = (app) =>
@@ -242,7 +249,10 @@ export function clickAt(app, { x, y }) {
 
 /** Presses and releases each key in turn (WebDriver key values). */
 export function typeKeys(app, keys) {
-  const actions = keys.flatMap((k) => [{ type: "keyDown", value: k }, { type: "keyUp", value: k }]);
+  const actions = keys.flatMap((k) => [
+    { type: "keyDown", value: k },
+    { type: "keyUp", value: k },
+  ]);
   return app.actions([{ type: "key", id: "keyboard", actions }]);
 }
 
@@ -250,7 +260,10 @@ export function typeKeys(app, keys) {
 export function chord(app, modifiers, keys) {
   const actions = [
     ...modifiers.map((m) => ({ type: "keyDown", value: m })),
-    ...keys.flatMap((k) => [{ type: "keyDown", value: k }, { type: "keyUp", value: k }]),
+    ...keys.flatMap((k) => [
+      { type: "keyDown", value: k },
+      { type: "keyUp", value: k },
+    ]),
     ...modifiers.map((m) => ({ type: "keyUp", value: m })),
   ];
   return app.actions([{ type: "key", id: "keyboard", actions }]);
@@ -283,17 +296,36 @@ export async function rowCentre(app, path) {
  * Presses on `from`, holds, moves to `to` and releases there. Before the
  * release `whileOver` runs (the pointer still pressed) and its answer is returned.
  */
-export async function drag(app, from, to, { holdMs, firstMove = { x: 0, y: 0 }, firstMoveMs = 0, whileOver = async () => null }) {
+export async function drag(
+  app,
+  from,
+  to,
+  { holdMs, firstMove = { x: 0, y: 0 }, firstMoveMs = 0, whileOver = async () => null },
+) {
   await mouse(
     app,
     [
       { type: "pointerMove", origin: "viewport", x: from.x, y: from.y, duration: 0 },
       { type: "pointerDown", button: 0 },
       ...(firstMoveMs
-        ? [{ type: "pointerMove", origin: "viewport", x: from.x + firstMove.x, y: from.y + firstMove.y, duration: firstMoveMs }]
+        ? [
+            {
+              type: "pointerMove",
+              origin: "viewport",
+              x: from.x + firstMove.x,
+              y: from.y + firstMove.y,
+              duration: firstMoveMs,
+            },
+          ]
         : []),
       { type: "pause", duration: holdMs },
-      { type: "pointerMove", origin: "viewport", x: Math.round((from.x + to.x) / 2), y: Math.round((from.y + to.y) / 2), duration: 150 },
+      {
+        type: "pointerMove",
+        origin: "viewport",
+        x: Math.round((from.x + to.x) / 2),
+        y: Math.round((from.y + to.y) / 2),
+        duration: 150,
+      },
       { type: "pointerMove", origin: "viewport", x: to.x, y: to.y, duration: 150 },
       { type: "pause", duration: 100 },
     ],

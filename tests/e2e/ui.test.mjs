@@ -8,7 +8,6 @@ import { startApp, sleep } from "./harness.mjs";
 
 let app;
 
-
 async function resizeWindow(width, height = 600) {
   execFileSync("xdotool", ["windowsize", app.windowId(), String(width), String(height)]);
   await app.waitFor(`return window.innerWidth === ${width};`, 10000);
@@ -139,7 +138,9 @@ test("the sidebar: fixed panel from 768 px, sheet below", async () => {
   `);
   assert.equal((await sidebarState()).state, "collapsed");
   await app.keys(["\uE009", "s"]);
-  await app.waitFor(`return document.querySelector('[data-slot="sidebar-container"]').getBoundingClientRect().left === 0;`);
+  await app.waitFor(
+    `return document.querySelector('[data-slot="sidebar-container"]').getBoundingClientRect().left === 0;`,
+  );
   // Ctrl+Shift+S does nothing
   await app.keys(["\uE009", "\uE008", "s"]);
   await sleep(300);
@@ -275,8 +276,11 @@ test("screenshots of the kit's blocks show them drawn", async () => {
   assert.equal(named, "Command Palette");
   await shotShowing(
     "ui-kit-palette",
-    ['[data-slot="dialog-content"]', '[data-slot="dialog-content"] [data-slot="command-input"]',
-     '[data-slot="dialog-content"] [data-slot="command-item"]'],
+    [
+      '[data-slot="dialog-content"]',
+      '[data-slot="dialog-content"] [data-slot="command-input"]',
+      '[data-slot="dialog-content"] [data-slot="command-item"]',
+    ],
     '[data-slot="dialog-content"]',
   );
 
@@ -285,8 +289,14 @@ test("screenshots of the kit's blocks show them drawn", async () => {
     const c = document.querySelector('[data-slot="select-content"]');
     return c && c.getAnimations().length === 0;
   `);
-  const items = await app.execute(`return [...document.querySelectorAll('[data-slot="select-item"]')].map((i) => i.textContent);`);
+  const items = await app.execute(
+    `return [...document.querySelectorAll('[data-slot="select-item"]')].map((i) => i.textContent);`,
+  );
   assert.deepEqual(items, ["Fast", "Slow"]);
-  await shotShowing("ui-kit-select", ['[data-slot="select-content"]', '[data-slot="select-item"]'], '[data-slot="select-content"]');
+  await shotShowing(
+    "ui-kit-select",
+    ['[data-slot="select-content"]', '[data-slot="select-item"]'],
+    '[data-slot="select-content"]',
+  );
   await mountGallery();
 });

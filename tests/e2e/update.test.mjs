@@ -10,7 +10,16 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { IDENTIFIER, UPDATE_TEST_KEY, endProcesses, installCopy, startApp, startServer, processesRunning, sleep } from "./harness.mjs";
+import {
+  IDENTIFIER,
+  UPDATE_TEST_KEY,
+  endProcesses,
+  installCopy,
+  startApp,
+  startServer,
+  processesRunning,
+  sleep,
+} from "./harness.mjs";
 import { signRelease } from "./frame-helpers.mjs";
 
 // The test build's update endpoint (cmake/settings.cmake): the back-end origin's port.
@@ -63,7 +72,6 @@ function install(app, rid) {
   );
 }
 
-
 before(async () => {
   copy = installCopy("zorvi-update-", { withNext: true });
   ({ work, installed, original, next } = copy);
@@ -90,10 +98,13 @@ test("a tampered update is refused and the old executable is untouched", async (
   assert.equal(checked.value.currentVersion, "0.7.1");
 
   const answer = await install(app, checked.value.rid);
-  assert.deepEqual({ ok: answer.ok, value: answer.value }, {
-    ok: false,
-    value: "signature verification failed: the file does not match its signature",
-  });
+  assert.deepEqual(
+    { ok: answer.ok, value: answer.value },
+    {
+      ok: false,
+      value: "signature verification failed: the file does not match its signature",
+    },
+  );
   assert.ok(readFileSync(installed).equals(original), "the executable changed");
   assert.deepEqual(readdirSync(work).sort(), ["served", "zorvi", "zorvi-0.8.0", "zorvi-0.8.0.minisig"]);
   // The program keeps running.
@@ -105,7 +116,10 @@ test("a hostile release host: deep nesting and endless dates are refused, and th
   const app = await launch();
   const deep = "[".repeat(100000) + "]".repeat(100000);
   const cases = [
-    [`{"version":"0.8.0","notes":${deep}}`, /^failed to read the update response as JSON: nested deeper than 32 levels/],
+    [
+      `{"version":"0.8.0","notes":${deep}}`,
+      /^failed to read the update response as JSON: nested deeper than 32 levels/,
+    ],
     [
       JSON.stringify({ version: "0.8.0", pub_date: "2026-12-16T09:00:00Z" + "1".repeat(200000), platforms: {} }),
       /^invalid `pub_date`/,

@@ -9,7 +9,6 @@ import {
   mkdtempSync,
   writeFileSync,
   readFileSync,
-  readdirSync,
   existsSync,
   symlinkSync,
   rmSync,
@@ -37,7 +36,6 @@ let app;
 let home;
 let services; // the session check of the frame needs the auth stand-in
 let docs; // $HOME/Documents: inside the program's fixed scope, so only the workspace rules hold paths in
-
 
 /** Runs `expression` over `w` (the workspace hook: files, stores, i18n) in the page: {ok, value}. */
 function page(expression, ...args) {
@@ -85,7 +83,17 @@ test("names and the listing on real files", async () => {
   mkdirSync(join(ws, ".git"), { recursive: true });
   mkdirSync(join(ws, "B"));
   mkdirSync(join(ws, "empty"));
-  for (const name of ["Notes.MD", "a.b.json", ".json", "notes.", "README", "A.JSON", "x.json.md", "image.png", ".notes.json"]) {
+  for (const name of [
+    "Notes.MD",
+    "a.b.json",
+    ".json",
+    "notes.",
+    "README",
+    "A.JSON",
+    "x.json.md",
+    "image.png",
+    ".notes.json",
+  ]) {
     writeFileSync(join(ws, name), "[]");
   }
   writeFileSync(join(ws, "B", "inner.md"), "# inner");
@@ -95,7 +103,8 @@ test("names and the listing on real files", async () => {
   await useWorkspace(ws);
   const r = await page(`f.listWorkspaceTree()`);
   assert.ok(r.ok, r.value);
-  const flat = (entries) => entries.map((e) => [e.name, e.name_without_extension ?? null, e.children ? flat(e.children) : null]);
+  const flat = (entries) =>
+    entries.map((e) => [e.name, e.name_without_extension ?? null, e.children ? flat(e.children) : null]);
   const listed = flat(r.value);
   // Folders first; hidden entries and other extensions left out; empty folders kept.
   assert.deepEqual(listed.slice(0, 2), [
@@ -111,7 +120,10 @@ test("names and the listing on real files", async () => {
     ["dangling.json", "dangling"],
     ["loop.json", "loop"],
   ]) {
-    assert.ok(files.some((f) => f[0] === expected[0] && f[1] === expected[1]), `${expected[0]} in ${JSON.stringify(files)}`);
+    assert.ok(
+      files.some((f) => f[0] === expected[0] && f[1] === expected[1]),
+      `${expected[0]} in ${JSON.stringify(files)}`,
+    );
   }
   for (const name of [".git", ".json", "notes.", "README", "image.png", ".notes.json"]) {
     assert.ok(!files.some((f) => f[0] === name) && !listed.some((e) => e[0] === name), `${name} listed`);
@@ -139,9 +151,17 @@ test("paths that leave the workspace are refused; nothing is made or read outsid
   const before = { docs: scan(docs), elsewhere: scan(elsewhere), home: scan(home).length };
   for (const rel of ["../x", "a/../../x", "../ws2/a.json", "link/secret.json", "link"]) {
     const read = await page(`f.readRelativeFile(args[0])`, rel);
-    assert.deepEqual(read, { ok: false, value: "OutsideWorkspaceError: services.files_service.errors.outside_workspace" }, rel);
+    assert.deepEqual(
+      read,
+      { ok: false, value: "OutsideWorkspaceError: services.files_service.errors.outside_workspace" },
+      rel,
+    );
     const made = await page(`f.createDocument(args[0], "untitled")`, rel);
-    assert.deepEqual(made, { ok: false, value: "OutsideWorkspaceError: services.files_service.errors.outside_workspace" }, rel);
+    assert.deepEqual(
+      made,
+      { ok: false, value: "OutsideWorkspaceError: services.files_service.errors.outside_workspace" },
+      rel,
+    );
   }
   for (const [from, to] of [
     ["a.json", "../a.json"],
@@ -172,8 +192,22 @@ test("rename and move through the real plug-in never replace", async () => {
     { name: "folder onto an empty folder", files: { "d/x.json": "X" }, dirs: ["e"], from: "d", to: "e", ok: false },
     { name: "folder onto a full folder", files: { "d/x.json": "X", "e/y.json": "Y" }, from: "d", to: "e", ok: false },
     { name: "onto itself", files: { "a.json": "A" }, from: "a.json", to: "a.json", ok: true, after: { "a.json": "A" } },
-    { name: "change of letter case", files: { "a.json": "A" }, from: "a.json", to: "A.json", ok: true, after: { "A.json": "A" } },
-    { name: "folder with contents", files: { "d/x.json": "X" }, from: "d", to: "z", ok: true, after: { "z/x.json": "X" } },
+    {
+      name: "change of letter case",
+      files: { "a.json": "A" },
+      from: "a.json",
+      to: "A.json",
+      ok: true,
+      after: { "A.json": "A" },
+    },
+    {
+      name: "folder with contents",
+      files: { "d/x.json": "X" },
+      from: "d",
+      to: "z",
+      ok: true,
+      after: { "z/x.json": "X" },
+    },
   ];
   for (const c of cases) {
     rmSync(ws, { recursive: true, force: true });
@@ -185,7 +219,11 @@ test("rename and move through the real plug-in never replace", async () => {
     for (const d of c.dirs ?? []) mkdirSync(join(ws, d));
     const before = scan(ws);
     const r = await page(`f.renamePath(args[0], args[1])`, join(ws, c.from), join(ws, c.to));
-    const contents = Object.fromEntries(scan(ws).filter((p) => !p.endsWith("/")).map((p) => [p, readFileSync(join(ws, p), "utf8")]));
+    const contents = Object.fromEntries(
+      scan(ws)
+        .filter((p) => !p.endsWith("/"))
+        .map((p) => [p, readFileSync(join(ws, p), "utf8")]),
+    );
     if (c.ok) {
       assert.ok(r.ok, `${c.name}: ${r.value}`);
       assert.deepEqual(contents, c.after, c.name);
@@ -203,7 +241,13 @@ test("creations, loads and saves on real files", async () => {
   const five = await page(`Promise.all([1, 2, 3, 4, 5].map(() => f.createUntitledDocument()))`);
   assert.ok(five.ok, five.value);
   assert.equal(new Set(five.value).size, 5);
-  assert.deepEqual(scan(ws), ["untitled.json", "untitled_1.json", "untitled_2.json", "untitled_3.json", "untitled_4.json"]);
+  assert.deepEqual(scan(ws), [
+    "untitled.json",
+    "untitled_1.json",
+    "untitled_2.json",
+    "untitled_3.json",
+    "untitled_4.json",
+  ]);
   for (const p of five.value) assert.equal(readFileSync(p, "utf8"), '[{"type":"p","children":[{"text":""}]}]');
 
   const empty = [{ type: "p", children: [{ text: "" }] }];
@@ -225,13 +269,24 @@ test("creations, loads and saves on real files", async () => {
     if (ok) assert.deepEqual(r.value, empty, JSON.stringify(text));
     assert.equal(readFileSync(join(ws, "load.json"), "utf8"), text, "the file was changed");
   }
-  const bomAndBad = Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from('[{"type":"p","children":[{"text":"a'), Buffer.from([0xc3]), Buffer.from('"}]}]')]);
+  const bomAndBad = Buffer.concat([
+    Buffer.from([0xef, 0xbb, 0xbf]),
+    Buffer.from('[{"type":"p","children":[{"text":"a'),
+    Buffer.from([0xc3]),
+    Buffer.from('"}]}]'),
+  ]);
   writeFileSync(join(ws, "bytes.json"), bomAndBad);
   // Not UTF-8: not opened (a save would destroy the byte), the file untouched.
   const refused = await page(`f.loadDocument(args[0])`, join(ws, "bytes.json"));
-  assert.deepEqual(refused, { ok: false, value: "InvalidDocumentError: services.files_service.errors.invalid_document.not_utf8" });
+  assert.deepEqual(refused, {
+    ok: false,
+    value: "InvalidDocumentError: services.files_service.errors.invalid_document.not_utf8",
+  });
   assert.ok(readFileSync(join(ws, "bytes.json")).equals(bomAndBad));
-  const bomAndGood = Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from('[{"type":"p","children":[{"text":"a\u00e9"}]}]')]);
+  const bomAndGood = Buffer.concat([
+    Buffer.from([0xef, 0xbb, 0xbf]),
+    Buffer.from('[{"type":"p","children":[{"text":"a\u00e9"}]}]'),
+  ]);
   writeFileSync(join(ws, "bytes.json"), bomAndGood);
   const decoded = await page(`f.loadDocument(args[0])`, join(ws, "bytes.json"));
   assert.deepEqual(decoded, { ok: true, value: [{ type: "p", children: [{ text: "a\u00e9" }] }] });
@@ -270,10 +325,10 @@ test("open, edited documents follow a move and are never written again after a d
   assert.ok((await page(`f.deletePath(args[0])`, join(ws, "x.json"))).ok);
   assert.deepEqual(await page(edit, join(ws, "b.json")), { ok: true, value: join(ws, "b.json") });
   assert.ok((await page(`f.renamePath(args[0], args[1])`, join(ws, "b.json"), join(ws, "c.json"))).ok);
-  assert.deepEqual(
-    await page(`[...w.useEditorsStore.getState().editors.keys()]`),
-    { ok: true, value: [join(ws, "c.json")] },
-  );
+  assert.deepEqual(await page(`[...w.useEditorsStore.getState().editors.keys()]`), {
+    ok: true,
+    value: [join(ws, "c.json")],
+  });
   await sleep(1800); // past the autosave delay
   assert.deepEqual(scan(ws), ["c.json"]);
   assert.match(readFileSync(join(ws, "c.json"), "utf8"), /"text":"typed"/);
@@ -305,7 +360,9 @@ test("the tree in the real window: create, rename, drag into a folder, delete", 
   mkdirSync(join(ws, "chapters"), { recursive: true });
   writeFileSync(join(ws, "chapters", "one.json"), '[{"type":"p","children":[{"text":"one"}]}]');
   // A fresh start of the interface without a workspace, in English.
-  await app.execute(`localStorage.clear(); localStorage.setItem("i18nextLng", "en"); location.replace("/"); return true;`);
+  await app.execute(
+    `localStorage.clear(); localStorage.setItem("i18nextLng", "en"); location.replace("/"); return true;`,
+  );
   await app.hook("workspace");
   writeFileSync(chooserAnswer, ws + "\n");
 
@@ -322,12 +379,18 @@ test("the tree in the real window: create, rename, drag into a folder, delete", 
   await app.click('[data-testid="sidebar-new-file-button"]');
   await waitForDisk(ws, ["chapters/", "chapters/one.json", "untitled.json"], "after create");
   assert.match(readFileSync(join(ws, "untitled.json"), "utf8"), /Click the command below and press Ctrl/);
-  await app.waitFor(`return location.pathname === "/editor" && history.state && history.state.usr && history.state.usr.file_path === arguments[0];`, 10000, join(ws, "untitled.json"));
+  await app.waitFor(
+    `return location.pathname === "/editor" && history.state && history.state.usr && history.state.usr.file_path === arguments[0];`,
+    10000,
+    join(ws, "untitled.json"),
+  );
 
   // Rename in the tree: right click → Rename, the field takes the focus, type, Enter.
   await rightClick(await rowCentre(join(ws, "untitled.json")));
   await app.click('[data-testid="file-tree-file-rename"]');
-  await app.waitFor(`const a = document.activeElement; return a && a.dataset.testid === "file-tree-name-input" && a.selectionEnd - a.selectionStart === 8;`);
+  await app.waitFor(
+    `const a = document.activeElement; return a && a.dataset.testid === "file-tree-name-input" && a.selectionEnd - a.selectionStart === 8;`,
+  );
   await app.keys(["draft", "\uE007"]);
   await waitForDisk(ws, ["chapters/", "chapters/one.json", "draft.json"], "after rename");
   assert.match(readFileSync(join(ws, "draft.json"), "utf8"), /Click the command below and press Ctrl/);
@@ -335,9 +398,13 @@ test("the tree in the real window: create, rename, drag into a folder, delete", 
   // A rename typed as "../x" is refused with a toast; the file stays.
   await rightClick(await rowCentre(join(ws, "draft.json")));
   await app.click('[data-testid="file-tree-file-rename"]');
-  await app.waitFor(`return document.activeElement && document.activeElement.dataset.testid === "file-tree-name-input";`);
+  await app.waitFor(
+    `return document.activeElement && document.activeElement.dataset.testid === "file-tree-name-input";`,
+  );
   await app.keys(["../x", "\uE007"]);
-  await app.waitFor(`return [...document.querySelectorAll("[data-sonner-toast]")].some((t) => t.textContent.includes("This path lies outside the workspace."));`);
+  await app.waitFor(
+    `return [...document.querySelectorAll("[data-sonner-toast]")].some((t) => t.textContent.includes("This path lies outside the workspace."));`,
+  );
   assert.deepEqual(scan(ws), ["chapters/", "chapters/one.json", "draft.json"]);
   assert.equal(existsSync(join(docs, "x.json")), false);
   await typeKeys([..."\uE003\uE003\uE003\uE003draft\uE007"]); // Backspace ×4, then back to its own name
@@ -355,10 +422,14 @@ test("the tree in the real window: create, rename, drag into a folder, delete", 
   assert.deepEqual(scan(ws), ["chapters/", "chapters/one.json", "draft.json"], "a moved press dragged");
 
   // A drop on the file's own folder changes nothing.
-  const own = await drag(await rowCentre(join(ws, "chapters", "one.json")), await centre(`[data-testid="file-tree-folder"]`), {
-    holdMs: 400,
-    whileOver: () => dragState(join(ws, "chapters", "one.json")),
-  });
+  const own = await drag(
+    await rowCentre(join(ws, "chapters", "one.json")),
+    await centre(`[data-testid="file-tree-folder"]`),
+    {
+      holdMs: 400,
+      whileOver: () => dragState(join(ws, "chapters", "one.json")),
+    },
+  );
   assert.deepEqual(own, { moved: true, zones: ["file-tree-folder"] });
   assert.deepEqual(scan(ws), ["chapters/", "chapters/one.json", "draft.json"], "a drop on its own folder moved it");
 
@@ -377,16 +448,26 @@ test("the tree in the real window: create, rename, drag into a folder, delete", 
   assert.deepEqual(await app.execute(route), before, "the drop opened something");
   await waitForDisk(ws, ["chapters/", "chapters/draft.json", "chapters/one.json"], "after the drag");
   assert.equal(statSync(join(ws, "chapters", "draft.json")).mtimeMs, mtime);
-  await app.waitFor(`return !!document.querySelector(arguments[0]);`, 10000, fileRow(join(ws, "chapters", "draft.json")));
+  await app.waitFor(
+    `return !!document.querySelector(arguments[0]);`,
+    10000,
+    fileRow(join(ws, "chapters", "draft.json")),
+  );
   const shot = await app.screenshot("workspace-tree-en");
   assert.ok(statSync(shot).size > 0);
 
   // The same tree in Korean.
   await app.execute(`localStorage.setItem("i18nextLng", "ko"); location.reload(); return true;`);
   await app.hook("workspace");
-  await app.waitFor(`return !!document.querySelector(arguments[0]);`, 10000, fileRow(join(ws, "chapters", "draft.json")));
+  await app.waitFor(
+    `return !!document.querySelector(arguments[0]);`,
+    10000,
+    fileRow(join(ws, "chapters", "draft.json")),
+  );
   await rightClick(await rowCentre(join(ws, "chapters", "draft.json")));
-  await app.waitFor(`return document.querySelector('[data-testid="file-tree-file-put-to-folder"]')?.textContent === "폴더에 넣기";`);
+  await app.waitFor(
+    `return document.querySelector('[data-testid="file-tree-file-put-to-folder"]')?.textContent === "폴더에 넣기";`,
+  );
   await app.screenshot("workspace-tree-ko");
   await app.keys(["\uE00C"]); // Escape closes the menu
 
@@ -394,5 +475,9 @@ test("the tree in the real window: create, rename, drag into a folder, delete", 
   await rightClick(await rowCentre(join(ws, "chapters", "draft.json")));
   await app.click('[data-testid="file-tree-file-delete"]');
   await waitForDisk(ws, ["chapters/", "chapters/one.json"], "after delete");
-  await app.waitFor(`return !document.querySelector(arguments[0]);`, 10000, fileRow(join(ws, "chapters", "draft.json")));
+  await app.waitFor(
+    `return !document.querySelector(arguments[0]);`,
+    10000,
+    fileRow(join(ws, "chapters", "draft.json")),
+  );
 });

@@ -78,14 +78,15 @@ const WRITING_EN = [
   { type: "p", children: [{ text: "Three habits help:" }] },
   {
     type: "ul",
-    children: ["Keep a notebook close", "Write before reading the news", "Stop in the middle of a sentence"].map((text) => ({
-      type: "li",
-      children: [{ type: "p", children: [{ text }] }],
-    })),
+    children: ["Keep a notebook close", "Write before reading the news", "Stop in the middle of a sentence"].map(
+      (text) => ({
+        type: "li",
+        children: [{ type: "p", children: [{ text }] }],
+      }),
+    ),
   },
   { type: "p", children: [{ text: "Tomorrow the words come easier." }] },
 ];
-const WRITING_TEXTS_EN = texts(WRITING_EN);
 const MASK_EN = "clear and simple words";
 
 let services;
@@ -126,7 +127,8 @@ const requests = () => control(services.suggestions, "/__control/requests");
 const lastRequest = async () => JSON.parse((await requests()).at(-1).body);
 
 /** Waits until the document on disk passes `check` and the editor has no stream running in it. */
-const waitForDoc = (check, what, timeoutMs = 15000) => waitForFile(doc, (nodes) => !hasContainer(nodes) && check(nodes), what, timeoutMs);
+const waitForDoc = (check, what, timeoutMs = 15000) =>
+  waitForFile(doc, (nodes) => !hasContainer(nodes) && check(nodes), what, timeoutMs);
 
 /** Closes the loading panel of the last answer when it is still shown (it lies over the bottom of the page). */
 async function closeLoadingPanel() {
@@ -135,7 +137,10 @@ async function closeLoadingPanel() {
   );
   if (open) {
     await app.click('[data-testid="response-loading-close"]');
-    await app.waitFor(`return !document.querySelector('[data-testid="response-loading-panel"]').className.includes("visible");`, 5000);
+    await app.waitFor(
+      `return !document.querySelector('[data-testid="response-loading-panel"]').className.includes("visible");`,
+      5000,
+    );
   }
 }
 
@@ -157,7 +162,6 @@ async function openFromTree(path, firstText) {
     firstText,
   );
 }
-
 
 before(async () => {
   copy = installCopy("zorvi-writers-day-");
@@ -221,9 +225,14 @@ step("a new document holds the tutorial and opens in the editor", async () => {
   await waitForElement(app, '[data-testid="editable"]');
   const nodes = readDoc();
   assert.equal(blockTexts(nodes)[0], "Click the command below and press Ctrl (or Cmd) + m to see the result.");
-  assert.equal(blockTexts(nodes)[1], "Write ten catchy headlines about Northwind Bikes, a company that builds electric bicycles.");
   assert.equal(
-    await app.execute(`return document.querySelector('[data-testid="editable"]').textContent.includes("Northwind Bikes");`),
+    blockTexts(nodes)[1],
+    "Write ten catchy headlines about Northwind Bikes, a company that builds electric bicycles.",
+  );
+  assert.equal(
+    await app.execute(
+      `return document.querySelector('[data-testid="editable"]').textContent.includes("Northwind Bikes");`,
+    ),
     true,
   );
   await shot("tutorial");
@@ -277,7 +286,10 @@ step("Ctrl+M on the tutorial's prompt streams the answer in before the prompt", 
     `return document.querySelector('[data-testid="editable"]').textContent.includes("Morning pages");`,
     10000,
   );
-  const nodes = await waitForDoc((n) => blockTexts(n).includes("Tomorrow the words come easier."), "the inserted answer on disk");
+  const nodes = await waitForDoc(
+    (n) => blockTexts(n).includes("Tomorrow the words come easier."),
+    "the inserted answer on disk",
+  );
   const at = blockTexts(nodes).indexOf(prompt);
   assert.deepEqual(strip(nodes.slice(at - WRITING_EN.length, at), ["is_loading"]), WRITING_EN);
   const body = await lastRequest();
@@ -298,7 +310,10 @@ step("Ctrl+K lines expire unless the writer keeps one by clicking into it", asyn
   await clickEndOf(app, prompt);
   await app.keys([CTRL, "k"]);
   // Every finished line expires; the last one, which no line feed ends, stays.
-  const streamed = await waitForDoc((n) => blockTexts(n).filter((t) => t === "Three habits help:").length === 2, "the bombs on disk");
+  const streamed = await waitForDoc(
+    (n) => blockTexts(n).filter((t) => t === "Three habits help:").length === 2,
+    "the bombs on disk",
+  );
   const bombs = streamed.filter((e) => typeof e.expires_in === "number");
   assert.deepEqual(strip(bombs, ["expires_in", "is_loading"]), WRITING_EN.slice(0, -1));
   for (const bomb of bombs) assert.ok(bomb.expires_in <= Date.now() + 10000, "not the fast expiry");
@@ -306,10 +321,22 @@ step("Ctrl+K lines expire unless the writer keeps one by clicking into it", asyn
   // The writer clicks into the second line before it fades.
   const keep = "Writing a little every morning clears the head and warms up the hands.";
   await clickEndOf(app, keep);
-  const after = await waitForDoc((n) => !n.some((e) => typeof e.expires_in === "number"), "the other lines expired", 25000);
+  const after = await waitForDoc(
+    (n) => !n.some((e) => typeof e.expires_in === "number"),
+    "the other lines expired",
+    25000,
+  );
   const all = blockTexts(after);
-  const between = all.slice(all.indexOf("Press Ctrl + k on the sentence below to generate ideas. They will disappear after a while, so click before they fade. You can adjust the disappearing time in settings.") + 1, all.indexOf(prompt));
-  assert.deepEqual(between.filter((t) => t !== ""), [keep, "Tomorrow the words come easier."]);
+  const between = all.slice(
+    all.indexOf(
+      "Press Ctrl + k on the sentence below to generate ideas. They will disappear after a while, so click before they fade. You can adjust the disappearing time in settings.",
+    ) + 1,
+    all.indexOf(prompt),
+  );
+  assert.deepEqual(
+    between.filter((t) => t !== ""),
+    [keep, "Tomorrow the words come easier."],
+  );
   await shot("ctrl-k-kept");
 });
 
@@ -320,14 +347,20 @@ step("a selected word is rewritten from the selection prompt", async () => {
   await clickEndOf(app, before, "electric");
   await app.keys([CTRL, SHIFT, LEFT]);
   await sleep(300);
-  await app.waitFor(`return document.querySelector('[data-testid="selection-input"]').className.includes("active");`, 5000);
+  await app.waitFor(
+    `return document.querySelector('[data-testid="selection-input"]').className.includes("active");`,
+    5000,
+  );
   await app.click('[data-testid="selection-input"] input');
   await app.keys(["say it more simply", ENTER]);
   const nodes = await waitForDoc((n) => description(n) !== before, "the rewritten selection on disk");
   assert.equal(description(nodes), before.replace("electric", MASK_EN));
   const body = await lastRequest();
   assert.ok(body.messages[0].content.includes("Text to erase and rewrite: electric"));
-  assert.ok(body.messages.at(-2).content.includes("designs and builds ******** bicycles"), body.messages.at(-2).content);
+  assert.ok(
+    body.messages.at(-2).content.includes("designs and builds ******** bicycles"),
+    body.messages.at(-2).content,
+  );
   assert.equal(body.messages.at(-1).content, "say it more simply");
   await shot("selection-rewrite");
 });
@@ -335,7 +368,10 @@ step("a selected word is rewritten from the selection prompt", async () => {
 step("Ctrl+R rewrites the paragraph at the caret", async () => {
   await clickEndOf(app, "the writer types without stopping");
   await app.keys([CTRL, "r"]);
-  const nodes = await waitForDoc((n) => blockTexts(n).includes("The writer types without stopping."), "the rewritten paragraph on disk");
+  const nodes = await waitForDoc(
+    (n) => blockTexts(n).includes("The writer types without stopping."),
+    "the rewritten paragraph on disk",
+  );
   assert.ok(!blockTexts(nodes).includes("the writer types without stopping"));
   const body = await lastRequest();
   assert.deepEqual(body.messages.at(-1), { role: "user", content: "the writer types without stopping" });
@@ -381,7 +417,10 @@ step("a Ctrl+P preset rewrites the whole document", async () => {
   const rewritten = strip(nodes, ["is_loading"]).filter((n) => texts([n]).join("") !== "");
   assert.deepEqual(rewritten, WRITING_EN);
   const body = await lastRequest();
-  assert.ok(body.messages.some((m) => m.content.includes("My first day")), "the document went with the preset");
+  assert.ok(
+    body.messages.some((m) => m.content.includes("My first day")),
+    "the document went with the preset",
+  );
   await shot("preset");
 });
 
@@ -399,48 +438,62 @@ const uuidOf = (nodes, text) => {
   return walk(nodes);
 };
 
-step("Ctrl+Shift+R: a review's replacement accepted, its question read; the next review's replacement rejected", async () => {
-  await closeLoadingPanel();
-  const first = "Keep a notebook close";
-  const asked = "Writing a little every morning clears the head and warms up the hands.";
-  const second = "Write before reading the news";
-  const before = readDoc();
-  const [fixId, askId, nextId] = [first, asked, second].map((t) => uuidOf(before, t));
-  assert.ok(fixId && askId && nextId, JSON.stringify(before));
+step(
+  "Ctrl+Shift+R: a review's replacement accepted, its question read; the next review's replacement rejected",
+  async () => {
+    await closeLoadingPanel();
+    const first = "Keep a notebook close";
+    const asked = "Writing a little every morning clears the head and warms up the hands.";
+    const second = "Write before reading the news";
+    const before = readDoc();
+    const [fixId, askId, nextId] = [first, asked, second].map((t) => uuidOf(before, t));
+    assert.ok(fixId && askId && nextId, JSON.stringify(before));
 
-  await clickEndOf(app, "Tomorrow the words come easier.");
-  await app.keys([CTRL, SHIFT, "r"]);
-  await app.waitFor(`return !!document.querySelector(arguments[0]) && !!document.querySelector(arguments[1]);`, 15000, triggerOf(fixId), triggerOf(askId));
-  const body = await lastRequest();
-  assert.deepEqual(body.tools.map((t) => t.name), ["replace_text", "add_question", "remove_text", "add_content"]);
-  await shot("review");
-  // The question: read, then closed.
-  await app.click(triggerOf(askId));
-  await app.waitFor(`const el = document.querySelector('[data-slot="popover-content"]'); return !!el && el.textContent.includes("Who is this paragraph for?");`, 5000);
-  await app.keys([ESCAPE]);
-  await app.waitFor(`return !document.querySelector('[data-slot="popover-content"]');`, 5000);
-  // The replacement: its word diff, then the check mark applies it.
-  await app.click(triggerOf(fixId));
-  await app.waitFor(`return !!document.querySelector('[data-slot="popover-content"] [data-diff="added"]');`, 5000);
-  await shot("review-diff");
-  await app.click('[data-slot="popover-content"] .lucide-check');
-  await waitForDoc((n) => uuidOf(n, "Keep a notebook close.") === fixId, "the accepted replacement on disk");
-  await app.waitFor(`return !document.querySelector(arguments[0]);`, 5000, triggerOf(fixId));
+    await clickEndOf(app, "Tomorrow the words come easier.");
+    await app.keys([CTRL, SHIFT, "r"]);
+    await app.waitFor(
+      `return !!document.querySelector(arguments[0]) && !!document.querySelector(arguments[1]);`,
+      15000,
+      triggerOf(fixId),
+      triggerOf(askId),
+    );
+    const body = await lastRequest();
+    assert.deepEqual(
+      body.tools.map((t) => t.name),
+      ["replace_text", "add_question", "remove_text", "add_content"],
+    );
+    await shot("review");
+    // The question: read, then closed.
+    await app.click(triggerOf(askId));
+    await app.waitFor(
+      `const el = document.querySelector('[data-slot="popover-content"]'); return !!el && el.textContent.includes("Who is this paragraph for?");`,
+      5000,
+    );
+    await app.keys([ESCAPE]);
+    await app.waitFor(`return !document.querySelector('[data-slot="popover-content"]');`, 5000);
+    // The replacement: its word diff, then the check mark applies it.
+    await app.click(triggerOf(fixId));
+    await app.waitFor(`return !!document.querySelector('[data-slot="popover-content"] [data-diff="added"]');`, 5000);
+    await shot("review-diff");
+    await app.click('[data-slot="popover-content"] .lucide-check');
+    await waitForDoc((n) => uuidOf(n, "Keep a notebook close.") === fixId, "the accepted replacement on disk");
+    await app.waitFor(`return !document.querySelector(arguments[0]);`, 5000, triggerOf(fixId));
 
-  // The next review proposes the next list item; the cross drops it.
-  await clickEndOf(app, "Tomorrow the words come easier.");
-  await app.keys([CTRL, SHIFT, "r"]);
-  await app.waitFor(`return !!document.querySelector(arguments[0]);`, 15000, triggerOf(nextId));
-  await app.click(triggerOf(nextId));
-  await app.waitFor(`return !!document.querySelector('[data-slot="popover-content"] .lucide-x');`, 5000);
-  await app.click('[data-slot="popover-content"] .lucide-x');
-  await app.waitFor(`return !document.querySelector(arguments[0]);`, 5000, triggerOf(nextId));
-  await sleep(1600); // past the autosave
-  const after = readDoc();
-  assert.equal(uuidOf(after, second), nextId, "the rejected replacement changed the document");
-  assert.equal(uuidOf(after, "Write before reading the news."), null);
-  await shot("review-done");
-});
+    // The next review proposes the next list item; the cross drops it.
+    await clickEndOf(app, "Tomorrow the words come easier.");
+    await app.keys([CTRL, SHIFT, "r"]);
+    await app.waitFor(`return !!document.querySelector(arguments[0]);`, 15000, triggerOf(nextId));
+    await app.click(triggerOf(nextId));
+    await app.waitFor(`return !!document.querySelector('[data-slot="popover-content"] .lucide-x');`, 5000);
+    await app.click('[data-slot="popover-content"] .lucide-x');
+    await app.waitFor(`return !document.querySelector(arguments[0]);`, 5000, triggerOf(nextId));
+    await sleep(1600); // past the autosave
+    const after = readDoc();
+    assert.equal(uuidOf(after, second), nextId, "the rejected replacement changed the document");
+    assert.equal(uuidOf(after, "Write before reading the news."), null);
+    await shot("review-done");
+  },
+);
 
 step("Ctrl+L: the agent proposes a file, and its card creates it", async () => {
   await closeLoadingPanel();
@@ -458,7 +511,10 @@ step("Ctrl+L: the agent proposes a file, and its card creates it", async () => {
   );
   assert.match(await textOf(app, '[data-testid="chat-sheet"]'), /I will create a new file with an outline for you\./);
   const [ask] = (await requests()).slice(-1).map((r) => JSON.parse(r.body));
-  assert.deepEqual(ask.tools.map((t) => t.name), ["create_file", "list_file_tree", "read_file"]);
+  assert.deepEqual(
+    ask.tools.map((t) => t.name),
+    ["create_file", "list_file_tree", "read_file"],
+  );
   assert.deepEqual(ask.messages.at(-1), { role: "user", content: "Make an outline for this piece" });
   await shot("agent-card");
   // Nothing is made before the writer clicks the card.
@@ -466,7 +522,12 @@ step("Ctrl+L: the agent proposes a file, and its card creates it", async () => {
   await app.click('[data-testid="function-calling-card"]');
   const outline = join(ws, "outline.json");
   // Made from the instruction, then rewritten by it.
-  await waitForFile(outline, (n) => blockTexts(n).includes("Tomorrow the words come easier."), "the agent's file on disk", 20000);
+  await waitForFile(
+    outline,
+    (n) => blockTexts(n).includes("Tomorrow the words come easier."),
+    "the agent's file on disk",
+    20000,
+  );
   assert.deepEqual(scan(ws), ["chapters/", "outline.json", "untitled.json"]);
   await app.keys(["\uE00C"]); // Escape closes the sheet
   await app.waitFor(`return !document.querySelector('[data-testid="chat-sheet"]');`, 5000);
@@ -499,14 +560,19 @@ step("switched to 한국어, Ctrl+M answers in Korean", async () => {
   await sidebarLink("sidebar-settings-link", "[data-testid=no-update-message]");
   await app.click(".settings-section:nth-of-type(2) [data-slot=select-trigger]");
   await app.click("[data-testid=language-switcher-item-ko]");
-  await app.waitFor(`return localStorage.getItem("i18nextLng") === "ko" && document.querySelector(".settings-container h4").textContent !== "Language Settings";`);
+  await app.waitFor(
+    `return localStorage.getItem("i18nextLng") === "ko" && document.querySelector(".settings-container h4").textContent !== "Language Settings";`,
+  );
   await shot("settings-ko");
   await openFromTree(doc, "Morning pages");
   await clickEndOf(app, "Tomorrow the words come easier.");
   await typeKeys(app, [ENTER]);
   await app.keys(["아침에 대해 써 줘"]);
   await app.keys([CTRL, "m"]);
-  const nodes = await waitForDoc((n) => blockTexts(n).includes("내일은 글이 더 쉽게 나옵니다."), "the Korean answer on disk");
+  const nodes = await waitForDoc(
+    (n) => blockTexts(n).includes("내일은 글이 더 쉽게 나옵니다."),
+    "the Korean answer on disk",
+  );
   const at = blockTexts(nodes).indexOf("아침에 대해 써 줘");
   assert.ok(at > 0, JSON.stringify(blockTexts(nodes)));
   assert.equal(blockTexts(nodes)[at - 1], "내일은 글이 더 쉽게 나옵니다.");
@@ -550,7 +616,11 @@ async function publishUpdate() {
 step("an update is offered, installed, and the program restarts into it with the workspace intact", async () => {
   await waitForElement(app, "[data-testid=update-button]", 20000);
   await shot("update-offered-ko");
-  const files = Object.fromEntries(scan(ws).filter((e) => !e.endsWith("/")).map((e) => [e, readFileSync(join(ws, e), "utf8")]));
+  const files = Object.fromEntries(
+    scan(ws)
+      .filter((e) => !e.endsWith("/"))
+      .map((e) => [e, readFileSync(join(ws, e), "utf8")]),
+  );
   const before = app.pid();
   await app.click("[data-testid=update-button]");
   const pids = await restartedFrom(installed, before);
@@ -561,7 +631,9 @@ step("an update is offered, installed, and the program restarts into it with the
   let window = "";
   for (let i = 0; i < 200 && !window; i++) {
     try {
-      window = execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(pids[0]), "--name", "^zorvi$"], { encoding: "utf8" })
+      window = execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(pids[0]), "--name", "^zorvi$"], {
+        encoding: "utf8",
+      })
         .trim()
         .split("\n")[0];
     } catch {
@@ -572,14 +644,22 @@ step("an update is offered, installed, and the program restarts into it with the
   await sleep(3000);
   mkdirSync(ARTIFACTS, { recursive: true });
   shots += 1;
-  execFileSync("import", ["-window", window, join(ARTIFACTS, `writers-day-${String(shots).padStart(2, "0")}-restarted.png`)]);
+  execFileSync("import", [
+    "-window",
+    window,
+    join(ARTIFACTS, `writers-day-${String(shots).padStart(2, "0")}-restarted.png`),
+  ]);
   // Its window closed as the writer closes it, the program is started again,
   // driven: 0.8.0, signed in, Korean, the same workspace and document.
   execFileSync(join(dirname(BIN), "tests", "e2e_close_window"), [window]);
   for (let i = 0; i < 100 && processesRunning(installed).length > 0; i++) await sleep(100);
   assert.deepEqual(processesRunning(installed), [], "the restarted program did not end when its window closed");
   await app.close();
-  const now = Object.fromEntries(scan(ws).filter((e) => !e.endsWith("/")).map((e) => [e, readFileSync(join(ws, e), "utf8")]));
+  const now = Object.fromEntries(
+    scan(ws)
+      .filter((e) => !e.endsWith("/"))
+      .map((e) => [e, readFileSync(join(ws, e), "utf8")]),
+  );
   assert.deepEqual(now, files, "the documents changed across the update");
 
   app = await startApp({ home: { home, env: app.env }, bin: installed, env: { ZORVI_TEST_OPENER_FILE: opened } });
@@ -587,7 +667,11 @@ step("an update is offered, installed, and the program restarts into it with the
   await sidebarLink("sidebar-settings-link", "[data-testid=no-update-message]");
   const settings = await textOf(app, ".settings-container");
   assert.ok(settings.includes("0.8.0"), settings);
-  assert.equal(await app.execute(`return document.querySelectorAll(".settings-section").length;`), 4, "signed out by the update");
+  assert.equal(
+    await app.execute(`return document.querySelectorAll(".settings-section").length;`),
+    4,
+    "signed out by the update",
+  );
   assert.equal(await app.execute(`return localStorage.getItem("i18nextLng");`), "ko");
   await openFromTree(doc, "Morning pages");
   await shot("after-update");
