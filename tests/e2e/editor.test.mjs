@@ -521,7 +521,19 @@ test("a table stays rectangular through Enter, Backspace and Delete at its cells
   ];
   for (const [what, place, keys, expected] of steps) {
     await place();
-    await play(...keys);
+    // A key at a time, each once the page's caret shows where the editor put
+    // it: how soon a step over a cell's edge is drawn is not what this walk is about.
+    for (const key of keys) {
+      await play(key);
+      await app.waitFor(
+        `const h = window.__ZORVI_TEST__.editor; const e = h.editorOf(arguments[0]); const s = window.getSelection();
+         if (!e.selection || !s.anchorNode) return true;
+         const r = h.ReactEditor.toSlateRange(e, s, { exactMatch: false, suppressThrow: true });
+         return !!r && JSON.stringify(r) === JSON.stringify(e.selection);`,
+        5000,
+        file,
+      );
+    }
     const now = await children(file);
     assert.deepEqual(rowShape(now), [[2, 2]], `${what}: ${JSON.stringify(now)}`);
     assert.deepEqual(cellTexts(now), [expected], what);
