@@ -521,6 +521,7 @@ test("a table stays rectangular through Enter, Backspace and Delete at its cells
   ];
   for (const [what, place, keys, expected] of steps) {
     await place();
+    await sleep(300); // the editor takes the click's caret over
     // A key at a time, each once the page's caret shows where the editor put
     // it: how soon a step over a cell's edge is drawn is not what this walk is about.
     for (const key of keys) {
