@@ -1,10 +1,14 @@
 // Opening a long document: a 10,000-paragraph JSON document and a 1 MB
 // Markdown file, from the open request to the frame in which the editable
-// holds every top-level block, against a plain contenteditable element given
-// the same text in the same web view (the paragraphs, or markdown-it's HTML of
-// the Markdown). Also the longest gap between two frames while it opens, and
+// shows the window's view of it (the blocks in the window drawn, and the
+// document's first and last blocks in the editable, ready for the caret's
+// jumps), against a plain contenteditable element given the same text in the
+// same web view (the paragraphs, or markdown-it's HTML of the Markdown), which
+// lays out all of it. Also the longest gap between two frames while it opens,
 // the resident memory that the open adds to the program and its WebKit
-// processes. Each side runs in a fresh program. Prints figures; asserts nothing.
+// processes, and, once open, a jump of the window to the document's middle and
+// to its end (as a drag of the scroll bar does) until the frame that shows it
+// drawn. Each side runs in a fresh program. Prints figures; asserts nothing.
 // Run through bench/run-document-open.sh (needs the test build and a display).
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
@@ -72,20 +76,33 @@ function residentKb(app) {
   return kb;
 }
 
-// Follows the frames from now on: the longest gap between two of them, and the
-// time of the first frame after `done()` holds (a task posted from that frame's
-// animation callback runs after its style, layout and paint).
-// arguments[0]: null for the plain element (done at once), else the path of
-// the document whose top-level nodes must all be in the editable.
-const FOLLOW_FRAMES = `
-  const file = arguments[0];
-  const done = () => {
+// In the page: whether the window shows the document drawn: for the editor,
+// its first and last blocks are in the editable and no part of it in the
+// window stands undrawn; the plain element is always drawn.
+const SHOWN = `
+  const shown = (file) => {
     if (file === null) return true;
     const e = window.__ZORVI_TEST__.editor.editorOf(file);
     const ed = document.querySelector('[data-testid="editable"]');
-    return !!e && !!ed && e.children.length > 0 &&
-      ed.querySelectorAll(':scope > [data-slate-node="element"]').length === e.children.length;
-  };
+    if (!e || !ed || e.children.length === 0) return false;
+    const has = (node) => !!ed.querySelector('[data-uuid="' + node.uuid + '"]');
+    if (!has(e.children[0]) || !has(e.children[e.children.length - 1])) return false;
+    for (const part of ed.querySelectorAll('[data-undrawn]')) {
+      const box = part.getBoundingClientRect();
+      if (box.bottom > 0 && box.top < innerHeight) return false;
+    }
+    return true;
+  };`;
+
+// Follows the frames from now on: the longest gap between two of them, and the
+// time of the first frame after the document is shown (a task posted from that
+// frame's animation callback runs after its style, layout and paint).
+// arguments[0]: null for the plain element (shown at once), else the path of
+// the document.
+const FOLLOW_FRAMES = `
+  const file = arguments[0];
+  ${SHOWN}
+  const done = () => shown(file);
   const w = window.__open = { t0: performance.now(), last: performance.now(), gap: 0, first: null, painted: null };
   const started = () => {
     const ed = file === null ? document.getElementById('bench-plain') : document.querySelector('[data-testid="editable"]');
@@ -133,6 +150,30 @@ async function settle() {
   await sleep(1500);
 }
 
+// Moves the window to a share of the page's height (0.5 the middle, 1 the end)
+// and answers the ms until the end of the frame that shows it drawn.
+const JUMP = `
+  const [file, share, finish] = arguments;
+  ${SHOWN}
+  const t0 = performance.now();
+  window.scrollTo(0, (document.documentElement.scrollHeight - innerHeight) * share);
+  const frame = () => {
+    if (shown(file)) {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => finish(performance.now() - t0);
+      channel.port2.postMessage(0);
+    } else if (performance.now() - t0 > 60000) finish(null);
+    else requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);`;
+
+async function jumps(app, file) {
+  const middle = await app.executeAsync(JUMP, file, 0.5);
+  await sleep(300);
+  const end = await app.executeAsync(JUMP, file, 1);
+  return { middle, end };
+}
+
 async function measurePlain(c) {
   const app = await startApp();
   try {
@@ -152,7 +193,8 @@ async function measurePlain(c) {
     await app.execute(`${FOLLOW_FRAMES}; document.getElementById('bench-plain').innerHTML = window.__html;`, null);
     const result = await waitPainted(app);
     await settle();
-    return { ...result, addedKb: residentKb(app) - before };
+    const addedKb = residentKb(app) - before;
+    return { ...result, addedKb, ...(await jumps(app, null)) };
   } finally {
     await app.close();
   }
@@ -172,9 +214,11 @@ async function measureEditor(c) {
     await app.execute(`${FOLLOW_FRAMES}; window.__ZORVI_TEST__.editor.open(arguments[0]);`, file);
     const result = await waitPainted(app);
     await settle();
+    const addedKb = residentKb(app) - before;
     return {
       ...(result ?? { ms: null, gap: null }),
-      addedKb: residentKb(app) - before,
+      addedKb,
+      ...(result ? await jumps(app, file) : { middle: null, end: null }),
     };
   } finally {
     await app.close();
@@ -201,7 +245,7 @@ for (const make of [jsonCase, markdownCase]) {
   );
 }
 console.log(
-  "document open: request → all painted and → first blocks painted, ms; longest frame gap while opening, ms; resident memory added, MiB",
+  "document open: request → the window's view drawn and → first blocks painted, ms; longest frame gap while opening, ms; resident memory added, MiB",
 );
 console.log(
   "document                editor ms  plain ms   ratio  editor first  plain first  editor gap  plain gap  editor MiB  plain MiB  ratio",
@@ -217,5 +261,12 @@ for (const { c, plain, editor } of rows) {
     )
       .toFixed(0)
       .padStart(10)} ${mem.padStart(6)}`,
+  );
+}
+console.log("once open: the window moved to the middle and to the end → shown drawn, ms");
+console.log("document                editor middle  plain middle  editor end  plain end");
+for (const { c, plain, editor } of rows) {
+  console.log(
+    `${c.label.padEnd(22)} ${fmt(editor.middle).padStart(14)} ${fmt(plain.middle).padStart(13)} ${fmt(editor.end).padStart(11)} ${fmt(plain.end).padStart(10)}`,
   );
 }

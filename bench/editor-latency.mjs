@@ -173,12 +173,10 @@ try {
       await app.waitFor(
         `const e = window.__ZORVI_TEST__.editor.editorOf(arguments[0]);
          const ed = document.querySelector('[data-testid="editable"]');
-         if (!e || !ed) return false;
-         // Top-level elements: those inside no other element (a table stands inside the kit's container).
-         const top = [...ed.querySelectorAll('[data-slate-node="element"]')].filter(
-           (el) => !el.parentElement.closest('[data-slate-node="element"]'),
-         );
-         return top.length === e.children.length;`,
+         if (!e || !ed || e.children.length === 0) return false;
+         // Open: the document's first and last blocks are in the editable (a long document is drawn near the window).
+         const has = (node) => !!ed.querySelector('[data-uuid="' + node.uuid + '"]');
+         return has(e.children[0]) && has(e.children[e.children.length - 1]);`,
         OPEN_LIMIT_MS,
         file,
       );

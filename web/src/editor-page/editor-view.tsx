@@ -1,19 +1,20 @@
 // The writing surface of one document: toolbar, editable, badge bar,
 // selection prompt and the AI loading panel, in this order.
-import { useMemo, useState, type KeyboardEvent } from "react";
+import { useEffect, useMemo, useState, type KeyboardEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { Editor, Range, Text, type NodeEntry } from "slate";
-import { Editable, Slate, useSlateSelector } from "slate-react";
+import { defaultScrollSelectionIntoView, Editable, Slate, useSlateSelector, type ReactEditor } from "slate-react";
 import type { DocumentEditor, DocumentNode } from "@/documents/types";
 import { ResponseLoadingPanel } from "@/ai/loading-indicator";
 import { CommandButtons } from "./command-buttons";
 import { CommandMenu } from "./command-menu";
-import { ChunkProgressContext, newChunkProgress, renderDeferredChunk } from "./deferred-chunks";
 import { ContentBadgeBar } from "./content-badges";
+import { copyAcrossUndrawn } from "./copy-fragment";
 import type { DecorationRange } from "./decorations";
 import { EditorElement } from "./editor-element";
 import { EditorLeaf } from "./editor-leaf";
 import { SelectionInput } from "./selection-input";
+import { ChunkView, ChunkViewContext, renderVisibleChunk } from "./visible-chunks";
 
 export interface ZorviEditorComponentProps {
   editor: DocumentEditor;
@@ -31,6 +32,8 @@ function BadgeBarWhenLong() {
 
 /** Top-level blocks per chunk: a change renders its chunk again, not the whole document. */
 export const TOP_LEVEL_CHUNK_SIZE = 100;
+/** The same for the blocks of one element (a table's rows, a list's items). */
+export const NESTED_CHUNK_SIZE = 20;
 
 /**
  * Where the cursor hint may stand: the leaf path when a collapsed cursor is at
@@ -48,6 +51,17 @@ export function tipPlace(editor: Editor): string {
   return path.join(",");
 }
 
+/**
+ * Keeps the caret in the window, as the framework does, but in the next frame
+ * rather than in the middle of a key's handling: the frame lays the page out
+ * anyway, the key's own handling then does not.
+ */
+function scrollSelectionIntoViewOnFrame(editor: ReactEditor, range: globalThis.Range): void {
+  requestAnimationFrame(() => {
+    if (range.startContainer.isConnected) defaultScrollSelectionIntoView(editor, range);
+  });
+}
+
 export function ZorviEditorComponent({
   editor,
   initial_value,
@@ -55,7 +69,7 @@ export function ZorviEditorComponent({
   onKeyUp,
   decorateCallback,
 }: ZorviEditorComponentProps) {
-  editor.getChunkSize = (node) => (Editor.isEditor(node) ? TOP_LEVEL_CHUNK_SIZE : null);
+  editor.getChunkSize = (node) => (Editor.isEditor(node) ? TOP_LEVEL_CHUNK_SIZE : NESTED_CHUNK_SIZE);
   return (
     <Slate key={editor.file_path} editor={editor} initialValue={initial_value as DocumentEditor["children"]}>
       <EditorSurface editor={editor} onKeyDown={onKeyDown} onKeyUp={onKeyUp} decorateCallback={decorateCallback} />
@@ -70,8 +84,9 @@ function EditorSurface({
   decorateCallback,
 }: Omit<ZorviEditorComponentProps, "initial_value">) {
   const { t } = useTranslation();
-  // How far the drawing of a long document has come (one record per mounted editable).
-  const [progress] = useState(newChunkProgress);
+  // Which parts of a long document are drawn (one record per mounted editable).
+  const [view] = useState(() => new ChunkView());
+  useEffect(() => () => view.dispose(), [view]);
   // The hint after the cursor follows the cursor from leaf to leaf.
   const place = useSlateSelector(tipPlace);
   const decorate = useMemo(
@@ -85,19 +100,22 @@ function EditorSurface({
         <CommandMenu editor={editor} />
         <CommandButtons editor={editor} />
       </div>
-      <ChunkProgressContext.Provider value={progress}>
+      <ChunkViewContext.Provider value={view}>
         <Editable
           data-testid="editable"
           className="editable"
           placeholder={t("components.zorvi_editor.component.placeholder")}
           renderElement={EditorElement}
-          renderChunk={renderDeferredChunk}
+          renderChunk={renderVisibleChunk}
           renderLeaf={EditorLeaf}
           onKeyDown={onKeyDown}
           onKeyUp={onKeyUp}
+          onCopy={(event) => copyAcrossUndrawn(editor, view, event, false)}
+          onCut={(event) => copyAcrossUndrawn(editor, view, event, true)}
           decorate={decorate}
+          scrollSelectionIntoView={scrollSelectionIntoViewOnFrame}
         />
-      </ChunkProgressContext.Provider>
+      </ChunkViewContext.Provider>
       <BadgeBarWhenLong />
       <SelectionInput editor={editor} />
       <ResponseLoadingPanel />

@@ -4,7 +4,7 @@ import { MemoryRouter, useNavigate } from "react-router";
 import { DndContext } from "@dnd-kit/core";
 import { Editor, Transforms, type Path } from "slate";
 import { Editable, Slate } from "slate-react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
 
 vi.mock("@/lib/platform/fs", () => ({ readTextFile: vi.fn(), writeTextFile: vi.fn(async () => undefined) }));
 vi.mock("@/lib/log", async (original) =>
@@ -38,7 +38,9 @@ import { EditorElement } from "./editor-element";
 import { EditorPage } from "./editor-page";
 import { SelectionInput } from "./selection-input";
 import { useRevisionsStore } from "@/ai/revisions";
-import { TOP_LEVEL_CHUNK_SIZE } from "./editor-view";
+import { NESTED_CHUNK_SIZE, TOP_LEVEL_CHUNK_SIZE } from "./editor-view";
+import { DRAW_MARGIN, RELEASE_MARGIN } from "./visible-chunks";
+import { installFakeObservers, type FakeObservers } from "@/testing/fake-observers";
 
 const made: DocumentEditor[] = [];
 function makeEditor(children: unknown[], path = "/ws/a.json"): DocumentEditor {
@@ -506,28 +508,204 @@ describe("editor page", () => {
     }
   });
 
-  it("draws a long document a slice at a time, and a block added later at once", async () => {
-    const blocks = 5 * TOP_LEVEL_CHUNK_SIZE;
-    const editor = makeEditor(
-      Array.from({ length: blocks }, (_, i) => p(`block ${i}`)),
-      "/ws/long.json",
-    );
-    vi.mocked(getOrCreateEditor).mockResolvedValue(editor);
-    renderPage();
-    act(() => go("/ws/long.json"));
-    const drawn = () => screen.getByTestId("editable").querySelectorAll(":scope > p").length;
-    // The first frame holds the start of the document only, in order.
-    await waitFor(() => screen.getByTestId("editable"));
-    const first = drawn();
-    expect(first).toBeGreaterThan(0);
-    expect(first).toBeLessThan(blocks);
-    expect(screen.getByTestId("editable").firstElementChild!.textContent).toBe("block 0");
-    await waitFor(() => expect(drawn()).toBe(blocks), { timeout: 5000 });
-    expect(screen.getByTestId("editable").lastElementChild!.textContent).toBe(`block ${blocks - 1}`);
-    // Once drawn whole, a paste of several chunks' worth shows in the same rendering.
-    const pasted = Array.from({ length: 3 * TOP_LEVEL_CHUNK_SIZE }, (_, i) => p(`pasted ${i}`));
-    await act(async () => Transforms.insertNodes(editor, pasted as DocumentElement[], { at: [blocks] }));
-    expect(drawn()).toBe(blocks + pasted.length);
+  describe("a long document", () => {
+    // Five chunks of blocks; the window shows the observers' say.
+    const CHUNKS = 5;
+    const blocks = CHUNKS * TOP_LEVEL_CHUNK_SIZE;
+    let observers: FakeObservers;
+    beforeEach(() => {
+      observers = installFakeObservers();
+    });
+    afterEach(() => observers.restore());
+
+    async function open(
+      children: unknown[] = Array.from({ length: blocks }, (_, i) => p(`block ${i}`, { uuid: `b${i}` })),
+    ) {
+      const editor = makeEditor(children, "/ws/long.json");
+      vi.mocked(getOrCreateEditor).mockResolvedValue(editor);
+      renderPage();
+      act(() => go("/ws/long.json"));
+      await waitFor(() => screen.getByTestId("editable"));
+      return editor;
+    }
+    const chunks = () => [
+      ...screen.getByTestId("editable").querySelectorAll<HTMLElement>(":scope > [data-slate-chunk]"),
+    ];
+    const drawn = () =>
+      chunks()
+        .map((c) => (c.hasAttribute("data-undrawn") ? "-" : "d"))
+        .join("");
+    const near = (i: number, yes: boolean) => act(() => observers.intersect(DRAW_MARGIN, chunks()[i]!, yes));
+    const far = (i: number) => act(() => observers.intersect(RELEASE_MARGIN, chunks()[i]!, false));
+
+    it("draws the chunks near the window, the cursor's and the document's ends; the others keep their place", async () => {
+      const editor = await open();
+      // Both ends of the document, in order, and empty blocks of an estimated height between them.
+      expect(drawn()).toBe("d---d");
+      expect(chunks()[0]!.firstElementChild!.textContent).toBe("block 0");
+      expect(chunks()[4]!.lastElementChild!.textContent).toBe(`block ${blocks - 1}`);
+      expect(chunks()[2]!.style.height).toBe(`${TOP_LEVEL_CHUNK_SIZE * 32}px`);
+      expect(chunks()[2]!.textContent).toBe("");
+      // Near the window: drawn; out of view but close: kept; far: let go, at the height it was drawn with.
+      near(2, true);
+      expect(drawn()).toBe("d-d-d");
+      act(() => observers.resize(chunks()[2]!, { top: 900, height: 2345 }));
+      near(2, false);
+      expect(drawn()).toBe("d-d-d");
+      far(2);
+      expect(drawn()).toBe("d---d");
+      expect(chunks()[2]!.style.height).toBe("2345px");
+      // The cursor moved into a chunk that is not drawn draws it in the same rendering, and its ends stay drawn.
+      await act(async () => Transforms.select(editor, { path: [3 * TOP_LEVEL_CHUNK_SIZE + 5, 0], offset: 2 }));
+      expect(drawn()).toBe("d--dd");
+      await act(async () =>
+        Transforms.select(editor, {
+          anchor: { path: [TOP_LEVEL_CHUNK_SIZE + 1, 0], offset: 0 },
+          focus: { path: [3 * TOP_LEVEL_CHUNK_SIZE + 5, 0], offset: 2 },
+        }),
+      );
+      expect(drawn()).toBe("dd-dd");
+      await act(async () => Transforms.deselect(editor));
+      expect(drawn()).toBe("d---d");
+      // Blocks added later are drawn where they stand as well: the new last block is.
+      await act(async () =>
+        Transforms.insertNodes(editor, Array.from({ length: 150 }, (_, i) => p(`added ${i}`)) as DocumentElement[], {
+          at: [blocks],
+        }),
+      );
+      expect(screen.getByTestId("editable").lastElementChild!.lastElementChild!.textContent).toBe("added 149");
+    });
+
+    it("keeps a chunk that holds the page's own selection when it is far from the window", async () => {
+      await open();
+      near(1, true);
+      const text = chunks()[1]!.querySelector("[data-slate-string]")!.firstChild!;
+      document.getSelection()!.collapse(text, 1);
+      far(1);
+      expect(drawn()).toBe("dd--d");
+      document.getSelection()!.removeAllRanges();
+      far(1);
+      expect(drawn()).toBe("d---d");
+    });
+
+    it("stands a chunk changed while not drawn in with an estimate again", async () => {
+      const editor = await open();
+      near(2, true);
+      act(() => observers.resize(chunks()[2]!, { top: 900, height: 2345 }));
+      far(2);
+      expect(chunks()[2]!.style.height).toBe("2345px");
+      await act(async () =>
+        Transforms.insertText(editor, "longer now", { at: { path: [2 * TOP_LEVEL_CHUNK_SIZE + 3, 0], offset: 0 } }),
+      );
+      expect(chunks()[2]!.style.height).toBe(`${TOP_LEVEL_CHUNK_SIZE * 32}px`);
+    });
+
+    it("keeps what the window shows in place when a chunk above it changes height", async () => {
+      await open();
+      near(3, true);
+      // The window shows a block of chunk 3 at its top.
+      const shown = chunks()[3]!.querySelector("p")!;
+      let shownTop = 100;
+      shown.getBoundingClientRect = () => ({ top: shownTop }) as DOMRect;
+      const hit = vi.fn(() => shown);
+      const saved = document.elementFromPoint;
+      document.elementFromPoint = hit;
+      const scrollBy = vi.spyOn(window, "scrollBy").mockImplementation(() => undefined);
+      try {
+        // Each chunk's first height is taken as it is.
+        for (const i of [1, 3, 4]) act(() => observers.resize(chunks()[i]!, { top: 0, height: 3200 }));
+        const cases: Array<[string, number, number, number[]]> = [
+          // what changed, the chunk, where the shown block then stands, the window's moves
+          ["a chunk above grew", 1, 500, [400]],
+          ["a chunk above shrank", 1, 20, [-80]],
+          ["the chunk the window shows", 3, 300, []],
+          ["a chunk below", 4, 100, []],
+        ];
+        for (const [what, i, top, moves] of cases) {
+          scrollBy.mockClear();
+          shownTop = top;
+          act(() => observers.resize(chunks()[i]!, { top: 0, height: 3200 + top }));
+          expect(
+            scrollBy.mock.calls.map((c) => c[1]),
+            what,
+          ).toEqual(moves);
+          // After the window moved, the block is back where it was.
+          shownTop = 100;
+          act(() => window.dispatchEvent(new Event("scroll")));
+        }
+      } finally {
+        scrollBy.mockRestore();
+        document.elementFromPoint = saved;
+      }
+    });
+
+    it("copies and cuts a selection through chunks that are not drawn from the document", async () => {
+      // The framework takes a clipboard event only from editable text, which jsdom does not tell.
+      const editable = Object.getOwnPropertyDescriptor(HTMLElement.prototype, "isContentEditable");
+      Object.defineProperty(HTMLElement.prototype, "isContentEditable", {
+        configurable: true,
+        get(this: HTMLElement) {
+          return (
+            this.closest('[contenteditable="true"]') !== null && this.closest('[contenteditable="false"]') === null
+          );
+        },
+      });
+      onTestFinished(() => {
+        if (editable) Object.defineProperty(HTMLElement.prototype, "isContentEditable", editable);
+        else delete (HTMLElement.prototype as { isContentEditable?: boolean }).isContentEditable;
+      });
+      const editor = await open([
+        { type: "h1", children: [{ text: "Title & <more>" }] },
+        ...Array.from({ length: blocks - 2 }, (_, i) => p(`block ${i}`)),
+        { type: "ul", children: [li("last"), { type: "li", children: [{ text: "bold", bold: true }] }] },
+      ]);
+      const clipboard = () => {
+        const data = new Map<string, string>();
+        return {
+          data,
+          setData: (type: string, value: string) => data.set(type, value),
+          getData: (type: string) => data.get(type) ?? "",
+          types: [],
+        };
+      };
+      await act(async () =>
+        Transforms.select(editor, { anchor: Editor.start(editor, []), focus: Editor.end(editor, []) }),
+      );
+      const copied = clipboard();
+      const target = screen.getByTestId("editable").querySelector("[data-slate-string]")!;
+      fireEvent.copy(target, { clipboardData: copied });
+      const lines = copied.data.get("text/plain")!.split("\n");
+      expect(lines).toHaveLength(blocks + 1);
+      expect(lines.slice(0, 2)).toEqual(["Title & <more>", "block 0"]);
+      expect(lines.slice(-3)).toEqual([`block ${blocks - 3}`, "last", "bold"]);
+      const html = copied.data.get("text/html")!;
+      expect(html.startsWith("<h1>Title &amp; &lt;more&gt;</h1><p>block 0</p>")).toBe(true);
+      expect(html.endsWith("<ul><li>last</li><li><strong>bold</strong></li></ul>")).toBe(true);
+      expect(copied.data.get("application/x-slate-fragment")).toBeTruthy();
+      expect(editor.children).toHaveLength(blocks);
+      // A cut removes what it copied.
+      const cut = clipboard();
+      fireEvent.cut(target, { clipboardData: cut });
+      expect(cut.data.get("text/plain")).toBe(copied.data.get("text/plain"));
+      expect(Editor.string(editor, [])).toBe("");
+    });
+
+    it("draws the rows of a long table in place, with no blocks of its own among them", async () => {
+      const rows = 3 * NESTED_CHUNK_SIZE;
+      await open([
+        p("before"),
+        {
+          type: "table",
+          children: Array.from({ length: rows }, (_, r) => ({
+            type: "tr",
+            children: [{ type: "td", children: [{ text: `cell ${r}` }] }],
+          })),
+        },
+      ]);
+      const body = document.querySelector("tbody")!;
+      expect([...body.children].map((row) => row.tagName)).toEqual(Array(rows).fill("TR"));
+      expect(body.lastElementChild!.textContent).toBe(`cell ${rows - 1}`);
+    });
   });
 
   it("shows the badge bar only with more than two top-level blocks", async () => {
