@@ -1,8 +1,10 @@
 // The file tree at 1, 100, 600 and 2,000 documents in one folder: time from the
-// workspace being set to its first screen of rows and to all its rows painted,
-// and from a rename (and a new file) to its row painted, against a plain list
-// of as many items built and changed in the same web view. Medians over
-// rounds. Prints figures; asserts nothing.
+// workspace being set to its first screen of rows painted, from a move of the
+// sidebar's view to the folder's end to its last row painted (the tree draws a
+// long folder as far as its view reaches), and from a rename of a row in view
+// in the middle of the folder (and a new file) to its row painted, against a
+// plain list of as many items built, moved and changed in the same web view.
+// Medians over rounds. Prints figures; asserts nothing.
 // Run through bench/run-tree-latency.sh (needs the test build and a display).
 import { mkdirSync, writeFileSync } from "node:fs";
 import { loadavg } from "node:os";
@@ -36,33 +38,6 @@ const measureScript = (start, done) => `
   };
   requestAnimationFrame(frame);`;
 
-// The same with two conditions: the ends of the frames in which each first held.
-const measureTwoScript = (start, first, done) => `
-  const finish = arguments[arguments.length - 1];
-  const [checkFirst, check] = [${first}, ${done}];
-  const t0 = performance.now();
-  let firstMs = null;
-  Promise.resolve((${start})()).catch((e) => finish({ error: String(e) }));
-  const limit = t0 + 60000;
-  const frameEnd = (then) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => then(performance.now() - t0);
-    channel.port2.postMessage(0);
-  };
-  const frame = () => {
-    if (firstMs === null && checkFirst()) frameEnd((ms) => (firstMs = ms));
-    if (check()) frameEnd((ms) => finish({ first: firstMs ?? ms, ms }));
-    else if (performance.now() > limit) finish({ error: 'timed out' });
-    else requestAnimationFrame(frame);
-  };
-  requestAnimationFrame(frame);`;
-
-async function measureTwo(app, start, first, done) {
-  const r = await app.executeAsync(measureTwoScript(start, first, done));
-  if (r.error) throw new Error(r.error);
-  return [r.first, r.ms];
-}
-
 async function measure(app, start, done) {
   const r = await app.executeAsync(measureScript(start, done));
   if (r.error) throw new Error(r.error);
@@ -91,8 +66,8 @@ try {
     for (let i = 0; i < size; i++) writeFileSync(join(ws, name(i)), "[]");
     const row = {
       size,
-      plain: { paint: [], rename: [] },
-      tree: { first: [], paint: [], rename: [], create: [] },
+      plain: { paint: [], end: [], rename: [] },
+      tree: { first: [], end: [], rename: [], create: [] },
     };
 
     for (let round = 0; round < ROUNDS; round++) {
@@ -116,6 +91,15 @@ try {
         ),
       );
       await settle(app);
+      row.plain.end.push(
+        await measure(
+          app,
+          `() => { document.scrollingElement.scrollTop = 1e9; }`,
+          `() => { const last = document.getElementById('bench-plain').lastElementChild.getBoundingClientRect(); return last.bottom <= innerHeight; }`,
+        ),
+      );
+      await app.execute(`document.scrollingElement.scrollTop = 0;`);
+      await settle(app);
       row.plain.rename.push(
         await measure(
           app,
@@ -128,21 +112,44 @@ try {
       );
 
       // The tree: the workspace set, then its first screen of rows painted
-      // (as many as the sidebar shows), and every row in the page and painted.
+      // (as many as the sidebar shows).
       await app.execute(`window.__ZORVI_TEST__.workspace.useWorkspaceStore.getState().setWorkspacePath('');`);
       await settle(app);
-      const [first, all] = await measureTwo(
-        app,
-        `() => window.__ZORVI_TEST__.workspace.useWorkspaceStore.getState().setWorkspacePath(${JSON.stringify(ws)})`,
-        `() => document.querySelectorAll('[data-testid="file-tree-file"]').length >= ${Math.min(size, SCREEN_ROWS)}`,
-        `() => document.querySelectorAll('[data-testid="file-tree-file"]').length === ${size}`,
+      row.tree.first.push(
+        await measure(
+          app,
+          `() => window.__ZORVI_TEST__.workspace.useWorkspaceStore.getState().setWorkspacePath(${JSON.stringify(ws)})`,
+          `() => document.querySelectorAll('[data-testid="file-tree-file"]').length >= ${Math.min(size, SCREEN_ROWS)}`,
+        ),
       );
-      row.tree.first.push(first);
-      row.tree.paint.push(all);
       await settle(app);
 
-      // A rename in the middle of the folder, and back.
+      // The sidebar's view moved to the folder's end: its last row in view and painted.
+      const last = JSON.stringify(join(ws, name(size - 1)));
+      row.tree.end.push(
+        await measure(
+          app,
+          `() => { document.querySelector('[data-sidebar="content"]').scrollTop = 1e9; }`,
+          `() => { const view = document.querySelector('[data-sidebar="content"]'); view.scrollTop = 1e9;
+                   const row = document.querySelector('[data-testid="file-tree-file"][data-path=' + ${JSON.stringify(last)} + ']');
+                   if (!row) return false; const box = row.getBoundingClientRect(), frame = view.getBoundingClientRect();
+                   return box.bottom <= frame.bottom + 1 && box.top >= frame.top; }`,
+        ),
+      );
+      await settle(app);
+
+      // A rename of a row in the middle of the folder, brought into view first, and back.
       const from = join(ws, name(Math.floor(size / 2)));
+      await app.waitFor(
+        `const view = document.querySelector('[data-sidebar="content"]');
+         const row = document.querySelector('[data-testid="file-tree-file"][data-path=' + JSON.stringify(arguments[0]) + ']');
+         if (row) { row.scrollIntoView({ block: 'center' }); return true; }
+         view.scrollTop = ${Math.floor(size / 2) * 36 - 200};
+         return false;`,
+        10000,
+        from,
+      );
+      await settle(app);
       const to = join(ws, `renamed-${round}.json`);
       row.tree.rename.push(
         await measure(
@@ -189,20 +196,26 @@ console.log(
   `file tree, ms (median of ${ROUNDS} rounds; the anchor is a plain list of as many items in the same web view)`,
 );
 console.log(
-  "    files  plain paint   first rows  ratio     all rows  ratio  plain rename  tree rename  ratio  tree new file  ratio",
+  "    files  plain paint   first rows  ratio  plain to end  tree to end  plain rename  tree rename  ratio  tree new file  ratio",
 );
 const cell = (x, w) => x.toFixed(1).padStart(w);
 for (const { size, plain, tree } of rows) {
-  const [pp, tf, tp, pr, tr, tc] = [plain.paint, tree.first, tree.paint, plain.rename, tree.rename, tree.create].map(
-    median,
-  );
+  const [pp, tf, pe, te, pr, tr, tc] = [
+    plain.paint,
+    tree.first,
+    plain.end,
+    tree.end,
+    plain.rename,
+    tree.rename,
+    tree.create,
+  ].map(median);
   console.log(
-    `${String(size).padStart(9)} ${cell(pp, 12)} ${cell(tf, 12)} ${cell(tf / pp, 6)} ${cell(tp, 12)} ${cell(tp / pp, 6)} ` +
+    `${String(size).padStart(9)} ${cell(pp, 12)} ${cell(tf, 12)} ${cell(tf / pp, 6)} ${cell(pe, 13)} ${cell(te, 12)} ` +
       `${cell(pr, 13)} ${cell(tr, 12)} ${cell(tr / pr, 6)} ${cell(tc, 14)} ${cell(tc / pr, 6)}`,
   );
 }
 console.log(
-  `first rows: the first ${SCREEN_ROWS} rows (a screenful) painted; all rows: every row in the page and painted`,
+  `first rows: the first ${SCREEN_ROWS} rows (a screenful) painted; to end: the view moved to the folder's end → its last row painted`,
 );
 console.log(
   `load average at end: ${loadavg()

@@ -20,6 +20,7 @@ import { startApp, makeHome, listening, sleep } from "./harness.mjs";
 import { startServices, BACKEND_PORT } from "./frame-helpers.mjs";
 import {
   centre as centreIn,
+  clickAt,
   drag as dragIn,
   fileRow,
   rightClick as rightClickIn,
@@ -479,5 +480,48 @@ test("the tree in the real window: create, rename, drag into a folder, delete", 
     `return !document.querySelector(arguments[0]);`,
     10000,
     fileRow(join(ws, "chapters", "draft.json")),
+  );
+});
+
+test("a folder of 600 documents: its first rows show at once, the rest as the sidebar is scrolled, in order", async () => {
+  const ws = join(docs, "long-tree");
+  mkdirSync(ws, { recursive: true });
+  const names = Array.from({ length: 600 }, (_, i) => `doc-${String(i).padStart(3, "0")}.json`);
+  for (const name of names) writeFileSync(join(ws, name), `[{"type":"p","children":[{"text":"${name}"}]}]`);
+  await app.execute(
+    `window.__ZORVI_TEST__.workspace.useWorkspaceStore.getState().setWorkspacePath(arguments[0]); return true;`,
+    ws,
+  );
+  await app.waitFor(`return !!document.querySelector(arguments[0]);`, 10000, fileRow(join(ws, names[0])));
+  const drawn = () => app.execute(`return document.querySelectorAll('[data-testid="file-tree-file"]').length;`);
+  assert.ok((await drawn()) < names.length, "the rows far below the sidebar's view are not drawn yet");
+
+  // The view moved to the end (as a drag of its scroll bar does): the rows there show, and one opens its document.
+  const last = fileRow(join(ws, names.at(-1)));
+  await app.waitFor(
+    `const view = document.querySelector('[data-sidebar="content"]');
+     view.scrollTop = view.scrollHeight;
+     const row = document.querySelector(arguments[0]);
+     if (!row) return false;
+     const box = row.getBoundingClientRect(), frame = view.getBoundingClientRect();
+     return box.top >= frame.top && box.bottom <= frame.bottom + 1;`,
+    10000,
+    last,
+  );
+  const paths = await app.execute(
+    `return [...document.querySelectorAll('[data-testid="file-tree-file"]')].map((row) => row.dataset.path);`,
+  );
+  assert.deepEqual(
+    paths,
+    names.map((name) => join(ws, name)),
+  );
+  await app.screenshot("workspace-long-folder-end");
+  await clickAt(app, await rowCentre(join(ws, names.at(-1))));
+  await app.waitFor(
+    `return location.pathname === "/editor" && history.state?.usr?.file_path === arguments[0] &&
+       !!document.querySelector('[data-testid="editable"]')?.textContent.includes(arguments[1]);`,
+    10000,
+    join(ws, names.at(-1)),
+    names.at(-1),
   );
 });

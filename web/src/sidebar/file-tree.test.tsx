@@ -5,7 +5,8 @@ import * as nodePath from "node:path";
 import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter } from "react-router";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
+import { installFakeObservers } from "@/testing/fake-observers";
 import { installFakeWindow } from "@/testing/fake-window";
 import { SidebarProvider } from "@/components/ui/sidebar";
 import { i18n } from "@/i18n";
@@ -15,6 +16,7 @@ import { useOnboardingStore, useWorkspaceStore } from "@/workspace/store";
 import type { FileTreeEntry } from "@/workspace/types";
 import { AppSidebar } from "./app-sidebar";
 import { keepUnchanged } from "./keep-entries";
+import { FIRST_ROWS, ROW_PITCH, ROWS_MARGIN } from "./use-rows-shown";
 
 // Every drawing of a row (file or folder) runs its rename hook once: recorded by the row's path.
 const drawn: string[] = [];
@@ -231,8 +233,10 @@ describe("a long folder", () => {
     disk.dispose();
   });
 
-  it("shows its first rows at once and the rest a part per frame, in order", async () => {
+  it("shows its first rows at once and the rest as the sidebar's view comes near them, in order", async () => {
     installFakeWindow(1024);
+    const observers = installFakeObservers();
+    onTestFinished(() => observers.restore());
     disk = installDiskBridge();
     const ws = nodePath.join(disk.base, "ws");
     fs.mkdirSync(nodePath.join(ws, "long"), { recursive: true });
@@ -243,15 +247,6 @@ describe("a long folder", () => {
     }
     useWorkspaceStore.setState({ workspace_path: ws, selected_file_path: "", version: 0 });
     useOnboardingStore.setState({ is_onboarding_completed: true });
-    // Frames run only when the test says so.
-    const frames: FrameRequestCallback[] = [];
-    vi.spyOn(window, "requestAnimationFrame").mockImplementation((callback) => frames.push(callback));
-    vi.spyOn(window, "cancelAnimationFrame").mockImplementation(() => {});
-    const frame = () =>
-      act(async () => {
-        frames.splice(0).forEach((callback) => callback(performance.now()));
-        await new Promise((r) => setTimeout(r, 5));
-      });
     render(
       <MemoryRouter>
         <SidebarProvider>
@@ -261,21 +256,31 @@ describe("a long folder", () => {
     );
     const top = () => screen.queryAllByTestId("file-tree-file").filter((row) => !row.dataset.path!.includes("/long/"));
     const inner = () => screen.queryAllByTestId("file-tree-file").filter((row) => row.dataset.path!.includes("/long/"));
-    // The first part shows at once, in the folder and beside it; each frame adds more, until all are there.
-    await waitFor(() => expect(top().length).toBeGreaterThan(0));
+    const rests = () => [...document.querySelectorAll<HTMLElement>("[data-rows-rest]")];
+    // The first rows show at once, in the folder and beside it; the others stand in as one empty row (the
+    // folder's first).
+    // (the folder is one of the workspace's first rows).
+    await waitFor(() => expect(top()).toHaveLength(FIRST_ROWS - 1));
+    expect(inner()).toHaveLength(FIRST_ROWS);
+    expect(rests().map((rest) => rest.style.height)).toEqual(
+      [names.length, names.length + 1].map((rows) => `${(rows - FIRST_ROWS) * ROW_PITCH}px`),
+    );
+    // Nothing more without the sidebar's view near them.
+    await new Promise((r) => setTimeout(r, 50));
+    expect(top()).toHaveLength(FIRST_ROWS - 1);
+    // Each time the rest of the workspace's level comes near, more of its rows show; the folder's stay.
     const counts = [top().length];
-    expect(counts[0]).toBeLessThan(names.length);
-    expect(inner().length).toBeGreaterThan(0);
-    expect(inner().length).toBeLessThan(names.length);
-    while (counts.length < 50 && counts[counts.length - 1] < names.length) {
-      await frame();
+    while (counts.length < 50 && counts[counts.length - 1]! < names.length) {
+      const rest = rests().find((r) => !r.closest('[data-testid="file-tree-folder"]'))!;
+      act(() => observers.intersect(ROWS_MARGIN, rest, true));
+      await waitFor(() => expect(top().length).toBeGreaterThan(counts[counts.length - 1]!));
       counts.push(top().length);
     }
-    expect(counts.every((count, i) => i === 0 || count > counts[i - 1])).toBe(true);
     expect(counts[counts.length - 1]).toBe(names.length);
-    expect(inner()).toHaveLength(names.length);
+    expect(inner()).toHaveLength(FIRST_ROWS);
     expect(top().map((row) => nodePath.basename(row.dataset.path!))).toEqual(names);
-    // A later listing of the same folder draws every row at once.
+    expect(rests()).toHaveLength(1);
+    // A later listing of the same folder draws as many rows at once.
     fs.writeFileSync(nodePath.join(ws, "zz.json"), "[]");
     act(() => useWorkspaceStore.getState().increaseVersion());
     await waitFor(() => expect(top()).toHaveLength(names.length + 1));

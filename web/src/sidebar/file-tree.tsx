@@ -52,7 +52,7 @@ export function FileTree() {
     // A prevented event is left alone by the menu's trigger.
     if (!claimed?.actions) event.preventDefault();
   };
-  const shown = useRowsShown(entries.length, workspace_path);
+  const { shown, rest } = useRowsShown(entries.length, workspace_path);
   const rows = useMemo<TreeRows>(() => ({ t, openDocument, showRowMenu }), [t, openDocument, showRowMenu]);
 
   useEffect(() => {
@@ -75,7 +75,10 @@ export function FileTree() {
         <TreeRowsContext value={rows}>
           <ContextMenu>
             <ContextMenuTrigger asChild onContextMenu={onTreeContextMenu}>
-              <SidebarMenu>{entries.slice(0, shown).map(renderFileTreeItem)}</SidebarMenu>
+              <SidebarMenu>
+                {entries.slice(0, shown).map(renderFileTreeItem)}
+                {rest}
+              </SidebarMenu>
             </ContextMenuTrigger>
             {menu_actions && (
               // Its events pass through the tree in the component tree: a click

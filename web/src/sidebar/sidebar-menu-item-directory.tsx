@@ -91,7 +91,7 @@ export function SidebarMenuItemDirectoryView({
 export const SidebarMenuItemDirectory = memo(function SidebarMenuItemDirectory({ folder }: { folder: FileTreeEntry }) {
   const { t } = useTreeRows();
   const children = folder.children ?? [];
-  const shown = useRowsShown(children.length);
+  const { shown, rest } = useRowsShown(children.length);
   const path = folder.path;
   const rename = useRename({
     t,
@@ -117,6 +117,7 @@ export const SidebarMenuItemDirectory = memo(function SidebarMenuItemDirectory({
       has_actions={!!path}
     >
       {children.slice(0, shown).map(renderFileTreeItem)}
+      {rest}
     </SidebarMenuItemDirectoryView>
   );
 });
