@@ -18,6 +18,7 @@ import {
   openDoc as openDocAsIs,
   paragraphDropPoint,
   strip,
+  waitForEditor,
   waitForSaved,
 } from "./ui-helpers.mjs";
 
@@ -150,7 +151,11 @@ test("Backspace at the start of a list item takes it out of the list", async () 
   );
   await sleep(100);
   await app.keys([BACKSPACE]);
-  const after = await children(file);
+  // The key's change, once the page has handled it.
+  const after = await waitForEditor(app, file, (nodes) => nodes.length !== 1, "the item out of the list", 3000).then(
+    () => children(file),
+    () => children(file),
+  );
   assert.deepEqual(texts(after), ["one", "two"], "no text is lost");
   assert.equal(after.length, 2, JSON.stringify(after));
   assert.equal(after[0].type, "ul");

@@ -7,7 +7,7 @@ import { toast } from "sonner";
 import { getMaskSystemPrompt, getRewriteNodeSystemPrompt } from "@/ai/catalogue";
 import { useAiSettingsStore } from "@/ai/settings";
 import type { DocumentEditor, DocumentElement, TextLeaf } from "@/documents/types";
-import { withUuids } from "@/editor/plugins/uuid";
+import { setUuidsOnRead } from "@/editor/plugins/uuid";
 import { i18n } from "@/i18n";
 import { registerAccessTokenSource } from "./access-token";
 import { FakeNative, useFakeNative } from "@/testing/fake-native";
@@ -115,7 +115,7 @@ describe("rewriteCurrentTextNodeCommand", () => {
 
   it("rewrites an untouched leaf of a document as opened, by the uuid it got at opening", async () => {
     native.answers.set("rewrite_node", "hold");
-    const editor = makeEditor(withUuids([{ type: "p", children: [{ text: "as loaded" }] }]));
+    const editor = makeEditor(setUuidsOnRead([{ type: "p", children: [{ text: "as loaded" }] }]));
     const given = leafAt(editor, [0, 0]).uuid;
     expect(given).toMatch(/^[0-9a-f-]{36}$/);
     Transforms.select(editor, { path: [0, 0], offset: 0 });

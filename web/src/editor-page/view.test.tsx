@@ -526,6 +526,10 @@ describe("editor page", () => {
       renderPage();
       act(() => go("/ws/long.json"));
       await waitFor(() => screen.getByTestId("editable"));
+      // The document's end is drawn from the frame after the first drawing.
+      await waitFor(() =>
+        expect(screen.getByTestId("editable").lastElementChild!.hasAttribute("data-undrawn")).toBe(false),
+      );
       return editor;
     }
     const chunks = () => [
@@ -540,8 +544,9 @@ describe("editor page", () => {
 
     it("draws the chunks near the window, the cursor's and the document's ends; the others keep their place", async () => {
       const editor = await open();
-      // Both ends of the document, in order, and empty blocks of an estimated height between them.
-      expect(drawn()).toBe("d---d");
+      // Both ends of the document (the end from the frame after the first drawing), in order, and empty
+      // blocks of an estimated height between them.
+      await waitFor(() => expect(drawn()).toBe("d---d"));
       expect(chunks()[0]!.firstElementChild!.textContent).toBe("block 0");
       expect(chunks()[4]!.lastElementChild!.textContent).toBe(`block ${blocks - 1}`);
       expect(chunks()[2]!.style.height).toBe(`${TOP_LEVEL_CHUNK_SIZE * 32}px`);
@@ -574,6 +579,21 @@ describe("editor page", () => {
         }),
       );
       expect(screen.getByTestId("editable").lastElementChild!.lastElementChild!.textContent).toBe("added 149");
+    });
+
+    it("draws the chunk the cursor moves to also where the framework nests chunks in chunks", async () => {
+      // More blocks than a chunk of chunks holds: the framework's chunks stand two deep.
+      const count = TOP_LEVEL_CHUNK_SIZE * TOP_LEVEL_CHUNK_SIZE + 3 * TOP_LEVEL_CHUNK_SIZE;
+      const editor = await open(Array.from({ length: count }, (_, i) => p(`block ${i}`)));
+      const undrawn = () => chunks().filter((c) => c.hasAttribute("data-undrawn")).length;
+      expect(chunks()).toHaveLength(count / TOP_LEVEL_CHUNK_SIZE);
+      expect(undrawn()).toBe(chunks().length - 2);
+      const far = 20 * TOP_LEVEL_CHUNK_SIZE + 7;
+      await act(async () => Transforms.select(editor, { path: [far, 0], offset: 1 }));
+      expect(chunks()[20]!.hasAttribute("data-undrawn")).toBe(false);
+      expect(chunks()[20]!.textContent).toContain(`block ${far}`);
+      await act(async () => Transforms.select(editor, { path: [1, 0], offset: 1 }));
+      expect(chunks()[20]!.hasAttribute("data-undrawn")).toBe(true);
     });
 
     it("keeps a chunk that holds the page's own selection when it is far from the window", async () => {

@@ -2,7 +2,8 @@
 // over the document's top-level blocks in chunks; a chunk is drawn while it is
 // near the window (within one window's height of it), while it holds the
 // cursor or an end of the selection, and always when it begins or ends the
-// document (so the caret's jumps to either end, and a select-all, find text).
+// document (so the caret's jumps to either end, and a select-all, find text;
+// the end follows in the frame after the first drawing, which shows the start).
 // Any other chunk stands as an empty block of its measured (or, never drawn,
 // estimated) height, so the page keeps its length and the scroll bar its
 // place; a drawn chunk is let go again once it is three windows' heights away.
@@ -64,9 +65,12 @@ function blockCount(chunk: Chunk): number {
   return count;
 }
 
-/** Whether the blocks `first` to `last` must be drawn wherever the window is. */
-export function mustDraw(editor: Editor, first: number, last: number): boolean {
-  if (first <= 0 || last >= editor.children.length - 1) return true;
+/**
+ * Whether the blocks `first` to `last` must be drawn wherever the window is;
+ * the document's last ones once `ends` holds (from the frame after the first).
+ */
+export function mustDraw(editor: Editor, first: number, last: number, ends: boolean): boolean {
+  if (first <= 0 || (ends && last >= editor.children.length - 1)) return true;
   const { selection } = editor;
   if (!selection) return false;
   const inside = (index: number | undefined) => index !== undefined && index >= first && index <= last;
@@ -101,6 +105,8 @@ export class ChunkView {
   // The block the window shows at ANCHOR_Y and its top then, taken after every move of the window.
   private anchor: { element: Element; top: number } | null = null;
   private readonly onScroll = () => this.takeAnchor();
+  // The first drawing shows the document's start at once; its end follows once that has been painted.
+  private ends = false;
 
   private observe() {
     if (this.observers) return this.observers;
@@ -124,6 +130,12 @@ export class ChunkView {
     );
     const sizes = new ResizeObserver((entries) => this.resized(entries));
     window.addEventListener("scroll", this.onScroll, { passive: true });
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        this.ends = true;
+        for (const listener of this.listeners) listener();
+      }),
+    );
     this.observers = { near, far, sizes };
     return this.observers;
   }
@@ -143,6 +155,8 @@ export class ChunkView {
       sizes.unobserve(element);
       this.byElement.delete(element);
       if (this.byChunk.get(chunk) === watched) this.byChunk.delete(chunk);
+      // Gone from the document (or the page): its measurement goes with it.
+      this.forget(chunk);
     };
   }
 
@@ -172,6 +186,9 @@ export class ChunkView {
     this.measured.delete(chunk);
     this.sums = { height: this.sums.height - last.height, blocks: this.sums.blocks - last.blocks };
   }
+
+  /** Whether the document's last chunk is drawn wherever the window is: from the frame after the first drawing. */
+  readonly endsDrawn = () => this.ends;
 
   readonly subscribe = (listener: () => void) => {
     this.listeners.add(listener);
@@ -243,7 +260,8 @@ function WatchedChunk({ view, children }: { view: ChunkView; children: ReactNode
   const { chunk, root } = chunkOf(children);
   const [near, setNear] = useState(false);
   // Read on every drawing (the block indices are the framework's, kept up to date as it draws).
-  const pinned = useSlateSelector((editor) => mustDraw(editor, edgeIndex(chunk, false), edgeIndex(chunk, true)));
+  const ends = useSyncExternalStore(view.subscribe, view.endsDrawn);
+  const pinned = useSlateSelector((editor) => mustDraw(editor, edgeIndex(chunk, false), edgeIndex(chunk, true), ends));
   const drawn = near || pinned;
   if (!drawn && root.modifiedChunks.has(chunk)) view.forget(chunk);
   const blockHeight = useSyncExternalStore(view.subscribe, view.blockHeight);

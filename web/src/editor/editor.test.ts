@@ -267,6 +267,24 @@ describe("unique uuids", () => {
     return out;
   };
 
+  it("gives a document as read a uuid on every node that has none, an empty one or an earlier node's", () => {
+    const read = [
+      { type: "p", uuid: "a", children: [{ text: "kept", uuid: "b" }, { text: "none" }] },
+      { type: "p", uuid: "", children: [{ text: "empty", uuid: "" }] },
+      { type: "ul", uuid: "a", children: [{ type: "li", children: [{ text: "again", uuid: "b" }] }] },
+    ] as unknown as DocumentNode[];
+    const leaves = [read[0]!, read[1]!, read[2]!].map((n) => (n as DocumentElement).children[0]);
+    const out = uuid.setUuidsOnRead(read);
+    // Set in place: the value read is the document, no node copied.
+    expect(out).toBe(read);
+    expect((out[0] as DocumentElement).children[0]).toBe(leaves[0]);
+    const uuids = allUuids(out);
+    expect(uuids.slice(0, 2)).toEqual(["a", "b"]);
+    expect(new Set(uuids).size).toBe(uuids.length);
+    for (const id of uuids.slice(2)) expect(id).toMatch(UUID_V4);
+    expect(uuids).toHaveLength(8);
+  });
+
   it("keeps every uuid unique under random edits, pasted duplicates included", () => {
     const random = seededRandom(7);
     const editor = makeEditor([

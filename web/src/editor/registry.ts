@@ -18,7 +18,7 @@ import {
   rememberReadVersion,
 } from "./plugins/autosave";
 import { editorIdOf } from "./plugins/editor-id";
-import { withUuids } from "./plugins/uuid";
+import { setUuidsOnRead } from "./plugins/uuid";
 
 export interface EditorsState {
   editors: Map<string, DocumentEditor>;
@@ -44,7 +44,7 @@ export const useEditorsStore = create<EditorsState>()((set, get) => ({
         // in between, the next comparison reads it again rather than trust it.
         const mark = await readMark(file_path);
         const { text, nodes } = await readDocument(file_path);
-        editor.children = withUuids(nodes) as DocumentEditor["children"];
+        editor.children = setUuidsOnRead(nodes) as DocumentEditor["children"];
         rememberReadVersion(editor, { mark, hash: hashText(text) });
       } catch (error) {
         editor.unsubscribeSubscriptions();

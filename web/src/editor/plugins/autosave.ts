@@ -17,7 +17,7 @@ import { checkDisk, hashText, keepOtherVersion, readMark, type KnownVersion } fr
 import { parseDocumentText, saveDocumentText } from "@/workspace/document-files";
 import { getBaseName } from "@/workspace/paths";
 import { useWorkspaceStore } from "@/workspace/store";
-import { withUuids } from "./uuid";
+import { setUuidsOnRead } from "./uuid";
 
 export const AUTOSAVE_DEBOUNCE_MS = 1000;
 
@@ -146,7 +146,7 @@ class DocumentSaver {
         if (check.kind === "unchanged") this.known = check.known;
         return false;
       }
-      const nodes = withUuids(await parseDocumentText(path, check.text)) as Descendant[];
+      const nodes = setUuidsOnRead(await parseDocumentText(path, check.text)) as Descendant[];
       // A change typed meanwhile wins: its save keeps the other version.
       if (this.holdsChanges || this.timer !== null || this.editor.file_path !== path) return false;
       this.replaceDocument(nodes);

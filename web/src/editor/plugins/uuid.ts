@@ -27,21 +27,20 @@ export function findDuplicateUuids(editor: Editor): Set<string> {
 /**
  * The nodes of a document as read, with a uuid on every node that has none,
  * an empty one or one that an earlier node already carries: the same rule
- * the normaliser keeps, applied once to a whole loaded value. Nodes that
- * change are copied; the value passed in is left as it is.
+ * the normaliser keeps, applied once to a whole loaded value. The value is
+ * one just read that nothing else holds yet: the uuids are set on its nodes
+ * in place, so a long document is not copied node by node.
  */
-export function withUuids(nodes: readonly DocumentNode[]): DocumentNode[] {
+export function setUuidsOnRead(nodes: DocumentNode[]): DocumentNode[] {
   const seen = new Set<string>();
-  const visit = (node: DocumentNode): DocumentNode => {
-    let uuid = node.uuid;
-    if (typeof uuid !== "string" || uuid === "" || seen.has(uuid)) uuid = uuidv4();
-    seen.add(uuid);
-    if (!("children" in node)) return uuid === node.uuid ? node : { ...node, uuid };
-    const children = node.children.map(visit);
-    const same = uuid === node.uuid && children.every((child, i) => child === node.children[i]);
-    return same ? node : ({ ...node, uuid, children } as DocumentNode);
+  const visit = (node: DocumentNode) => {
+    const uuid = node.uuid;
+    if (typeof uuid !== "string" || uuid === "" || seen.has(uuid)) node.uuid = uuidv4();
+    else seen.add(uuid);
+    if ("children" in node) node.children.forEach(visit);
   };
-  return nodes.map(visit);
+  nodes.forEach(visit);
+  return nodes;
 }
 
 class UuidCounts {
