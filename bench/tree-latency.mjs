@@ -67,7 +67,7 @@ try {
     const row = {
       size,
       plain: { paint: [], end: [], rename: [] },
-      tree: { first: [], end: [], rename: [], create: [] },
+      tree: { first: [], near: [], end: [], rename: [], create: [] },
     };
 
     for (let round = 0; round < ROUNDS; round++) {
@@ -124,6 +124,26 @@ try {
       );
       await settle(app);
 
+      // A rename of a row in view to a name beside its own (the rows far below are not drawn yet), and back.
+      const first = join(ws, name(Math.min(3, size - 1)));
+      const beside = first.replace(/\.json$/, "b.json");
+      row.tree.near.push(
+        await measure(
+          app,
+          `() => window.__ZORVI_TEST__.workspace.files.renamePath(${JSON.stringify(first)}, ${JSON.stringify(beside)})`,
+          `() => !!document.querySelector('[data-testid="file-tree-file"][data-path=${JSON.stringify(beside)}]')`,
+        ),
+      );
+      await settle(app);
+      const undo = await app.executeAsync(
+        `const done = arguments[arguments.length - 1];
+         window.__ZORVI_TEST__.workspace.files.renamePath(arguments[0], arguments[1]).then(() => done(true), (e) => done(String(e)));`,
+        beside,
+        first,
+      );
+      if (undo !== true) throw new Error(undo);
+      await settle(app);
+
       // The sidebar's view moved to the folder's end: its last row in view and painted.
       const last = JSON.stringify(join(ws, name(size - 1)));
       row.tree.end.push(
@@ -138,7 +158,8 @@ try {
       );
       await settle(app);
 
-      // A rename of a row in the middle of the folder, brought into view first, and back.
+      // With every row drawn: a rename of a row in the middle of the folder, brought into view first (its new
+      // name goes to the folder's end), and back.
       const from = join(ws, name(Math.floor(size / 2)));
       await app.waitFor(
         `const view = document.querySelector('[data-sidebar="content"]');
@@ -196,13 +217,14 @@ console.log(
   `file tree, ms (median of ${ROUNDS} rounds; the anchor is a plain list of as many items in the same web view)`,
 );
 console.log(
-  "    files  plain paint   first rows  ratio  plain to end  tree to end  plain rename  tree rename  ratio  tree new file  ratio",
+  "    files  plain paint   first rows  ratio  rename in view  plain to end  tree to end  plain rename  tree rename  ratio  tree new file  ratio",
 );
 const cell = (x, w) => x.toFixed(1).padStart(w);
 for (const { size, plain, tree } of rows) {
-  const [pp, tf, pe, te, pr, tr, tc] = [
+  const [pp, tf, tn, pe, te, pr, tr, tc] = [
     plain.paint,
     tree.first,
+    tree.near,
     plain.end,
     tree.end,
     plain.rename,
@@ -210,12 +232,14 @@ for (const { size, plain, tree } of rows) {
     tree.create,
   ].map(median);
   console.log(
-    `${String(size).padStart(9)} ${cell(pp, 12)} ${cell(tf, 12)} ${cell(tf / pp, 6)} ${cell(pe, 13)} ${cell(te, 12)} ` +
+    `${String(size).padStart(9)} ${cell(pp, 12)} ${cell(tf, 12)} ${cell(tf / pp, 6)} ${cell(tn, 15)} ${cell(pe, 13)} ${cell(te, 12)} ` +
       `${cell(pr, 13)} ${cell(tr, 12)} ${cell(tr / pr, 6)} ${cell(tc, 14)} ${cell(tc / pr, 6)}`,
   );
 }
 console.log(
-  `first rows: the first ${SCREEN_ROWS} rows (a screenful) painted; to end: the view moved to the folder's end → its last row painted`,
+  `first rows: the first ${SCREEN_ROWS} rows (a screenful) painted; rename in view: a row near the top renamed beside itself,\n` +
+    `rows below the view not drawn; to end: the view moved to the folder's end → its last row painted; rename and new file\n` +
+    `then, with every row drawn (the renamed row and the new file go to the folder's end)`,
 );
 console.log(
   `load average at end: ${loadavg()
