@@ -47,6 +47,19 @@ async function open(file) {
   );
 }
 
+/** Writes and opens a long document, then clicks into its first block. */
+async function openWithCaret(name) {
+  const file = writeLong(name);
+  await open(file);
+  const first = await app.execute(
+    `const r = document.querySelector('[data-testid="editable"] p').getBoundingClientRect();
+     return { x: Math.round(r.left + 40), y: Math.round(r.top + r.height / 2) };`,
+  );
+  await clickAt(app, first);
+  await sleep(300);
+  return file;
+}
+
 // Resolves once the window shows no part of the document undrawn, with the
 // text of the block at the given height of the window.
 const blockAt = (y) =>
@@ -119,14 +132,7 @@ test("a long document opens at its top drawn near the window only, and every par
 });
 
 test("Ctrl+End and Ctrl+Home take the caret to the ends of a long document, and what is typed there is saved", async () => {
-  const file = writeLong("ends.json");
-  await open(file);
-  const first = await app.execute(
-    `const r = document.querySelector('[data-testid="editable"] p').getBoundingClientRect();
-     return { x: Math.round(r.left + 40), y: Math.round(r.top + r.height / 2) };`,
-  );
-  await clickAt(app, first);
-  await sleep(300);
+  const file = await openWithCaret("ends.json");
   await chord(app, [CTRL], [END]);
   await sleep(300);
   await typeKeys(app, [..." END"]);
@@ -154,14 +160,7 @@ test("Ctrl+End and Ctrl+Home take the caret to the ends of a long document, and 
 });
 
 test("a whole-document selection of a long document copies all of it, a key replaces it and undo brings it back", async () => {
-  const file = writeLong("select-all.json");
-  await open(file);
-  const first = await app.execute(
-    `const r = document.querySelector('[data-testid="editable"] p').getBoundingClientRect();
-     return { x: Math.round(r.left + 40), y: Math.round(r.top + r.height / 2) };`,
-  );
-  await clickAt(app, first);
-  await sleep(300);
+  const file = await openWithCaret("select-all.json");
   // What the page hands to the clipboard on a real Ctrl+C.
   await app.execute(
     `window.__copied = null;

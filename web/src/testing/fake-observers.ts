@@ -5,14 +5,24 @@
 type IntersectionCallback = (entries: IntersectionObserverEntry[]) => void;
 type ResizeCallback = (entries: ResizeObserverEntry[]) => void;
 
-const intersections = new Set<{ margin: string; targets: Set<Element>; callback: IntersectionCallback }>();
-const resizes = new Set<{ targets: Set<Element>; callback: ResizeCallback }>();
+interface Watching<C> {
+  margin: string;
+  targets: Set<Element>;
+  callback: C;
+}
 
-class FakeIntersectionObserver {
-  private readonly record: { margin: string; targets: Set<Element>; callback: IntersectionCallback };
-  constructor(callback: IntersectionCallback, options?: IntersectionObserverInit) {
-    this.record = { margin: options?.rootMargin ?? "0px", targets: new Set(), callback };
-    intersections.add(this.record);
+const intersections = new Set<Watching<IntersectionCallback>>();
+const resizes = new Set<Watching<ResizeCallback>>();
+
+class FakeObserver<C> {
+  private readonly record: Watching<C>;
+  constructor(
+    private readonly all: Set<Watching<C>>,
+    callback: C,
+    margin = "0px",
+  ) {
+    this.record = { margin, targets: new Set(), callback };
+    all.add(this.record);
   }
   observe(target: Element) {
     this.record.targets.add(target);
@@ -22,28 +32,22 @@ class FakeIntersectionObserver {
   }
   disconnect() {
     this.record.targets.clear();
-    intersections.delete(this.record);
+    this.all.delete(this.record);
   }
   takeRecords() {
     return [];
   }
 }
 
-class FakeResizeObserver {
-  private readonly record: { targets: Set<Element>; callback: ResizeCallback };
+class FakeIntersectionObserver extends FakeObserver<IntersectionCallback> {
+  constructor(callback: IntersectionCallback, options?: IntersectionObserverInit) {
+    super(intersections, callback, options?.rootMargin);
+  }
+}
+
+class FakeResizeObserver extends FakeObserver<ResizeCallback> {
   constructor(callback: ResizeCallback) {
-    this.record = { targets: new Set(), callback };
-    resizes.add(this.record);
-  }
-  observe(target: Element) {
-    this.record.targets.add(target);
-  }
-  unobserve(target: Element) {
-    this.record.targets.delete(target);
-  }
-  disconnect() {
-    this.record.targets.clear();
-    resizes.delete(this.record);
+    super(resizes, callback);
   }
 }
 
