@@ -10,19 +10,8 @@ import type { ChunkView } from "./visible-chunks";
 const escapeHtml = (text: string) =>
   text.replace(/[&<>"]/g, (c) => ({ "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;" })[c]!);
 
-const TAGS: Record<string, string> = {
-  h1: "h1",
-  h2: "h2",
-  h3: "h3",
-  h4: "h4",
-  h5: "h5",
-  p: "p",
-  ol: "ol",
-  ul: "ul",
-  li: "li",
-  tr: "tr",
-  td: "td",
-};
+// Element types written as the HTML element of the same name (a table and a separator have their own; any other is a div).
+const SAME_NAME = new Set(["h1", "h2", "h3", "h4", "h5", "p", "ol", "ul", "li", "tr", "td"]);
 
 function leafHtml(leaf: Text & { bold?: boolean; italic?: boolean; underline?: boolean }): string {
   let html = escapeHtml(leaf.text).replace(/\n/g, "<br>");
@@ -41,7 +30,7 @@ export function fragmentHtml(nodes: readonly Descendant[]): string {
       const type = (node as { type?: string }).type ?? "";
       if (type === "table") return `<table><tbody>${inner}</tbody></table>`;
       if (type === "table-separator") return "<hr>";
-      const tag = TAGS[type] ?? "div";
+      const tag = SAME_NAME.has(type) ? type : "div";
       return `<${tag}>${inner}</${tag}>`;
     })
     .join("");

@@ -259,8 +259,8 @@ export const ChunkViewContext = createContext<ChunkView | null>(null);
 function WatchedChunk({ view, children }: { view: ChunkView; children: ReactNode }) {
   const { chunk, root } = chunkOf(children);
   const [near, setNear] = useState(false);
-  // Read on every drawing (the block indices are the framework's, kept up to date as it draws).
   const ends = useSyncExternalStore(view.subscribe, view.endsDrawn);
+  // Read on every drawing (the block indices are the framework's, kept up to date as it draws).
   const pinned = useSlateSelector((editor) => mustDraw(editor, edgeIndex(chunk, false), edgeIndex(chunk, true), ends));
   const drawn = near || pinned;
   if (!drawn && root.modifiedChunks.has(chunk)) view.forget(chunk);
