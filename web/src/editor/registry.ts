@@ -5,7 +5,7 @@ import { toast } from "sonner";
 import { create } from "zustand";
 import type { DocumentEditor } from "@/documents/types";
 import { i18n } from "@/i18n";
-import { hashText, readMark } from "@/workspace/disk-state";
+import { readMark } from "@/workspace/disk-state";
 import { readDocument } from "@/workspace/document-files";
 import { getBaseName } from "@/workspace/paths";
 import { createEditorForFile } from "./factory";
@@ -45,7 +45,7 @@ export const useEditorsStore = create<EditorsState>()((set, get) => ({
         const mark = await readMark(file_path);
         const { text, nodes } = await readDocument(file_path);
         editor.children = setUuidsOnRead(nodes) as DocumentEditor["children"];
-        rememberReadVersion(editor, { mark, hash: hashText(text) });
+        rememberReadVersion(editor, { mark, text });
       } catch (error) {
         editor.unsubscribeSubscriptions();
         throw error;

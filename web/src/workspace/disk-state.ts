@@ -1,7 +1,6 @@
 // What an open document's file held when the editor last read or wrote it,
 // so that a change made by another program (a sync tool, git, a second
 // editor) is told apart from our own writes before the next save.
-import { sha256 } from "js-sha256";
 import { exists, stat, writeTextFile } from "@/lib/platform/fs";
 import { join } from "@/lib/platform/path";
 import { getBaseName, splitPath } from "@/workspace/paths";
@@ -18,8 +17,12 @@ export interface FileMark {
 export interface KnownVersion {
   /** Null when the state could not be read: the text is then compared each time. */
   mark: FileMark | null;
-  /** SHA-256 of the text as read (or written). */
-  hash: string;
+  /**
+   * The text as read (or written). Compared as it is: a string comparison is
+   * a memory compare, where a hash of a long document would hold up its open
+   * and every save by tens of milliseconds.
+   */
+  text: string;
 }
 
 export type DiskCheck =
@@ -29,10 +32,6 @@ export type DiskCheck =
   | { kind: "changed"; text: string; known: KnownVersion }
   /** Nothing can be told (no record, or the file's state cannot be read: it is gone): the save goes ahead. */
   | { kind: "unknown" };
-
-export function hashText(text: string): string {
-  return sha256(text);
-}
 
 /** The file's state, or null when it cannot be read or the answer has the wrong shape. */
 export async function readMark(path: string): Promise<FileMark | null> {
@@ -55,7 +54,7 @@ function sameMark(a: FileMark, b: FileMark): boolean {
 
 /**
  * Compares the file with the version last read or written. The state comes
- * first; only when it differs are the bytes read and compared by hash, so a
+ * first; only when it differs are the bytes read and compared, so a
  * file that was merely touched or moved counts as unchanged. Rejects when the
  * state changed but the file cannot be read.
  */
@@ -69,9 +68,8 @@ export async function checkDisk(path: string, known: KnownVersion | null): Promi
   // written over either: the read's failure fails the save, which is tried again.
   const text: unknown = await readDocumentText(path);
   if (typeof text !== "string") return { kind: "unknown" };
-  const hash = hashText(text);
-  if (hash === known.hash) return { kind: "unchanged", known: { mark, hash } };
-  return { kind: "changed", text, known: { mark, hash } };
+  if (text === known.text) return { kind: "unchanged", known: { mark, text } };
+  return { kind: "changed", text, known: { mark, text } };
 }
 
 /** The longest file name most file systems take, in bytes. */

@@ -13,7 +13,7 @@ import { HistoryEditor } from "slate-history";
 import { toast } from "sonner";
 import { i18n } from "@/i18n";
 import { logError } from "@/lib/log";
-import { checkDisk, hashText, keepOtherVersion, readMark, type KnownVersion } from "@/workspace/disk-state";
+import { checkDisk, keepOtherVersion, readMark, type KnownVersion } from "@/workspace/disk-state";
 import { parseDocumentText, saveDocumentText } from "@/workspace/document-files";
 import { getBaseName } from "@/workspace/paths";
 import { useWorkspaceStore } from "@/workspace/store";
@@ -108,8 +108,8 @@ class DocumentSaver {
       }
       const { text, written } = saveDocumentText(path, nodes);
       await written;
-      const hash = hashText(await text);
-      this.known = { mark: await readMark(path), hash };
+      const savedText = await text;
+      this.known = { mark: await readMark(path), text: savedText };
       this.savedCount = count;
       if (kept !== null) toast.info(i18n.t("services.files_service.kept_changed_elsewhere", { file, kept }));
       if (this.failure !== null) toast.success(i18n.t("services.files_service.saved_again", { file }));
