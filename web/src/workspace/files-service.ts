@@ -326,23 +326,31 @@ function compareEntries(a: FileTreeEntry, b: FileTreeEntry): number {
  */
 export async function readDirectoryTree(folder: string): Promise<FileTreeEntry[]> {
   const listed = await readDirEntries(folder);
-  const entries = await Promise.all(
-    listed.map(async (entry): Promise<FileTreeEntry | null> => {
-      if (entry.name.startsWith(".")) return null;
-      if (!entry.isDirectory && !isDocumentFile(entry.name)) return null;
-      const { name, isDirectory, isFile, isSymlink } = entry;
-      try {
-        const path = entry.path;
-        if (typeof path !== "string" || path === "") throw new Error("the listing gave no path");
-        if (isDirectory) return { name, isDirectory, isFile, isSymlink, path, children: await readDirectoryTree(path) };
-        return { name, isDirectory, isFile, isSymlink, path, name_without_extension: nameWithoutExtension(name) };
-      } catch (error) {
-        console.error("Error processing entry " + name + ":", error);
-        return { name, isDirectory, isFile, isSymlink };
-      }
-    }),
-  );
-  return entries.filter((e): e is FileTreeEntry => e !== null).sort(compareEntries);
+  const entries: FileTreeEntry[] = [];
+  // Documents are taken as listed; only folders wait (for their own listings).
+  const folders: Promise<FileTreeEntry>[] = [];
+  for (const entry of listed) {
+    if (entry.name.startsWith(".")) continue;
+    if (!entry.isDirectory && !isDocumentFile(entry.name)) continue;
+    const { name, isDirectory, isFile, isSymlink } = entry;
+    const unlisted = (error: unknown): FileTreeEntry => {
+      console.error("Error processing entry " + name + ":", error);
+      return { name, isDirectory, isFile, isSymlink };
+    };
+    const path = entry.path;
+    if (typeof path !== "string" || path === "") entries.push(unlisted(new Error("the listing gave no path")));
+    else if (isDirectory) {
+      folders.push(
+        readDirectoryTree(path).then(
+          (children) => ({ name, isDirectory, isFile, isSymlink, path, children }),
+          unlisted,
+        ),
+      );
+    } else
+      entries.push({ name, isDirectory, isFile, isSymlink, path, name_without_extension: nameWithoutExtension(name) });
+  }
+  if (folders.length > 0) entries.push(...(await Promise.all(folders)));
+  return entries.sort(compareEntries);
 }
 
 /** The workspace's tree, or null when it cannot be listed (no workspace: a toast as well). */

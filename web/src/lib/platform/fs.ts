@@ -55,16 +55,25 @@ export interface ReadTextOptions {
  * leading byte-order mark is dropped.
  */
 export async function readTextFile(path: string, options: ReadTextOptions = {}): Promise<string> {
-  const base64 = await invoke<string>("plugin:fs|read_text_file", { path });
-  const binary = atob(base64);
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  const bytes = bytesOfBase64(await invoke<string>("plugin:fs|read_text_file", { path }));
   if (!options.refuseInvalid) return new TextDecoder().decode(bytes);
   try {
     return new TextDecoder("utf-8", { fatal: true }).decode(bytes);
   } catch {
     throw options.refuseInvalid();
   }
+}
+
+type WithBase64 = typeof Uint8Array & { fromBase64?: (text: string) => Uint8Array };
+
+/** The bytes of a base64 text: by the engine's own decoder where it has one (a 1 MB file in a few ms), else by hand. */
+function bytesOfBase64(base64: string): Uint8Array {
+  const fromBase64 = (Uint8Array as WithBase64).fromBase64;
+  if (typeof fromBase64 === "function") return fromBase64.call(Uint8Array, base64);
+  const binary = atob(base64);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
 }
 
 export interface WriteTextOptions {

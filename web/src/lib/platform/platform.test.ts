@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import * as clipboard from "./clipboard";
 import * as dialog from "./dialog";
 import * as fs from "./fs";
@@ -25,7 +25,21 @@ afterEach(() => {
   delete window.__ZORVI_IPC__;
 });
 
-describe("readTextFile", () => {
+// The engine's own base64 decoder where the web view has one (stood in for by
+// Node's), else the decoding by hand: both read every case alike.
+const decoders: [string, ((text: string) => Uint8Array) | undefined][] = [
+  ["by hand", undefined],
+  ["by the engine's decoder", (text) => new Uint8Array(Buffer.from(text, "base64"))],
+];
+
+describe.each(decoders)("readTextFile, bytes decoded %s", (_, fromBase64) => {
+  beforeEach(() => {
+    if (fromBase64) vi.stubGlobal("Uint8Array", Object.assign(class extends Uint8Array {}, { fromBase64 }));
+  });
+  afterEach(() => {
+    vi.unstubAllGlobals();
+  });
+
   const cases: { name: string; bytes: number[]; text: string }[] = [
     {
       name: "plain UTF-8 with Hangul and an emoji",
