@@ -296,15 +296,21 @@ std::vector<DirEntry> list_dir(const std::string& path) {
   errno = 0;
   while (dirent* d = ::readdir(listing.get())) {
     if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
-    struct stat st;
-    if (::fstatat(dfd.get(), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+    // The entry's own type (a link is not followed), as the listing gives it;
+    // a file system that gives none is asked entry by entry.
+    mode_t type = DTTOIF(d->d_type);
+    if (d->d_type == DT_UNKNOWN) {
+      struct stat st;
+      if (::fstatat(dfd.get(), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+      type = st.st_mode;
+    }
     // The temporary file of a write (one in progress, or one a killed write
     // left behind) is never shown.
-    if (S_ISREG(st.st_mode) && is_write_temp_name(d->d_name)) {
+    if (S_ISREG(type) && is_write_temp_name(d->d_name)) {
       errno = 0;
       continue;
     }
-    out.push_back(DirEntry{d->d_name, S_ISDIR(st.st_mode), S_ISREG(st.st_mode), S_ISLNK(st.st_mode)});
+    out.push_back(DirEntry{d->d_name, S_ISDIR(type), S_ISREG(type), S_ISLNK(type)});
     errno = 0;
   }
   if (errno != 0) fail("read folder", path, errno);

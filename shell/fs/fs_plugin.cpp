@@ -75,14 +75,14 @@ class FsPlugin final : public Plugin {
         // other path; links are reported as they are, never followed.
         {"read_dir_entries", command([checked_path](Invocation& inv) -> Json {
            const std::string checked = checked_path(inv, "path");
-           const std::string folder = decode_string(inv.command(), inv.args(), "path");
+           const shell::path::EntryPaths paths(decode_string(inv.command(), inv.args(), "path"));
            Json out = Json::array();
            for (const fs::DirEntry& e : fs::list_dir(checked))
              out.push_back(Json{{"name", e.name},
                                 {"isDirectory", e.is_directory},
                                 {"isFile", e.is_file},
                                 {"isSymlink", e.is_symlink},
-                                {"path", shell::path::join({folder, e.name})}});
+                                {"path", paths.of(e.name)}});
            return out;
          })},
         // The entries on the way down from a folder to one path, as the

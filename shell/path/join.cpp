@@ -1,5 +1,7 @@
 #include "shell/path/join.h"
 
+#include <utility>
+
 namespace shell::path {
 
 std::string join(const std::vector<std::string>& parts) {
@@ -30,6 +32,15 @@ std::string join(const std::vector<std::string>& parts) {
     out += kept[k];
   }
   return out.empty() ? "." : out;
+}
+
+EntryPaths::EntryPaths(std::string folder)
+    : folder_(std::move(folder)), joined_(join({folder_})), each_(!folder_.empty() && folder_.back() == '\\') {}
+
+std::string EntryPaths::of(const std::string& name) const {
+  if (each_) return join({folder_, name});
+  if (joined_ == ".") return name;
+  return joined_.back() == '/' ? joined_ + name : joined_ + '/' + name;
 }
 
 }  // namespace shell::path

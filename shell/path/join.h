@@ -12,4 +12,19 @@ namespace shell::path {
 
 std::string join(const std::vector<std::string>& parts);
 
+// join({folder, name}) for many entry names of one folder (names as a listing
+// gives them: no "/", never "." or ".."), with the folder read once.
+class EntryPaths {
+ public:
+  explicit EntryPaths(std::string folder);
+  std::string of(const std::string& name) const;
+
+ private:
+  std::string folder_;
+  std::string joined_;
+  // A folder ending in a backslash gets no separator: the name goes on its
+  // last component, so each name is joined in full.
+  bool each_;
+};
+
 }  // namespace shell::path

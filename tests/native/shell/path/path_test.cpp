@@ -38,6 +38,18 @@ TEST(PathJoin, JoinsAsTheInterfaceExpects) {
   }
 }
 
+// The listing's paths: one join of the folder, then each name; every one as the full join gives it.
+TEST(PathJoin, EntryPathsAreTheJoinOfFolderAndName) {
+  const std::string folders[] = {"/ws",           "/ws/",         "/",       "",         ".",  "a", "..",
+                                 "/ws/./notes//", "/ws/notes/..", "/ws/a\\", "/ws/a\\/", "a\\"};
+  const std::string names[] = {"n.json", "b\\", "\\c", " x ", "...", ".hidden"};
+  for (const std::string& folder : folders) {
+    const shell::path::EntryPaths paths(folder);
+    for (const std::string& name : names)
+      EXPECT_EQ(paths.of(name), shell::path::join({folder, name})) << "[" << folder << "][" << name << "]";
+  }
+}
+
 TEST(PathPlugin, TakesTheListOfParts) {
   FakeApp app;
   plugin_test_app(app);
