@@ -43,6 +43,29 @@ async function measure(app, start, done) {
   if (r.error) throw new Error(r.error);
   return r.ms;
 }
+// Runs the files service's `call` with `args` in the page to its end; throws what it failed with.
+async function filesCall(app, call, ...args) {
+  const result = await app.executeAsync(
+    `const [call, ...rest] = arguments; const done = rest.pop();
+     window.__ZORVI_TEST__.workspace.files[call](...rest).then(() => done(true), (e) => done(String(e)));`,
+    call,
+    ...args,
+  );
+  if (result !== true) throw new Error(result);
+}
+
+// A rename timed from the call to its new row in the tree, then undone.
+async function timedRename(app, from, to) {
+  const ms = await measure(
+    app,
+    `() => window.__ZORVI_TEST__.workspace.files.renamePath(${JSON.stringify(from)}, ${JSON.stringify(to)})`,
+    `() => !!document.querySelector('[data-testid="file-tree-file"][data-path=${JSON.stringify(to)}]')`,
+  );
+  await settle(app);
+  await filesCall(app, "renamePath", to, from);
+  return ms;
+}
+
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const settle = (app) =>
   app.executeAsync(`const done = arguments[0]; requestAnimationFrame(() => setTimeout(done, 50));`);
@@ -127,21 +150,7 @@ try {
       // A rename of a row in view to a name beside its own (the rows far below are not drawn yet), and back.
       const first = join(ws, name(Math.min(3, size - 1)));
       const beside = first.replace(/\.json$/, "b.json");
-      row.tree.near.push(
-        await measure(
-          app,
-          `() => window.__ZORVI_TEST__.workspace.files.renamePath(${JSON.stringify(first)}, ${JSON.stringify(beside)})`,
-          `() => !!document.querySelector('[data-testid="file-tree-file"][data-path=${JSON.stringify(beside)}]')`,
-        ),
-      );
-      await settle(app);
-      const undo = await app.executeAsync(
-        `const done = arguments[arguments.length - 1];
-         window.__ZORVI_TEST__.workspace.files.renamePath(arguments[0], arguments[1]).then(() => done(true), (e) => done(String(e)));`,
-        beside,
-        first,
-      );
-      if (undo !== true) throw new Error(undo);
+      row.tree.near.push(await timedRename(app, first, beside));
       await settle(app);
 
       // The sidebar's view moved to the folder's end: its last row in view and painted.
@@ -172,21 +181,7 @@ try {
       );
       await settle(app);
       const to = join(ws, `renamed-${round}.json`);
-      row.tree.rename.push(
-        await measure(
-          app,
-          `() => window.__ZORVI_TEST__.workspace.files.renamePath(${JSON.stringify(from)}, ${JSON.stringify(to)})`,
-          `() => !!document.querySelector('[data-testid="file-tree-file"][data-path=${JSON.stringify(to)}]')`,
-        ),
-      );
-      await settle(app);
-      const back = await app.executeAsync(
-        `const done = arguments[arguments.length - 1];
-         window.__ZORVI_TEST__.workspace.files.renamePath(arguments[0], arguments[1]).then(() => done(true), (e) => done(String(e)));`,
-        to,
-        from,
-      );
-      if (back !== true) throw new Error(back);
+      row.tree.rename.push(await timedRename(app, from, to));
 
       // A new document in the folder.
       const made = join(ws, `untitled.json`);
@@ -198,12 +193,7 @@ try {
         ),
       );
       await settle(app);
-      const gone = await app.executeAsync(
-        `const done = arguments[arguments.length - 1];
-         window.__ZORVI_TEST__.workspace.files.deletePath(arguments[0]).then(() => done(true), (e) => done(String(e)));`,
-        made,
-      );
-      if (gone !== true) throw new Error(gone);
+      await filesCall(app, "deletePath", made);
       await sleep(100);
     }
     rows.push(row);
