@@ -17,6 +17,7 @@ import {
   mouse,
   openDoc as openDocAsIs,
   paragraphDropPoint,
+  SHOWS_DOCUMENT,
   strip,
   waitForEditor,
   waitForSaved,
@@ -51,12 +52,7 @@ const texts = (nodes) => nodes.map((n) => ("children" in n ? texts(n.children) :
 /** Opens the document and waits for its editable; the caret goes to the end of the document. */
 async function openDoc(file) {
   await app.execute(`window.__ZORVI_TEST__.editor.open(arguments[0]);`, file);
-  await app.waitFor(
-    `const h = window.__ZORVI_TEST__.editor; const e = h.editorOf(arguments[0]);
-     return !!e && !!document.querySelector('[data-testid="editable"]') && h.ReactEditor.isFocused !== undefined;`,
-    10000,
-    file,
-  );
+  await app.waitFor(`return ${SHOWS_DOCUMENT};`, 10000, file);
   await caretToEnd(file);
 }
 

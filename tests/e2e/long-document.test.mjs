@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { sleep, startApp } from "./harness.mjs";
-import { CTRL, chord, clickAt, setLanguage, typeKeys, waitForFile } from "./ui-helpers.mjs";
+import { CTRL, SHOWS_DOCUMENT, chord, clickAt, setLanguage, typeKeys, waitForFile } from "./ui-helpers.mjs";
 
 const HOME = "\uE011";
 const END = "\uE010";
@@ -39,12 +39,7 @@ function writeLong(name) {
 
 async function open(file) {
   await app.execute(`window.__ZORVI_TEST__.editor.open(arguments[0]);`, file);
-  await app.waitFor(
-    `const e = window.__ZORVI_TEST__.editor.editorOf(arguments[0]);
-     return !!e && !!document.querySelector('[data-testid="editable"] p');`,
-    20000,
-    file,
-  );
+  await app.waitFor(`return ${SHOWS_DOCUMENT} && !!document.querySelector('[data-testid="editable"] p');`, 20000, file);
 }
 
 /** Writes and opens a long document, then clicks into its first block. */

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { alive, ended, sleep, startApp } from "./harness.mjs";
-import { caretToEnd } from "./ui-helpers.mjs";
+import { SHOWS_DOCUMENT, caretToEnd } from "./ui-helpers.mjs";
 
 const p = (text) => ({ type: "p", children: [{ text }] });
 const texts = (nodes) => nodes.map((n) => ("children" in n ? texts(n.children) : n.text)).flat();
@@ -24,11 +24,7 @@ async function typeIntoNewDocument(app, name) {
   for (;;) {
     await app.execute(`window.__ZORVI_TEST__.editor.open(arguments[0]);`, file);
     try {
-      await app.waitFor(
-        `return !!window.__ZORVI_TEST__.editor.editorOf(arguments[0]) && !!document.querySelector('[data-testid="editable"]');`,
-        3000,
-        file,
-      );
+      await app.waitFor(`return ${SHOWS_DOCUMENT};`, 3000, file);
       break;
     } catch (e) {
       if (Date.now() > until) throw e;

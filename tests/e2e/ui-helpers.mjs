@@ -440,14 +440,26 @@ export function paragraphDropPoint(app, index) {
 // For tests of one editor feature: a document opened, the caret placed and the
 // editor's value read through the page's test hook.
 
+/**
+ * Page code: whether the page shows the editable of the document at
+ * arguments[0] (the one shown before stays until the new one is drawn whole).
+ */
+export const SHOWS_DOCUMENT = `(() => {
+  const h = window.__ZORVI_TEST__.editor;
+  const e = h.editorOf(arguments[0]);
+  if (!e) return false;
+  try {
+    const editable = h.ReactEditor.toDOMNode(e, e);
+    return editable.isConnected && editable.getAttribute('data-testid') === 'editable';
+  } catch {
+    return false;
+  }
+})()`;
+
 /** Opens the document at `file` in the editor page and waits for its editable. */
 export async function openDoc(app, file) {
   await app.execute(`window.__ZORVI_TEST__.editor.open(arguments[0]);`, file);
-  await app.waitFor(
-    `return !!window.__ZORVI_TEST__.editor.editorOf(arguments[0]) && !!document.querySelector('[data-testid="editable"]');`,
-    10000,
-    file,
-  );
+  await app.waitFor(`return ${SHOWS_DOCUMENT};`, 10000, file);
 }
 
 /** Focuses the editor of `file` with the caret at the end of the document. */

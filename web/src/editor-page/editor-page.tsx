@@ -3,7 +3,7 @@
 // the writing surface.
 import { DndContext } from "@dnd-kit/core";
 import { LoaderCircle } from "lucide-react";
-import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { startTransition, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { useLocation } from "react-router";
 import { toast } from "sonner";
@@ -60,7 +60,10 @@ export function ZorviEditor() {
     getOrCreateEditor(file_path).then(
       (loaded) => {
         if (ticket !== lastAsked.current) return;
-        setEditor(loaded);
+        // The first drawing of a long document is work for several frames: as
+        // a transition it is made in slices, with frames (and the spinner)
+        // going on in between, and shown once it is whole.
+        startTransition(() => setEditor(loaded));
         setFailed(null);
       },
       (error: unknown) => {

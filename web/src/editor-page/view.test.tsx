@@ -542,6 +542,39 @@ describe("editor page", () => {
     const near = (i: number, yes: boolean) => act(() => observers.intersect(DRAW_MARGIN, chunks()[i]!, yes));
     const far = (i: number) => act(() => observers.intersect(RELEASE_MARGIN, chunks()[i]!, false));
 
+    it("makes a long document's first drawing in slices, the page running between them, and shows it whole", async () => {
+      const editor = makeEditor(
+        Array.from({ length: 700 * TOP_LEVEL_CHUNK_SIZE }, (_, i) => p(`block ${i}`)),
+        "/ws/longer.json",
+      );
+      const load = deferred<DocumentEditor>();
+      vi.mocked(getOrCreateEditor).mockReturnValue(load.promise);
+      renderPage();
+      act(() => go("/ws/longer.json"));
+      // From here the page's own scheduling, as in the web view, not the test's.
+      const env = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
+      const actEnvironment = env.IS_REACT_ACT_ENVIRONMENT;
+      env.IS_REACT_ACT_ENVIRONMENT = false;
+      try {
+        load.resolve(editor);
+        // Tasks of the page that ran between the load's end and the editable's appearance;
+        // until then the spinner stays.
+        let turns = 0;
+        while (!screen.queryByTestId("editable") && turns < 100_000) {
+          expect(document.querySelector(".editor-page > .animate-spin")).not.toBeNull();
+          await new Promise((resolve) => setImmediate(resolve));
+          turns++;
+        }
+        // Drawn in one task, it would let the page run at most twice: once before the drawing, once after.
+        expect(turns).toBeGreaterThan(3);
+        expect(document.querySelector(".editor-page > .animate-spin")).toBeNull();
+        expect(chunks()).toHaveLength(700);
+        expect(chunks()[0]!.firstElementChild!.textContent).toBe("block 0");
+      } finally {
+        env.IS_REACT_ACT_ENVIRONMENT = actEnvironment;
+      }
+    });
+
     it("draws the chunks near the window, the cursor's and the document's ends; the others keep their place", async () => {
       const editor = await open();
       // Both ends of the document (the end from the frame after the first drawing), in order, and empty

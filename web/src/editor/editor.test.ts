@@ -2,6 +2,10 @@ import { createHash } from "node:crypto";
 import { createEditor, Editor, Node, Transforms } from "slate";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+vi.mock("@/lib/next-task", async (original) => {
+  const real = await original<typeof import("@/lib/next-task")>();
+  return { nextTask: vi.fn(real.nextTask) };
+});
 vi.mock("@/lib/platform/fs", () => ({
   readTextFile: vi.fn(),
   writeTextFile: vi.fn(),
@@ -12,6 +16,7 @@ import { mockedRead as read, mockedWrite as write, resetFileMocks } from "@/test
 import { useNormalizerStore } from "@/stores/normalizer";
 import { useSelectionStore } from "@/stores/selection";
 import { leafTexts, p, seededRandom, settle, sharedRandomEdit, withoutUuids } from "@/testing/documents";
+import { nextTask } from "@/lib/next-task";
 import { InvalidDocumentError } from "@/workspace/document-files";
 import { createEditorForFile } from "./factory";
 import { toggleBold } from "./operations";
@@ -764,6 +769,37 @@ describe("selection tracking", () => {
 });
 
 describe("registry", () => {
+  it("reads a document in three tasks: the file's bytes, then their parse, then the uuids", async () => {
+    // Each wait for a later task is held until the test lets it go.
+    const turns: Array<() => void> = [];
+    const held = () => new Promise<void>((resolve) => turns.push(resolve));
+    vi.mocked(nextTask).mockImplementationOnce(held).mockImplementationOnce(held);
+    const text = JSON.stringify([p("one"), p("two")]);
+    read.mockResolvedValueOnce(text);
+    const parse = vi.spyOn(JSON, "parse");
+    let opened: DocumentEditor | null = null;
+    void getOrCreateEditor("/ws/tasks.json").then((editor) => (opened = editor));
+    await settle();
+    expect(read).toHaveBeenCalledTimes(1);
+    expect(parse).not.toHaveBeenCalled();
+    expect(turns).toHaveLength(1);
+
+    turns[0]!();
+    await settle();
+    expect(parse).toHaveBeenCalledWith(text);
+    expect(opened).toBeNull();
+    expect(turns).toHaveLength(2);
+
+    turns[1]!();
+    await settle();
+    expect(opened).not.toBeNull();
+    made.push(opened!);
+    expect(withoutUuids(opened!.children)).toEqual([p("one"), p("two")]);
+    expect([...Node.nodes(opened!)].slice(1).every(([node]) => UUID_V4.test((node as DocumentNode).uuid ?? ""))).toBe(
+      true,
+    );
+  });
+
   it("gives concurrent callers one editor from one read", async () => {
     let resolve!: (text: string) => void;
     read.mockImplementationOnce(() => new Promise((r) => (resolve = r)));

@@ -5,6 +5,7 @@ import { toast } from "sonner";
 import { create } from "zustand";
 import type { DocumentEditor } from "@/documents/types";
 import { i18n } from "@/i18n";
+import { nextTask } from "@/lib/next-task";
 import { readMark } from "@/workspace/disk-state";
 import { readDocument } from "@/workspace/document-files";
 import { getBaseName } from "@/workspace/paths";
@@ -44,6 +45,8 @@ export const useEditorsStore = create<EditorsState>()((set, get) => ({
         // in between, the next comparison reads it again rather than trust it.
         const mark = await readMark(file_path);
         const { text, nodes } = await readDocument(file_path);
+        // A task of its own too: frames go on while a long document is read.
+        await nextTask();
         editor.children = setUuidsOnRead(nodes) as DocumentEditor["children"];
         rememberReadVersion(editor, { mark, text });
       } catch (error) {

@@ -2,6 +2,7 @@
 // run (no Worker in the page, or its script failed to load) the same
 // functions run on the page, so a file always opens and saves.
 import type { DocumentNode } from "@/documents/types";
+import { nextTask } from "@/lib/next-task";
 import {
   answerMarkdownRequest,
   markdownToDocument,
@@ -112,20 +113,6 @@ function unwrap<K extends MarkdownReply["kind"]>(reply: MarkdownReply, kind: K):
   if (reply.kind === "error") throw new Error(reply.message);
   if (reply.kind !== kind) throw new Error(`unexpected Markdown worker answer "${reply.kind}"`);
   return reply as Extract<MarkdownReply, { kind: K }>;
-}
-
-/** Resolves in a later task, once key presses, paints and other waiting tasks have run. */
-function nextTask(): Promise<void> {
-  if (typeof MessageChannel === "undefined") return new Promise((resolve) => setTimeout(resolve, 0));
-  // A message, unlike a timer, is not held back when tasks follow one another.
-  return new Promise((resolve) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      channel.port1.close();
-      resolve();
-    };
-    channel.port2.postMessage(null);
-  });
 }
 
 /** The document of a read answer's pieces, one piece read per task, joined in order. */

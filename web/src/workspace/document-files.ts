@@ -4,6 +4,7 @@
 import { emptyDocument } from "@/documents/constants";
 import { normalizeDocumentNodes } from "@/documents/nodes";
 import type { DocumentElement, DocumentNode } from "@/documents/types";
+import { nextTask } from "@/lib/next-task";
 import { readTextFile, writeTextFile } from "@/lib/platform/fs";
 import { markdownToDocument } from "@/markdown/file-conversion";
 import { readMarkdownFile, writeMarkdownFile } from "@/markdown/off-thread";
@@ -123,9 +124,14 @@ export async function parseDocumentText(path: string, text: string): Promise<Doc
   return isMarkdownFile(path) ? readMarkdownFile(text) : parseJsonDocument(text);
 }
 
-/** Loads the document and answers the text it was read from as well. */
+/**
+ * Loads the document and answers the text it was read from as well. The text
+ * is parsed in a later task than the one that took in and decoded the file's
+ * bytes: for a long document each of them is work enough for one task.
+ */
 export async function readDocument(path: string): Promise<{ text: string; nodes: DocumentNode[] }> {
   const text = await readDocumentText(path);
+  await nextTask();
   return { text, nodes: await parseDocumentText(path, text) };
 }
 
