@@ -641,6 +641,27 @@ describe("editor page", () => {
       expect(drawn()).toBe("d---d");
     });
 
+    it("estimates the chunks never drawn from the first heights of those drawn, not from their edits", async () => {
+      const editor = await open();
+      const estimate = () => chunks()[1]!.style.height;
+      // 40 px a block in the first chunk drawn.
+      act(() => observers.resize(chunks()[0]!, { top: 0, height: TOP_LEVEL_CHUNK_SIZE * 40 }));
+      expect(estimate()).toBe(`${TOP_LEVEL_CHUNK_SIZE * 40}px`);
+      // Typed into, it grows by a line: the chunks never drawn stay as they stand.
+      await act(async () => Transforms.insertText(editor, " more words", { at: Editor.end(editor, [3]) }));
+      act(() => observers.resize(chunks()[0]!, { top: 0, height: TOP_LEVEL_CHUNK_SIZE * 40 + 28 }));
+      expect(estimate()).toBe(`${TOP_LEVEL_CHUNK_SIZE * 40}px`);
+      // A chunk drawn for the first time counts: 40 and 50 px a block, 45 on average.
+      near(2, true);
+      act(() => observers.resize(chunks()[2]!, { top: 0, height: TOP_LEVEL_CHUNK_SIZE * 50 }));
+      expect(estimate()).toBe(`${TOP_LEVEL_CHUNK_SIZE * 45}px`);
+      // Its own stand-in keeps its last height: the one drawn then.
+      act(() => observers.resize(chunks()[2]!, { top: 0, height: TOP_LEVEL_CHUNK_SIZE * 50 + 28 }));
+      far(2);
+      expect(chunks()[2]!.style.height).toBe(`${TOP_LEVEL_CHUNK_SIZE * 50 + 28}px`);
+      expect(estimate()).toBe(`${TOP_LEVEL_CHUNK_SIZE * 45}px`);
+    });
+
     it("stands a chunk changed while not drawn in with an estimate again", async () => {
       const editor = await open();
       near(2, true);

@@ -98,8 +98,11 @@ export class ChunkView {
   private observers: { near: IntersectionObserver; far: IntersectionObserver; sizes: ResizeObserver } | null = null;
   private readonly byElement = new Map<Element, Watched>();
   private readonly byChunk = new Map<Chunk, Watched>();
-  // The drawn height and block count last measured of each chunk, and their sums.
-  private readonly measured = new Map<Chunk, { height: number; blocks: number }>();
+  // The drawn height and block count last measured of each chunk, and the
+  // height the sums count for it: its first measurement at that block count.
+  // An edit that makes a drawn chunk a line higher thus leaves the estimate,
+  // and every stand-in drawn with it, as it was.
+  private readonly measured = new Map<Chunk, { height: number; blocks: number; counted: number }>();
   private sums = { height: 0, blocks: 0 };
   private readonly listeners = new Set<() => void>();
   // The block the window shows at ANCHOR_Y and its top then, taken after every move of the window.
@@ -184,7 +187,7 @@ export class ChunkView {
     const last = this.measured.get(chunk);
     if (!last) return;
     this.measured.delete(chunk);
-    this.sums = { height: this.sums.height - last.height, blocks: this.sums.blocks - last.blocks };
+    this.sums = { height: this.sums.height - last.counted, blocks: this.sums.blocks - last.blocks };
   }
 
   /** Whether the document's last chunk is drawn wherever the window is: from the frame after the first drawing. */
@@ -200,10 +203,15 @@ export class ChunkView {
     this.sums.blocks > 0 ? Math.max(1, Math.round(this.sums.height / this.sums.blocks)) : FIRST_BLOCK_HEIGHT;
 
   private remember(chunk: Chunk, height: number) {
+    const blocks = blockCount(chunk);
+    const last = this.measured.get(chunk);
+    if (last && last.blocks === blocks) {
+      last.height = height;
+      return;
+    }
     const before = this.blockHeight();
     this.forget(chunk);
-    const blocks = blockCount(chunk);
-    this.measured.set(chunk, { height, blocks });
+    this.measured.set(chunk, { height, blocks, counted: height });
     this.sums = { height: this.sums.height + height, blocks: this.sums.blocks + blocks };
     if (this.blockHeight() !== before) for (const listener of this.listeners) listener();
   }
