@@ -1,6 +1,7 @@
 import "./index.css";
 import { renderApp } from "./app/render-app";
 import { recheckOnWindowFocus, saveBeforeExit } from "./editor/registry";
+import { warmFacesAfterStart } from "./editor-page/warm-faces";
 
 if (import.meta.env.VITE_BUILD_KIND === "test") {
   void import("./test-build/hooks");
@@ -9,3 +10,4 @@ if (import.meta.env.VITE_BUILD_KIND === "test") {
 saveBeforeExit();
 recheckOnWindowFocus();
 renderApp();
+warmFacesAfterStart();

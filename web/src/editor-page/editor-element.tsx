@@ -80,7 +80,7 @@ function LineSkeleton() {
 // The classes of each element type, without and with the expiry mark, joined
 // once here rather than on every drawing of every element.
 const classesOf = (base: string) => [cn(base), cn(base, "expires_in")] as const;
-const CLASSES = {
+export const ELEMENT_CLASSES = {
   h1: classesOf(typographyH1),
   h2: classesOf(typographyH2),
   h3: classesOf(typographyH3),
@@ -109,49 +109,49 @@ export function EditorElement({ attributes, children, element }: RenderElementPr
   switch (node.type) {
     case "h1":
       return (
-        <h1 {...own} className={CLASSES.h1[mark]}>
+        <h1 {...own} className={ELEMENT_CLASSES.h1[mark]}>
           {content}
         </h1>
       );
     case "h2":
       return (
-        <h2 {...own} className={CLASSES.h2[mark]}>
+        <h2 {...own} className={ELEMENT_CLASSES.h2[mark]}>
           {content}
         </h2>
       );
     case "h3":
       return (
-        <h3 {...own} className={CLASSES.h3[mark]}>
+        <h3 {...own} className={ELEMENT_CLASSES.h3[mark]}>
           {content}
         </h3>
       );
     case "p":
       return (
-        <p {...own} className={CLASSES.p[mark]}>
+        <p {...own} className={ELEMENT_CLASSES.p[mark]}>
           {content}
         </p>
       );
     case "ol":
       return (
-        <ol {...own} className={CLASSES.ol[mark]}>
+        <ol {...own} className={ELEMENT_CLASSES.ol[mark]}>
           {content}
         </ol>
       );
     case "ul":
       return (
-        <ul {...own} className={CLASSES.ul[mark]}>
+        <ul {...own} className={ELEMENT_CLASSES.ul[mark]}>
           {content}
         </ul>
       );
     case "li":
       return (
-        <li {...own} className={CLASSES.li[mark]}>
+        <li {...own} className={ELEMENT_CLASSES.li[mark]}>
           {content}
         </li>
       );
     case "table":
       return (
-        <Table {...own} className={CLASSES.table[mark]}>
+        <Table {...own} className={ELEMENT_CLASSES.table[mark]}>
           <TableBody>{content}</TableBody>
         </Table>
       );
@@ -170,7 +170,7 @@ export function EditorElement({ attributes, children, element }: RenderElementPr
     case "table-separator":
       // The framework still needs the element's text in the page; it is hidden.
       return (
-        <div {...own} className={CLASSES["table-separator"][mark]}>
+        <div {...own} className={ELEMENT_CLASSES["table-separator"][mark]}>
           <span className="hidden">{children}</span>
         </div>
       );

@@ -1,0 +1,81 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+
+vi.mock("@/lib/next-task", () => ({ nextTask: vi.fn() }));
+
+import { nextTask } from "@/lib/next-task";
+import { EDITOR_FACES, warmFaces, warmFacesAfterStart, type Face } from "./warm-faces";
+
+// Holds every turn of the warm until the test lets it go.
+function heldTurns() {
+  const waiting: (() => void)[] = [];
+  vi.mocked(nextTask).mockImplementation(() => new Promise<void>((resolve) => waiting.push(resolve)));
+  return async () => {
+    waiting.shift()?.();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+  };
+}
+
+const drawnLines = () =>
+  [...document.body.querySelectorAll<HTMLElement>("[aria-hidden='true'] > div")].map((line) => ({
+    className: line.className,
+    weight: line.style.fontWeight,
+    style: line.style.fontStyle,
+    text: line.textContent,
+  }));
+
+afterEach(() => {
+  vi.useRealTimers();
+  document.body.replaceChildren();
+});
+
+describe("warming the editor's faces", () => {
+  it("draws one face a task, out of sight, as a mark of its block would, and leaves nothing behind", async () => {
+    const next = heldTurns();
+    const faces: Face[] = [
+      { className: "text-3xl font-semibold" },
+      { className: "leading-7", bold: true },
+      { className: "leading-7", italic: true },
+      { className: "leading-7", bold: true, italic: true },
+    ];
+    let finished = false;
+    const warm = warmFaces(faces).then(() => (finished = true));
+
+    const seen = [drawnLines()];
+    const box = document.body.querySelector<HTMLElement>("[aria-hidden='true']")!;
+    expect(box.style.visibility).toBe("hidden");
+    expect(box.style.position).toBe("fixed");
+    expect(parseInt(box.style.left)).toBeLessThan(-1000);
+    for (let turn = 1; turn < faces.length; turn++) {
+      await next();
+      seen.push(drawnLines());
+    }
+    expect(seen).toEqual([
+      [{ className: "text-3xl font-semibold", weight: "", style: "", text: "Ag 가" }],
+      [{ className: "leading-7", weight: "bolder", style: "", text: "Ag 가" }],
+      [{ className: "leading-7", weight: "", style: "italic", text: "Ag 가" }],
+      [{ className: "leading-7", weight: "bolder", style: "italic", text: "Ag 가" }],
+    ]);
+    expect(finished).toBe(false);
+
+    await next();
+    await warm;
+    expect(document.body.children).toHaveLength(0);
+  });
+
+  it("waits for the page to have loaded, and then a while longer", async () => {
+    vi.useFakeTimers();
+    vi.mocked(nextTask).mockReset().mockResolvedValue(undefined);
+    const state = vi.spyOn(document, "readyState", "get").mockReturnValue("loading");
+    warmFacesAfterStart();
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(nextTask).not.toHaveBeenCalled();
+
+    state.mockReturnValue("complete");
+    window.dispatchEvent(new Event("load"));
+    await vi.advanceTimersByTimeAsync(100);
+    expect(nextTask).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(vi.mocked(nextTask).mock.calls.length).toBe(EDITOR_FACES.length);
+    expect(document.body.children).toHaveLength(0);
+  });
+});
