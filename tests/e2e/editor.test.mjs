@@ -17,7 +17,6 @@ import {
   mouse,
   openDoc as openDocAsIs,
   paragraphDropPoint,
-  SHOWS_DOCUMENT,
   strip,
   waitForEditor,
   waitForSaved,
@@ -51,8 +50,7 @@ const texts = (nodes) => nodes.map((n) => ("children" in n ? texts(n.children) :
 
 /** Opens the document and waits for its editable; the caret goes to the end of the document. */
 async function openDoc(file) {
-  await app.execute(`window.__ZORVI_TEST__.editor.open(arguments[0]);`, file);
-  await app.waitFor(`return ${SHOWS_DOCUMENT};`, 10000, file);
+  await openDocAsIs(app, file);
   await caretToEnd(file);
 }
 
