@@ -568,7 +568,13 @@ describe("editor page", () => {
         // Drawn in one task, it would let the page run at most twice: once before the drawing, once after.
         expect(turns).toBeGreaterThan(3);
         expect(document.querySelector(".editor-page > .animate-spin")).toBeNull();
-        expect(chunks()).toHaveLength(700);
+        // Every block is in the page's length: drawn, or in a stand-in's estimate.
+        const editable = screen.getByTestId("editable");
+        const drawnBlocks = editable.querySelectorAll("[data-slate-chunk]:not([data-undrawn]) > p").length;
+        const standing = chunks()
+          .filter((c) => c.hasAttribute("data-undrawn"))
+          .reduce((sum, c) => sum + parseInt(c.style.height, 10), 0);
+        expect(drawnBlocks * 32 + standing).toBe(700 * TOP_LEVEL_CHUNK_SIZE * 32);
         expect(chunks()[0]!.firstElementChild!.textContent).toBe("block 0");
       } finally {
         env.IS_REACT_ACT_ENVIRONMENT = actEnvironment;
@@ -627,6 +633,38 @@ describe("editor page", () => {
       expect(chunks()[20]!.textContent).toContain(`block ${far}`);
       await act(async () => Transforms.select(editor, { path: [1, 0], offset: 1 }));
       expect(chunks()[20]!.hasAttribute("data-undrawn")).toBe(true);
+    });
+
+    it("stands a far group of chunks in as one block until the window comes near it, then draws its chunks for good", async () => {
+      // Four groups of chunks: the document's first, two between, and the last.
+      const group = TOP_LEVEL_CHUNK_SIZE * TOP_LEVEL_CHUNK_SIZE;
+      const count = 4 * group;
+      const editor = await open(Array.from({ length: count }, (_, i) => p(`block ${i}`)));
+      const shape = () =>
+        chunks()
+          .map((c) => (!c.hasAttribute("data-undrawn") ? "d" : parseInt(c.style.height, 10) > 32 * 30 ? "G" : "-"))
+          .join("");
+      const chunkRun = (drawnAt: number) =>
+        Array.from({ length: TOP_LEVEL_CHUNK_SIZE }, (_, i) => (i === drawnAt ? "d" : "-")).join("");
+      expect(shape()).toBe(chunkRun(0) + "GG" + chunkRun(TOP_LEVEL_CHUNK_SIZE - 1));
+      const second = chunks()[TOP_LEVEL_CHUNK_SIZE]!;
+      expect(second.style.height).toBe(`${group * 32}px`);
+      // The window comes near the second group: its chunks stand each for itself, at the same height in all.
+      near(TOP_LEVEL_CHUNK_SIZE, true);
+      expect(shape()).toBe(chunkRun(0) + chunkRun(-1) + "G" + chunkRun(TOP_LEVEL_CHUNK_SIZE - 1));
+      // Its chunks are drawn and let go as the window passes; the group does not stand in as one again.
+      near(TOP_LEVEL_CHUNK_SIZE + 4, true);
+      far(TOP_LEVEL_CHUNK_SIZE + 4);
+      act(() => observers.intersect(RELEASE_MARGIN, second, false));
+      expect(shape()).toBe(chunkRun(0) + chunkRun(-1) + "G" + chunkRun(TOP_LEVEL_CHUNK_SIZE - 1));
+      // The cursor moved into the third group draws its chunk at once.
+      const far3 = 2 * group + 5 * TOP_LEVEL_CHUNK_SIZE + 2;
+      await act(async () => Transforms.select(editor, { path: [far3, 0], offset: 1 }));
+      expect(shape()).toBe(chunkRun(0) + chunkRun(-1) + chunkRun(5) + chunkRun(TOP_LEVEL_CHUNK_SIZE - 1));
+      expect(chunks()[2 * TOP_LEVEL_CHUNK_SIZE + 5]!.textContent).toContain(`block ${far3}`);
+      // And keeps its chunks once the cursor has left.
+      await act(async () => Transforms.select(editor, { path: [1, 0], offset: 1 }));
+      expect(shape()).toBe(chunkRun(0) + chunkRun(-1) + chunkRun(-1) + chunkRun(TOP_LEVEL_CHUNK_SIZE - 1));
     });
 
     it("keeps a chunk that holds the page's own selection when it is far from the window", async () => {

@@ -7,6 +7,11 @@
 // Any other chunk stands as an empty block of its measured (or, never drawn,
 // estimated) height, so the page keeps its length and the scroll bar its
 // place; a drawn chunk is let go again once it is three windows' heights away.
+// Where the framework groups chunks in chunks (a document of more blocks than
+// a chunk of chunks holds), a group the window has never come near stands in
+// as one empty block of its estimated height, so a long document's first
+// drawing makes a few dozen parts rather than one a chunk; once near (or once
+// it must be drawn) its chunks stand each for itself, from then on.
 // When a chunk above what the window shows changes height (drawn, let go, or
 // measured anew), the window is moved with it, so what the writer reads stays
 // where it is.
@@ -296,14 +301,44 @@ function WatchedChunk({ view, children }: { view: ChunkView; children: ReactNode
   );
 }
 
-function ChunkDrawing({ children }: { children: ReactNode }) {
+function WatchedGroup({ view, children }: { view: ChunkView; children: ReactNode }) {
+  const { chunk } = chunkOf(children);
+  // Opened once, a group stays open: its chunks keep their own drawing and measurements.
+  const [opened, setOpened] = useState(false);
+  const ends = useSyncExternalStore(view.subscribe, view.endsDrawn);
+  const pinned = useSlateSelector((editor) => mustDraw(editor, edgeIndex(chunk, false), edgeIndex(chunk, true), ends));
+  if (pinned && !opened) setOpened(true);
+  const blockHeight = useSyncExternalStore(view.subscribe, view.blockHeight);
+  const ref = useCallback(
+    (element: HTMLDivElement | null) =>
+      element ? view.watch(element, chunk, (near) => near && setOpened(true)) : undefined,
+    [view, chunk],
+  );
+  if (opened || pinned) return <>{children}</>;
+  return (
+    <div
+      data-slate-chunk
+      data-undrawn=""
+      ref={ref}
+      contentEditable={false}
+      style={{ height: view.standInHeight(chunk, blockHeight) }}
+    />
+  );
+}
+
+function ChunkDrawing({ lowest, children }: { lowest: boolean; children: ReactNode }) {
   const view = useContext(ChunkViewContext);
   // The rows of a table or the items of a list are chunked too, but drawn whole, in place.
   const inElement = useElementIf() !== null;
-  return view?.watching && !inElement ? <WatchedChunk view={view}>{children}</WatchedChunk> : <>{children}</>;
+  if (!view?.watching || inElement) return <>{children}</>;
+  return lowest ? (
+    <WatchedChunk view={view}>{children}</WatchedChunk>
+  ) : (
+    <WatchedGroup view={view}>{children}</WatchedGroup>
+  );
 }
 
 /** The editable's chunk renderer: the chunks of the document's blocks are drawn near the window only. */
 export function renderVisibleChunk({ lowest, children }: RenderChunkProps) {
-  return lowest ? <ChunkDrawing>{children}</ChunkDrawing> : <>{children}</>;
+  return <ChunkDrawing lowest={lowest}>{children}</ChunkDrawing>;
 }
