@@ -640,31 +640,34 @@ describe("editor page", () => {
       const group = TOP_LEVEL_CHUNK_SIZE * TOP_LEVEL_CHUNK_SIZE;
       const count = 4 * group;
       const editor = await open(Array.from({ length: count }, (_, i) => p(`block ${i}`)));
+      const chunkHeight = TOP_LEVEL_CHUNK_SIZE * 32;
       const shape = () =>
         chunks()
-          .map((c) => (!c.hasAttribute("data-undrawn") ? "d" : parseInt(c.style.height, 10) > 32 * 30 ? "G" : "-"))
+          .map((c) => (!c.hasAttribute("data-undrawn") ? "d" : parseInt(c.style.height, 10) > chunkHeight ? "G" : "-"))
           .join("");
-      const chunkRun = (drawnAt: number) =>
-        Array.from({ length: TOP_LEVEL_CHUNK_SIZE }, (_, i) => (i === drawnAt ? "d" : "-")).join("");
+      const chunkRun = (...drawnAt: number[]) =>
+        Array.from({ length: TOP_LEVEL_CHUNK_SIZE }, (_, i) => (drawnAt.includes(i) ? "d" : "-")).join("");
       expect(shape()).toBe(chunkRun(0) + "GG" + chunkRun(TOP_LEVEL_CHUNK_SIZE - 1));
       const second = chunks()[TOP_LEVEL_CHUNK_SIZE]!;
       expect(second.style.height).toBe(`${group * 32}px`);
-      // The window comes near the second group: its chunks stand each for itself, at the same height in all.
+      // The window comes near the second group, showing its eleventh chunk at the top (jsdom's window is 768 px
+      // high): its chunks stand each for itself, at the same height in all, and those within a window's height
+      // of the window are drawn with it.
+      second.getBoundingClientRect = () => ({ top: -10 * chunkHeight }) as DOMRect;
       near(TOP_LEVEL_CHUNK_SIZE, true);
-      expect(shape()).toBe(chunkRun(0) + chunkRun(-1) + "G" + chunkRun(TOP_LEVEL_CHUNK_SIZE - 1));
+      expect(shape()).toBe(chunkRun(0) + chunkRun(9, 10, 11) + "G" + chunkRun(TOP_LEVEL_CHUNK_SIZE - 1));
       // Its chunks are drawn and let go as the window passes; the group does not stand in as one again.
-      near(TOP_LEVEL_CHUNK_SIZE + 4, true);
-      far(TOP_LEVEL_CHUNK_SIZE + 4);
+      for (const i of [9, 10, 11]) far(TOP_LEVEL_CHUNK_SIZE + i);
       act(() => observers.intersect(RELEASE_MARGIN, second, false));
-      expect(shape()).toBe(chunkRun(0) + chunkRun(-1) + "G" + chunkRun(TOP_LEVEL_CHUNK_SIZE - 1));
+      expect(shape()).toBe(chunkRun(0) + chunkRun() + "G" + chunkRun(TOP_LEVEL_CHUNK_SIZE - 1));
       // The cursor moved into the third group draws its chunk at once.
       const far3 = 2 * group + 5 * TOP_LEVEL_CHUNK_SIZE + 2;
       await act(async () => Transforms.select(editor, { path: [far3, 0], offset: 1 }));
-      expect(shape()).toBe(chunkRun(0) + chunkRun(-1) + chunkRun(5) + chunkRun(TOP_LEVEL_CHUNK_SIZE - 1));
+      expect(shape()).toBe(chunkRun(0) + chunkRun() + chunkRun(5) + chunkRun(TOP_LEVEL_CHUNK_SIZE - 1));
       expect(chunks()[2 * TOP_LEVEL_CHUNK_SIZE + 5]!.textContent).toContain(`block ${far3}`);
       // And keeps its chunks once the cursor has left.
       await act(async () => Transforms.select(editor, { path: [1, 0], offset: 1 }));
-      expect(shape()).toBe(chunkRun(0) + chunkRun(-1) + chunkRun(-1) + chunkRun(TOP_LEVEL_CHUNK_SIZE - 1));
+      expect(shape()).toBe(chunkRun(0) + chunkRun() + chunkRun() + chunkRun(TOP_LEVEL_CHUNK_SIZE - 1));
     });
 
     it("keeps a chunk that holds the page's own selection when it is far from the window", async () => {

@@ -11,7 +11,8 @@
 // a chunk of chunks holds), a group the window has never come near stands in
 // as one empty block of its estimated height, so a long document's first
 // drawing makes a few dozen parts rather than one a chunk; once near (or once
-// it must be drawn) its chunks stand each for itself, from then on.
+// it must be drawn) its chunks stand each for itself, from then on, and those
+// of them that the window then shows (by their estimates) are drawn at once.
 // When a chunk above what the window shows changes height (drawn, let go, or
 // measured anew), the window is moved with it, so what the writer reads stays
 // where it is.
@@ -115,6 +116,8 @@ export class ChunkView {
   private readonly onScroll = () => this.takeAnchor();
   // The first drawing shows the document's start at once; its end follows once that has been painted.
   private ends = false;
+  // The chunks (and groups) of a group being opened that are drawn (opened) as they appear.
+  private readonly drawnAtOnce = new Set<Chunk>();
 
   private observe() {
     if (this.observers) return this.observers;
@@ -185,6 +188,31 @@ export class ChunkView {
   /** The height a chunk stands in with while it is not drawn. */
   standInHeight(chunk: Chunk, blockHeight: number): number {
     return this.measured.get(chunk)?.height ?? blockCount(chunk) * blockHeight;
+  }
+
+  /**
+   * A group the window has come near opens: of its chunks, those that the
+   * window and its drawing margin hold, placed by their stand-in heights from
+   * the group's top, are drawn as they appear (a group inside it, opened).
+   */
+  openGroup(group: Chunk, element: Element): void {
+    const top = element.getBoundingClientRect().top;
+    const margin = window.innerHeight;
+    const from = -top - margin;
+    const to = -top + 2 * margin;
+    const blockHeight = this.blockHeight();
+    let y = 0;
+    for (const child of group.children) {
+      if (child.type !== "chunk") continue;
+      const height = this.standInHeight(child, blockHeight);
+      if (y + height >= from && y <= to) this.drawnAtOnce.add(child);
+      y += height;
+    }
+  }
+
+  /** Whether a chunk (or group) that appears now is drawn (opened) at once; asked once. */
+  takeDrawnAtOnce(chunk: Chunk): boolean {
+    return this.drawnAtOnce.delete(chunk);
   }
 
   /** A chunk changed while it was not drawn: its last measurement no longer holds. */
@@ -258,6 +286,7 @@ export class ChunkView {
   }
 
   dispose(): void {
+    this.drawnAtOnce.clear();
     if (!this.observers) return;
     window.removeEventListener("scroll", this.onScroll);
     this.observers.near.disconnect();
@@ -271,7 +300,7 @@ export const ChunkViewContext = createContext<ChunkView | null>(null);
 
 function WatchedChunk({ view, children }: { view: ChunkView; children: ReactNode }) {
   const { chunk, root } = chunkOf(children);
-  const [near, setNear] = useState(false);
+  const [near, setNear] = useState(() => view.takeDrawnAtOnce(chunk));
   const ends = useSyncExternalStore(view.subscribe, view.endsDrawn);
   // Read on every drawing (the block indices are the framework's, kept up to date as it draws).
   const pinned = useSlateSelector((editor) => mustDraw(editor, edgeIndex(chunk, false), edgeIndex(chunk, true), ends));
@@ -304,14 +333,20 @@ function WatchedChunk({ view, children }: { view: ChunkView; children: ReactNode
 function WatchedGroup({ view, children }: { view: ChunkView; children: ReactNode }) {
   const { chunk } = chunkOf(children);
   // Opened once, a group stays open: its chunks keep their own drawing and measurements.
-  const [opened, setOpened] = useState(false);
+  const [opened, setOpened] = useState(() => view.takeDrawnAtOnce(chunk));
   const ends = useSyncExternalStore(view.subscribe, view.endsDrawn);
   const pinned = useSlateSelector((editor) => mustDraw(editor, edgeIndex(chunk, false), edgeIndex(chunk, true), ends));
   if (pinned && !opened) setOpened(true);
   const blockHeight = useSyncExternalStore(view.subscribe, view.blockHeight);
   const ref = useCallback(
     (element: HTMLDivElement | null) =>
-      element ? view.watch(element, chunk, (near) => near && setOpened(true)) : undefined,
+      element
+        ? view.watch(element, chunk, (near) => {
+            if (!near) return;
+            view.openGroup(chunk, element);
+            setOpened(true);
+          })
+        : undefined,
     [view, chunk],
   );
   if (opened || pinned) return <>{children}</>;
