@@ -298,35 +298,47 @@ export class ChunkView {
 
 export const ChunkViewContext = createContext<ChunkView | null>(null);
 
+/** Whether a chunk must be drawn wherever the window is. */
+function usePinned(view: ChunkView, chunk: Chunk): boolean {
+  const ends = useSyncExternalStore(view.subscribe, view.endsDrawn);
+  // Read on every drawing (the block indices are the framework's, kept up to date as it draws).
+  return useSlateSelector((editor) => mustDraw(editor, edgeIndex(chunk, false), edgeIndex(chunk, true), ends));
+}
+
+/**
+ * The empty block a chunk (or a group of them) stands in as while it is not
+ * drawn: in the place of the drawn chunk's own element, which it takes over
+ * (with its watch and its measurements) rather than replaces.
+ */
+function standIn(view: ChunkView, chunk: Chunk, blockHeight: number, watch: (element: HTMLDivElement | null) => void) {
+  return (
+    <div
+      data-slate-chunk
+      data-undrawn=""
+      ref={watch}
+      contentEditable={false}
+      style={{ height: view.standInHeight(chunk, blockHeight) }}
+    />
+  );
+}
+
 function WatchedChunk({ view, children }: { view: ChunkView; children: ReactNode }) {
   const { chunk, root } = chunkOf(children);
   const [near, setNear] = useState(() => view.takeDrawnAtOnce(chunk));
-  const ends = useSyncExternalStore(view.subscribe, view.endsDrawn);
-  // Read on every drawing (the block indices are the framework's, kept up to date as it draws).
-  const pinned = useSlateSelector((editor) => mustDraw(editor, edgeIndex(chunk, false), edgeIndex(chunk, true), ends));
+  const pinned = usePinned(view, chunk);
   const drawn = near || pinned;
   if (!drawn && root.modifiedChunks.has(chunk)) view.forget(chunk);
-  const blockHeight = useSyncExternalStore(view.subscribe, view.blockHeight);
   const ref = useCallback(
     (element: HTMLDivElement | null) => (element ? view.watch(element, chunk, setNear) : undefined),
     [view, chunk],
   );
   useLayoutEffect(() => view.drawnChanged(chunk, drawn), [view, chunk, drawn]);
-  if (drawn) {
-    return (
-      <div data-slate-chunk ref={ref}>
-        {children}
-      </div>
-    );
-  }
+  const blockHeight = useSyncExternalStore(view.subscribe, view.blockHeight);
+  if (!drawn) return standIn(view, chunk, blockHeight, ref);
   return (
-    <div
-      data-slate-chunk
-      data-undrawn=""
-      ref={ref}
-      contentEditable={false}
-      style={{ height: view.standInHeight(chunk, blockHeight) }}
-    />
+    <div data-slate-chunk ref={ref}>
+      {children}
+    </div>
   );
 }
 
@@ -334,10 +346,8 @@ function WatchedGroup({ view, children }: { view: ChunkView; children: ReactNode
   const { chunk } = chunkOf(children);
   // Opened once, a group stays open: its chunks keep their own drawing and measurements.
   const [opened, setOpened] = useState(() => view.takeDrawnAtOnce(chunk));
-  const ends = useSyncExternalStore(view.subscribe, view.endsDrawn);
-  const pinned = useSlateSelector((editor) => mustDraw(editor, edgeIndex(chunk, false), edgeIndex(chunk, true), ends));
+  const pinned = usePinned(view, chunk);
   if (pinned && !opened) setOpened(true);
-  const blockHeight = useSyncExternalStore(view.subscribe, view.blockHeight);
   const ref = useCallback(
     (element: HTMLDivElement | null) =>
       element
@@ -349,16 +359,9 @@ function WatchedGroup({ view, children }: { view: ChunkView; children: ReactNode
         : undefined,
     [view, chunk],
   );
+  const blockHeight = useSyncExternalStore(view.subscribe, view.blockHeight);
   if (opened || pinned) return <>{children}</>;
-  return (
-    <div
-      data-slate-chunk
-      data-undrawn=""
-      ref={ref}
-      contentEditable={false}
-      style={{ height: view.standInHeight(chunk, blockHeight) }}
-    />
-  );
+  return standIn(view, chunk, blockHeight, ref);
 }
 
 function ChunkDrawing({ lowest, children }: { lowest: boolean; children: ReactNode }) {
