@@ -9,7 +9,7 @@
 import { mkdirSync, writeFileSync } from "node:fs";
 import { loadavg } from "node:os";
 import { join } from "node:path";
-import { startApp, listening, sleep } from "../tests/e2e/harness.mjs";
+import { startApp, listening } from "../tests/e2e/harness.mjs";
 import { startServices, BACKEND_PORT } from "../tests/e2e/frame-helpers.mjs";
 
 const SIZES = (process.env.BENCH_SIZES || "1,100,600,2000").split(",").map(Number);
@@ -54,15 +54,21 @@ async function filesCall(app, call, ...args) {
   if (result !== true) throw new Error(result);
 }
 
-// A rename timed from the call to its new row in the tree, then undone.
+const rowThere = (path) =>
+  `() => !!document.querySelector('[data-testid="file-tree-file"][data-path=${JSON.stringify(path)}]')`;
+
+// A rename timed from the call to its new row in the tree, then undone; the
+// undo has reached the tree before the next step is timed.
 async function timedRename(app, from, to) {
   const ms = await measure(
     app,
     `() => window.__ZORVI_TEST__.workspace.files.renamePath(${JSON.stringify(from)}, ${JSON.stringify(to)})`,
-    `() => !!document.querySelector('[data-testid="file-tree-file"][data-path=${JSON.stringify(to)}]')`,
+    rowThere(to),
   );
   await settle(app);
   await filesCall(app, "renamePath", to, from);
+  await app.waitFor(`return (${rowThere(from)})();`, 10000);
+  await settle(app);
   return ms;
 }
 
@@ -186,15 +192,12 @@ try {
       // A new document in the folder.
       const made = join(ws, `untitled.json`);
       row.tree.create.push(
-        await measure(
-          app,
-          `() => window.__ZORVI_TEST__.workspace.files.createUntitledDocument()`,
-          `() => !!document.querySelector('[data-testid="file-tree-file"][data-path=${JSON.stringify(made)}]')`,
-        ),
+        await measure(app, `() => window.__ZORVI_TEST__.workspace.files.createUntitledDocument()`, rowThere(made)),
       );
       await settle(app);
       await filesCall(app, "deletePath", made);
-      await sleep(100);
+      await app.waitFor(`return !(${rowThere(made)})();`, 10000);
+      await settle(app);
     }
     rows.push(row);
   }
