@@ -1,9 +1,11 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 vi.mock("@/lib/next-task", () => ({ nextTask: vi.fn() }));
+vi.mock("./warm-drawing", () => ({ warmDrawing: vi.fn(async () => undefined) }));
 
 import { nextTask } from "@/lib/next-task";
 import { EDITOR_FACES, warmFaces, warmFacesAfterStart, type Face } from "./warm-faces";
+import { warmDrawing } from "./warm-drawing";
 
 // Holds every turn of the warm until the test lets it go.
 function heldTurns() {
@@ -62,7 +64,7 @@ describe("warming the editor's faces", () => {
     expect(document.body.children).toHaveLength(0);
   });
 
-  it("waits for the page to have loaded, and then a while longer", async () => {
+  it("waits for the page to have loaded, and then a while longer; the drawing follows the faces", async () => {
     vi.useFakeTimers();
     vi.mocked(nextTask).mockReset().mockResolvedValue(undefined);
     const state = vi.spyOn(document, "readyState", "get").mockReturnValue("loading");
@@ -74,8 +76,13 @@ describe("warming the editor's faces", () => {
     window.dispatchEvent(new Event("load"));
     await vi.advanceTimersByTimeAsync(100);
     expect(nextTask).not.toHaveBeenCalled();
+    expect(warmDrawing).not.toHaveBeenCalled();
     await vi.advanceTimersByTimeAsync(5000);
     expect(vi.mocked(nextTask).mock.calls.length).toBe(EDITOR_FACES.length);
+    expect(warmDrawing).toHaveBeenCalledTimes(1);
+    expect(vi.mocked(warmDrawing).mock.invocationCallOrder[0]).toBeGreaterThan(
+      vi.mocked(nextTask).mock.invocationCallOrder.at(-1)!,
+    );
     expect(document.body.children).toHaveLength(0);
   });
 });

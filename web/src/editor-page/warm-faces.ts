@@ -9,6 +9,7 @@
 // matched.
 import { nextTask } from "@/lib/next-task";
 import { ELEMENT_CLASSES } from "./editor-element";
+import { warmDrawing } from "./warm-drawing";
 
 export type Face = { className: string; bold?: boolean; italic?: boolean };
 
@@ -63,9 +64,13 @@ export async function warmFaces(faces: readonly Face[] = EDITOR_FACES): Promise<
 // listing, the update check) goes first.
 const AFTER_LOAD_MS = 1000;
 
-/** Warms the editor page's faces once, a while after the page has loaded. */
+/** Warms the editor page's faces, then the drawing of its elements, once, a while after the page has loaded. */
 export function warmFacesAfterStart(): void {
-  const later = () => setTimeout(() => void warmFaces(), AFTER_LOAD_MS);
+  const warm = () =>
+    warmFaces()
+      .then(warmDrawing)
+      .catch((error: unknown) => console.warn("[warm] the editor's drawing was not warmed:", error));
+  const later = () => setTimeout(() => void warm(), AFTER_LOAD_MS);
   if (document.readyState === "complete") later();
   else addEventListener("load", later, { once: true });
 }
