@@ -4,18 +4,9 @@ vi.mock("@/lib/next-task", () => ({ nextTask: vi.fn() }));
 
 import type { DocumentNode } from "@/documents/types";
 import { nextTask } from "@/lib/next-task";
+import { heldTurns } from "@/testing/held-turns";
 import { ELEMENT_CLASSES } from "./editor-element";
 import { WARM_DOCUMENT, warmDrawing } from "./warm-drawing";
-
-// Holds every turn of the warm until the test lets it go.
-function heldTurns() {
-  const waiting: (() => void)[] = [];
-  vi.mocked(nextTask).mockImplementation(() => new Promise<void>((resolve) => waiting.push(resolve)));
-  return async () => {
-    waiting.shift()?.();
-    await new Promise((resolve) => setTimeout(resolve, 0));
-  };
-}
 
 function* walk(nodes: readonly DocumentNode[]): Generator<DocumentNode> {
   for (const node of nodes) {

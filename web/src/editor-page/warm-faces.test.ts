@@ -4,18 +4,9 @@ vi.mock("@/lib/next-task", () => ({ nextTask: vi.fn() }));
 vi.mock("./warm-drawing", () => ({ warmDrawing: vi.fn(async () => undefined) }));
 
 import { nextTask } from "@/lib/next-task";
+import { heldTurns } from "@/testing/held-turns";
 import { EDITOR_FACES, warmFaces, warmFacesAfterStart, type Face } from "./warm-faces";
 import { warmDrawing } from "./warm-drawing";
-
-// Holds every turn of the warm until the test lets it go.
-function heldTurns() {
-  const waiting: (() => void)[] = [];
-  vi.mocked(nextTask).mockImplementation(() => new Promise<void>((resolve) => waiting.push(resolve)));
-  return async () => {
-    waiting.shift()?.();
-    await new Promise((resolve) => setTimeout(resolve, 0));
-  };
-}
 
 const drawnLines = () =>
   [...document.body.querySelectorAll<HTMLElement>("[aria-hidden='true'] > div")].map((line) => ({
