@@ -1,7 +1,7 @@
 import "./index.css";
 import { renderApp } from "./app/render-app";
 import { recheckOnWindowFocus, saveBeforeExit } from "./editor/registry";
-import { warmFacesAfterStart } from "./editor-page/warm-faces";
+import { warmEditorAfterStart } from "./editor-page/warm-faces";
 
 if (import.meta.env.VITE_BUILD_KIND === "test") {
   void import("./test-build/hooks");
@@ -10,4 +10,4 @@ if (import.meta.env.VITE_BUILD_KIND === "test") {
 saveBeforeExit();
 recheckOnWindowFocus();
 renderApp();
-warmFacesAfterStart();
+warmEditorAfterStart();

@@ -5,7 +5,7 @@ vi.mock("./warm-drawing", () => ({ warmDrawing: vi.fn(async () => undefined) }))
 
 import { nextTask } from "@/lib/next-task";
 import { heldTurns } from "@/testing/held-turns";
-import { EDITOR_FACES, warmFaces, warmFacesAfterStart, type Face } from "./warm-faces";
+import { EDITOR_FACES, warmFaces, warmEditorAfterStart, type Face } from "./warm-faces";
 import { warmDrawing } from "./warm-drawing";
 
 const drawnLines = () =>
@@ -59,7 +59,7 @@ describe("warming the editor's faces", () => {
     vi.useFakeTimers();
     vi.mocked(nextTask).mockReset().mockResolvedValue(undefined);
     const state = vi.spyOn(document, "readyState", "get").mockReturnValue("loading");
-    warmFacesAfterStart();
+    warmEditorAfterStart();
     await vi.advanceTimersByTimeAsync(5000);
     expect(nextTask).not.toHaveBeenCalled();
 

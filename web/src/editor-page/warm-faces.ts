@@ -65,7 +65,7 @@ export async function warmFaces(faces: readonly Face[] = EDITOR_FACES): Promise<
 const AFTER_LOAD_MS = 1000;
 
 /** Warms the editor page's faces, then the drawing of its elements, once, a while after the page has loaded. */
-export function warmFacesAfterStart(): void {
+export function warmEditorAfterStart(): void {
   const warm = () =>
     warmFaces()
       .then(warmDrawing)
