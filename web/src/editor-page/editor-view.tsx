@@ -14,6 +14,7 @@ import type { DecorationRange } from "./decorations";
 import { EditorElement } from "./editor-element";
 import { EditorLeaf } from "./editor-leaf";
 import { SelectionInput } from "./selection-input";
+import { insertTypedText } from "./typed-text";
 import { ChunkView, ChunkViewContext, renderVisibleChunk } from "./visible-chunks";
 
 export interface ZorviEditorComponentProps {
@@ -110,6 +111,7 @@ function EditorSurface({
           renderLeaf={EditorLeaf}
           onKeyDown={onKeyDown}
           onKeyUp={onKeyUp}
+          onDOMBeforeInput={(event) => insertTypedText(editor, event)}
           onCopy={(event) => copyAcrossUndrawn(editor, view, event, false)}
           onCut={(event) => copyAcrossUndrawn(editor, view, event, true)}
           decorate={decorate}
