@@ -32,7 +32,7 @@ function BadgeBarWhenLong() {
 }
 
 /** Top-level blocks per chunk: a change renders its chunk again, not the whole document. */
-export const TOP_LEVEL_CHUNK_SIZE = 30;
+export const TOP_LEVEL_CHUNK_SIZE = 12;
 /** The same for the blocks of one element (a table's rows, a list's items). */
 export const NESTED_CHUNK_SIZE = 20;
 

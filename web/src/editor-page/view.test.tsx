@@ -627,12 +627,12 @@ describe("editor page", () => {
       const undrawn = () => chunks().filter((c) => c.hasAttribute("data-undrawn")).length;
       expect(chunks()).toHaveLength(count / TOP_LEVEL_CHUNK_SIZE);
       expect(undrawn()).toBe(chunks().length - 2);
-      const far = 20 * TOP_LEVEL_CHUNK_SIZE + 7;
+      const far = 10 * TOP_LEVEL_CHUNK_SIZE + 7;
       await act(async () => Transforms.select(editor, { path: [far, 0], offset: 1 }));
-      expect(chunks()[20]!.hasAttribute("data-undrawn")).toBe(false);
-      expect(chunks()[20]!.textContent).toContain(`block ${far}`);
+      expect(chunks()[10]!.hasAttribute("data-undrawn")).toBe(false);
+      expect(chunks()[10]!.textContent).toContain(`block ${far}`);
       await act(async () => Transforms.select(editor, { path: [1, 0], offset: 1 }));
-      expect(chunks()[20]!.hasAttribute("data-undrawn")).toBe(true);
+      expect(chunks()[10]!.hasAttribute("data-undrawn")).toBe(true);
     });
 
     it("stands a far group of chunks in as one block until the window comes near it, then draws its chunks for good", async () => {
@@ -651,13 +651,15 @@ describe("editor page", () => {
       const second = chunks()[TOP_LEVEL_CHUNK_SIZE]!;
       expect(second.style.height).toBe(`${group * 32}px`);
       // The window comes near the second group, showing its eleventh chunk at the top (jsdom's window is 768 px
-      // high): its chunks stand each for itself, at the same height in all, and those within a window's height
-      // of the window are drawn with it.
+      // high, two chunks of 384): its chunks stand each for itself, at the same height in all, and those within a
+      // window's height of the window are drawn with it, the eighth to the last.
+      expect(chunkHeight).toBe(384);
       second.getBoundingClientRect = () => ({ top: -10 * chunkHeight }) as DOMRect;
       near(TOP_LEVEL_CHUNK_SIZE, true);
-      expect(shape()).toBe(chunkRun(0) + chunkRun(9, 10, 11) + "G" + chunkRun(TOP_LEVEL_CHUNK_SIZE - 1));
+      const shown = [7, 8, 9, 10, 11];
+      expect(shape()).toBe(chunkRun(0) + chunkRun(...shown) + "G" + chunkRun(TOP_LEVEL_CHUNK_SIZE - 1));
       // Its chunks are drawn and let go as the window passes; the group does not stand in as one again.
-      for (const i of [9, 10, 11]) far(TOP_LEVEL_CHUNK_SIZE + i);
+      for (const i of shown) far(TOP_LEVEL_CHUNK_SIZE + i);
       act(() => observers.intersect(RELEASE_MARGIN, second, false));
       expect(shape()).toBe(chunkRun(0) + chunkRun() + "G" + chunkRun(TOP_LEVEL_CHUNK_SIZE - 1));
       // The cursor moved into the third group draws its chunk at once.

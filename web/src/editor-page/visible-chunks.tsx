@@ -3,7 +3,7 @@
 // near the window (within one window's height of it), while it holds the
 // cursor or an end of the selection, and always when it begins or ends the
 // document (so the caret's jumps to either end, and a select-all, find text;
-// the end follows in the frame after the first drawing, which shows the start).
+// the end follows two frames after the first drawing, which shows the start).
 // Any other chunk stands as an empty block of its measured (or, never drawn,
 // estimated) height, so the page keeps its length and the scroll bar its
 // place; a drawn chunk is let go again once it is three windows' heights away.
@@ -18,6 +18,7 @@
 // where it is.
 import {
   createContext,
+  startTransition,
   useCallback,
   useContext,
   useLayoutEffect,
@@ -123,7 +124,11 @@ export class ChunkView {
     if (this.observers) return this.observers;
     const near = new IntersectionObserver(
       (entries) => {
-        for (const entry of entries) if (entry.isIntersecting) this.byElement.get(entry.target)?.setNear(true);
+        // Drawn in slices, with frames going on in between: the window has a
+        // window's height of margin before a chunk that comes near shows.
+        startTransition(() => {
+          for (const entry of entries) if (entry.isIntersecting) this.byElement.get(entry.target)?.setNear(true);
+        });
       },
       { rootMargin: DRAW_MARGIN },
     );
@@ -141,12 +146,13 @@ export class ChunkView {
     );
     const sizes = new ResizeObserver((entries) => this.resized(entries));
     window.addEventListener("scroll", this.onScroll, { passive: true });
-    requestAnimationFrame(() =>
-      setTimeout(() => {
-        this.ends = true;
-        for (const listener of this.listeners) listener();
-      }),
-    );
+    // Two frames on: the first drawing's paint and the chunks that its layout
+    // finds near the window each have a frame of their own before the end's.
+    const drawEnds = () => {
+      this.ends = true;
+      for (const listener of this.listeners) listener();
+    };
+    requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(drawEnds)));
     this.observers = { near, far, sizes };
     return this.observers;
   }
