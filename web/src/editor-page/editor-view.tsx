@@ -1,6 +1,6 @@
 // The writing surface of one document: toolbar, editable, badge bar,
 // selection prompt and the AI loading panel, in this order.
-import { useEffect, useMemo, useState, type KeyboardEvent } from "react";
+import { useCallback, useEffect, useMemo, useState, type KeyboardEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { Editor, Range, Text, type NodeEntry } from "slate";
 import { defaultScrollSelectionIntoView, Editable, Slate, useSlateSelector, type ReactEditor } from "slate-react";
@@ -95,6 +95,9 @@ function EditorSurface({
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [decorateCallback, place],
   );
+  // Kept from drawing to drawing: the framework attaches the editable's own
+  // listeners again whenever this handler changes.
+  const onBeforeInput = useCallback((event: InputEvent) => insertTypedText(editor, event), [editor]);
   return (
     <>
       <div className="toolbar-strip">
@@ -111,7 +114,7 @@ function EditorSurface({
           renderLeaf={EditorLeaf}
           onKeyDown={onKeyDown}
           onKeyUp={onKeyUp}
-          onDOMBeforeInput={(event) => insertTypedText(editor, event)}
+          onDOMBeforeInput={onBeforeInput}
           onCopy={(event) => copyAcrossUndrawn(editor, view, event, false)}
           onCut={(event) => copyAcrossUndrawn(editor, view, event, true)}
           decorate={decorate}

@@ -3,6 +3,7 @@ import type { ReactNode } from "react";
 import { MemoryRouter, useNavigate } from "react-router";
 import { DndContext } from "@dnd-kit/core";
 import { Editor, Transforms, type Path } from "slate";
+import { EDITOR_TO_ELEMENT } from "slate-dom";
 import { Editable, Slate } from "slate-react";
 import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
 
@@ -823,6 +824,24 @@ describe("editor page", () => {
       expect([...body.children].map((row) => row.tagName)).toEqual(Array(rows).fill("TR"));
       expect(body.lastElementChild!.textContent).toBe(`cell ${rows - 1}`);
     });
+  });
+
+  it("keeps the editable attached while the cursor hint moves from leaf to leaf", async () => {
+    // The framework lets go of its editable (and of the selection change it
+    // waits to take in) whenever its input handlers change.
+    const editor = makeEditor([p("first paragraph"), p("second paragraph")], "/ws/hint.json");
+    vi.mocked(getOrCreateEditor).mockResolvedValue(editor);
+    renderPage();
+    act(() => go("/ws/hint.json"));
+    await waitFor(() => screen.getByTestId("editable"));
+    const letGo = vi.spyOn(EDITOR_TO_ELEMENT, "delete");
+    onTestFinished(() => letGo.mockRestore());
+    await act(async () => Transforms.select(editor, Editor.end(editor, [0])));
+    await act(async () => Transforms.select(editor, Editor.end(editor, [1])));
+    const blocks = screen.getByTestId("editable").querySelectorAll('[data-slate-node="element"]');
+    const hintIn = (index: number) => blocks[index]!.querySelector(".select-none.text-xs") !== null;
+    expect([hintIn(0), hintIn(1)]).toEqual([false, true]);
+    expect(letGo.mock.calls.filter(([key]) => key === editor).length).toBe(0);
   });
 
   it("shows the badge bar only with more than two top-level blocks", async () => {
