@@ -25,10 +25,10 @@ export function insertTypedText(editor: Editor, event: InputEvent): true | undef
   if (data === null || data.length !== 1) return undefined;
   const { selection } = editor;
   if (!selection || !Range.isCollapsed(selection) || editor.marks) return undefined;
-  if (ReactEditor.isReadOnly(editor as ReactEditor) || IS_NODE_MAP_DIRTY.get(editor)) return undefined;
+  if (ReactEditor.isReadOnly(editor) || IS_NODE_MAP_DIRTY.get(editor)) return undefined;
   const [target] = event.getTargetRanges();
   if (target) {
-    const range = ReactEditor.toSlateRange(editor as ReactEditor, target, { exactMatch: false, suppressThrow: true });
+    const range = ReactEditor.toSlateRange(editor, target, { exactMatch: false, suppressThrow: true });
     if (!range || !Range.equals(range, selection)) return undefined;
   }
   event.preventDefault();
