@@ -86,7 +86,7 @@ export function requestRewriteNode(editor: DocumentEditor, text: string, uuid: s
   let settled!: (outcome: RequestOutcome) => void;
   const outcome = new Promise<RequestOutcome>((resolve) => (settled = resolve));
   try {
-    const started = startStreamCommand(channel, editor.id, () => {
+    const started = startStreamCommand(channel, editor, () => {
       const systemPrompt = getRewriteNodeSystemPrompt();
       const { selected_model } = useAiSettingsStore.getState();
       return {
@@ -104,6 +104,7 @@ export function requestRewriteNode(editor: DocumentEditor, text: string, uuid: s
           return request;
         },
         cleanup: () => clearLoading(editor, uuid),
+        takeBack: () => clearLoading(editor, uuid),
       };
     });
     return started ? outcome : Promise.resolve("failed");
@@ -167,7 +168,7 @@ export function generateElementContentCommand(
   node_type: ElementType,
 ): void {
   const channel = getGenerateElementContentListeningEventName(editor.id);
-  startStreamCommand(channel, editor.id, () => {
+  startStreamCommand(channel, editor, () => {
     const placeholder = placeholderElement(node_type, preview_text);
     const uuid = placeholder.uuid!;
     Transforms.insertNodes(editor, placeholder, { at: Path.next(path), select: false });
@@ -177,6 +178,7 @@ export function generateElementContentCommand(
       request: () => generate_element_content(channel, instruction, preview_text, document_markdown),
       // A failed request takes its placeholder away again: its marks are no text of the writer's.
       cleanup: (outcome) => (outcome === "failed" ? removeNode(editor, uuid) : clearLoading(editor, uuid)),
+      takeBack: () => removeNode(editor, uuid),
     };
   });
 }

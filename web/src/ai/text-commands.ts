@@ -22,6 +22,7 @@ import {
   subscribeEventBatches,
   type EventBatchHandler,
 } from "./channels";
+import { openActionStep, type ActionStep } from "./action-step";
 import { InsertContentInvalidNodeError } from "./errors";
 import { useLoadingIndicatorStore } from "./loading-indicator";
 import {
@@ -37,6 +38,7 @@ import {
   replaceSelectionEventsHandler,
   replaceTreeEvenctsHandler,
   finishContainer,
+  removeContainer,
   restoreDocument,
   type SelectionReplacementState,
   type TreeReplacementState,
@@ -93,55 +95,94 @@ export interface StreamParts {
   request: () => Promise<RequestOutcome>;
   /** Runs when the request has failed, or answered and no "end" followed. */
   cleanup: (outcome: RequestOutcome) => void;
+  /**
+   * Takes back what the stream has written so far, when the writer undoes
+   * while it writes. Without it the document is put back as it was before
+   * the command; with it, what the writer changed meanwhile stays.
+   */
+  takeBack?: () => void;
 }
 
 /**
  * How every AI command starts: claims the channel (see claimChannel; null
  * when it is taken), prepares the command (`prepare` reads the document and
  * may change it, and returns the stream's parts), then starts the stream.
- * When preparing or starting throws, the channel is given back and the
- * failure goes on to the caller.
+ * With the editor it writes into, everything the command and its stream
+ * write is one step of that editor's undo history, recorded once the stream
+ * is done; undo while it writes ends the stream and takes back what it
+ * wrote. When preparing or starting throws, the channel is given back and
+ * the failure goes on to the caller.
  */
 export function startStreamCommand(
   channel: string,
-  writesInto: string | null,
+  writesInto: DocumentEditor | null,
   prepare: () => StreamParts,
 ): Subscription | null {
-  if (!claimChannel(channel, writesInto)) return null;
+  if (!claimChannel(channel, writesInto?.id ?? null)) return null;
+  let stop = () => undefined as void;
+  let parts: StreamParts | null = null;
+  const step = writesInto
+    ? openActionStep(writesInto, () => {
+        parts?.takeBack?.();
+        stop();
+      })
+    : null;
   try {
-    return startStream(channel, prepare());
+    parts = step ? step.write(prepare) : prepare();
+    const started = startStream(channel, parts, step);
+    stop = started.stop;
+    return started.subscription;
   } catch (failure) {
     releaseChannel(channel);
+    step?.close();
     throw failure;
   }
 }
 
 /**
  * Subscribes the handler to the channel, starts the request, and cleans up
- * when it has failed, or answered and no "end" followed: the subscription
- * ends, `cleanup` runs, and the loading panel no longer waits for an end
- * that will not come.
+ * when it has failed, or answered and no "end" followed: `cleanup` runs, the
+ * subscription ends, and the loading panel no longer waits for an end that
+ * will not come. The action's step closes when the subscription has ended.
+ * A stream stopped by undo keeps its channel until its request has settled,
+ * so the rest of its records reach no later request's handler.
  */
-function startStream(channel: string, { handler, request, cleanup }: StreamParts): Subscription {
-  const subscription = subscribeEventBatches(createEventObservable(channel), handler);
-  subscription.add(() => running.delete(channel));
+function startStream(
+  channel: string,
+  { handler, request, cleanup }: StreamParts,
+  step: ActionStep | null,
+): { subscription: Subscription; stop: () => void } {
+  const write = step ? step.write.bind(step) : <T>(run: () => T) => run();
+  let stopped = false;
+  const subscription = subscribeEventBatches(createEventObservable(channel), (batch, own) =>
+    write(() => handler(batch, own)),
+  );
+  subscription.add(() => {
+    if (!stopped) running.delete(channel);
+    step?.close();
+  });
   let cleaned = false;
   const finish = (outcome: RequestOutcome) => {
     if (subscription.closed) return;
-    subscription.unsubscribe();
     cleaned = true;
-    cleanup(outcome);
+    write(() => cleanup(outcome));
+    subscription.unsubscribe();
   };
   // Records received before the answer are applied first: they reach the
   // handler within one window.
   void request().then((outcome) => {
     setTimeout(() => {
+      if (stopped) running.delete(channel);
       finish(outcome);
       // The loading channel's records of this stream have arrived by now too.
       if (cleaned) useLoadingIndicatorStore.getState().setIsLoading(false);
     }, SETTLE_FLUSH_MS);
   });
-  return subscription;
+  const stop = () => {
+    stopped = true;
+    subscription.unsubscribe();
+  };
+  return { subscription, stop };
 }
 
 function errorText(failure: unknown): string {
@@ -176,7 +217,7 @@ function startInsertion(editor: DocumentEditor, kind: InsertionKind): void {
   const channel = kind.channel(editor.id);
   void logDebug(`${kind.tag} editor children: ${JSON.stringify(editor.children)}`);
   void logDebug(`${kind.tag} prompt_node: ${JSON.stringify(promptNode)}`);
-  startStreamCommand(channel, editor.id, () => {
+  startStreamCommand(channel, editor, () => {
     const container = newContainer();
     const uuid = container.uuid!;
     if (kind.logPrompt) console.debug("container_node_uuid", uuid);
@@ -189,6 +230,7 @@ function startInsertion(editor: DocumentEditor, kind: InsertionKind): void {
       // The text that came before a failure stays, but no empty block is left
       // where the answer was to go: with nothing written, the container goes.
       cleanup: () => finishContainer(editor, uuid),
+      takeBack: () => removeContainer(editor, uuid),
     };
   });
 }
@@ -224,13 +266,17 @@ export function replaceContentCommand(editor: DocumentEditor, instruction: strin
   const content = serializeToMarkdown(editor.children as DocumentNode[]);
   const channel = getTreeReplacementListeningEventName(editor.id);
   console.debug("[replaceContentCommand] listening_event_name", channel);
-  startStreamCommand(channel, editor.id, () => {
+  startStreamCommand(channel, editor, () => {
     const state: TreeReplacementState = { snapshot: null };
     return {
       handler: replaceTreeEvenctsHandler(editor, state),
       request: () => requestReplaceContent(channel, content, instruction),
       cleanup: () => {
         // The stream failed after it had emptied the document: put it back.
+        if (state.snapshot) restoreDocument(editor, state.snapshot);
+        state.snapshot = null;
+      },
+      takeBack: () => {
         if (state.snapshot) restoreDocument(editor, state.snapshot);
         state.snapshot = null;
       },
@@ -272,7 +318,7 @@ export function replaceSelectedContentCommand(
   instruction: string,
 ): void {
   const channel = getSelectionReplacementListeningEventName(editor.id);
-  startStreamCommand(channel, editor.id, () => {
+  startStreamCommand(channel, editor, () => {
     const range = { anchor, focus };
     const selected_text = getFragmentText(editor, range);
     const context = maskedContext(editor, range);
@@ -289,6 +335,7 @@ export function replaceSelectedContentCommand(
       cleanup: (outcome) => {
         if (outcome === "failed") state.rollback?.();
       },
+      takeBack: () => state.rollback?.(),
     };
   });
 }

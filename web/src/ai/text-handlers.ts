@@ -143,6 +143,12 @@ export function unwrapContainer(editor: DocumentEditor, uuid: string): boolean {
   return true;
 }
 
+/** Removes the container with all that was written into it, when it is still there. */
+export function removeContainer(editor: DocumentEditor, uuid: string): void {
+  const found = findNodeByUuid(editor, uuid);
+  if (found && Element.isElement(found[0])) Transforms.removeNodes(editor, { at: found[1] });
+}
+
 /**
  * Unwraps a container whose stream ended without its "end" (failed, or cut
  * off): the blocks without text go first (the container's own empty

@@ -2,6 +2,7 @@
 // handlers and tools, also on documents no page shows) and formatting of the
 // selection. Every change goes through the editor's plug-in chain.
 import { Editor, Element, Node, Path, Range, Text, Transforms, type NodeEntry } from "slate";
+import { HistoryEditor } from "slate-history";
 import { findNodeByUuid } from "@/documents/nodes";
 import {
   TABLE_ELEMENT_TYPES,
@@ -25,14 +26,18 @@ export function replaceNodeText(editor: Editor, uuid: string, text: string): voi
   const [, path] = found;
   // Without normalising in between, so the emptied first leaf is still there
   // (with its marks and uuid) when the new text goes into it.
-  Editor.withoutNormalizing(editor, () => {
-    const range: Range = { anchor: Editor.start(editor, path), focus: Editor.end(editor, path) };
-    if (!Range.isCollapsed(range)) {
-      Transforms.delete(editor, { at: range });
-      if (editor.selection) Transforms.select(editor, Editor.start(editor, path));
-    }
-    if (text !== "") Transforms.insertText(editor, text, { at: Editor.start(editor, path) });
-  });
+  const replace = () =>
+    Editor.withoutNormalizing(editor, () => {
+      const range: Range = { anchor: Editor.start(editor, path), focus: Editor.end(editor, path) };
+      if (!Range.isCollapsed(range)) {
+        Transforms.delete(editor, { at: range });
+        if (editor.selection) Transforms.select(editor, Editor.start(editor, path));
+      }
+      if (text !== "") Transforms.insertText(editor, text, { at: Editor.start(editor, path) });
+    });
+  // One undo step of its own: never merged into the writer's last deletion.
+  if (HistoryEditor.isHistoryEditor(editor)) HistoryEditor.withNewBatch(editor, replace);
+  else replace();
 }
 
 /** The text key of an edit whose node is no longer in the document. */
