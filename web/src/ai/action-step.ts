@@ -4,7 +4,7 @@
 // rewritten) are no steps, so undo and redo never show them and the autosave
 // never writes them back. When the action is done, one step is recorded that
 // leads from the document before the action to the document after it.
-import { Transforms, type Descendant, type Operation, type Range } from "slate";
+import { Editor, Transforms, type Descendant, type Operation, type Range } from "slate";
 import { HistoryEditor } from "slate-history";
 import type { DocumentEditor } from "@/documents/types";
 
@@ -60,8 +60,12 @@ export function stepOperations(before: Descendant[], after: Descendant[], select
  * through here while its step is open.
  */
 function applyUnsaved(editor: DocumentEditor, operations: Operation[]): void {
+  // Normalised once at the end: the blocks put back carry the uuids of the
+  // ones they replace, which are gone by then.
   HistoryEditor.withoutSaving(editor, () => {
-    for (const operation of operations) editor.apply(operation);
+    Editor.withoutNormalizing(editor, () => {
+      for (const operation of operations) editor.apply(operation);
+    });
   });
 }
 
