@@ -8,6 +8,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { isDeepStrictEqual } from "node:util";
 import {
+  BACKSPACE,
   CTRL,
   ENTER,
   SHIFT,
@@ -203,7 +204,15 @@ const ACTIONS = [
     doc: [p("first"), p("second"), p("third")],
     channel: "generate-element-content",
     pieces: ["A short ", "generated paragraph."],
-    start: async () => dragBadge(app, "Short Paragraph", await paragraphDropPoint(app, 2)),
+    start: async () => {
+      // The loading panel of an earlier answer lies over the badges until it hides.
+      await app.waitFor(
+        `const panel = document.querySelector('[data-testid="response-loading-panel"]');
+         return !panel || panel.className.includes("hidden");`,
+        10000,
+      );
+      await dragBadge(app, "Short Paragraph", await paragraphDropPoint(app, 2));
+    },
     done: "A short generated paragraph.",
   },
   {
@@ -211,6 +220,13 @@ const ACTIONS = [
     doc: [p("first"), p("teh cat sat"), p("last")],
     channel: null,
     pieces: null,
+    // The writer's own deletion at the end of the block just before: the
+    // accepted text is no part of that step.
+    prepare: async (file) => {
+      await select(file, { anchor: { path: [1, 0], offset: 11 }, focus: { path: [1, 0], offset: 11 } });
+      await app.keys([BACKSPACE]);
+      await waitForDoc(file, (nodes) => texts(nodes).includes("teh cat sa"), "the deletion");
+    },
     start: acceptRevision,
     done: "The cat sat down.",
   },
@@ -234,6 +250,7 @@ for (const action of ACTIONS) {
       const file = writeDoc(action.doc);
       await openDocument(app, file);
       if (action.pieces) await control("/__control/scripts", { default: answer(action.pieces) });
+      await action.prepare?.(file);
       const before = await children(file);
       await action.start(file);
       const channel = action.channel && `${action.channel}:${await editorId(file)}`;
