@@ -3,6 +3,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 
 vi.mock("sonner", () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
 
+import { toast } from "sonner";
 import type { DocumentEditor } from "@/documents/types";
 import { replaceNodeText } from "@/editor/operations";
 import { i18n } from "@/i18n";
@@ -264,6 +265,27 @@ describe("undo while an AI action writes", () => {
     expect(editor.history.undos).toHaveLength(steps + 1);
     editor.undo();
     expect(editor.children.map((node) => Node.string(node))).toEqual(["intro", "Write a greeting", "the end!"]);
+  });
+
+  it("refuses a new request of the stopped kind until the stopped one has settled, so its rest reaches no new handler", async () => {
+    fake.native.answers.set("insert_content", "hold");
+    const editor = await editorWithTyping();
+    const before = editor.children;
+    Transforms.select(editor, { path: [1, 0], offset: 5 });
+    insertContentCommand(editor);
+    const channel = `slate-inline-insert-events:${editor.id}`;
+    await vi.advanceTimersByTimeAsync(0);
+    await stream(channel, { event_type: "start" }, { event_type: "update", delta: "Some" });
+    editor.undo();
+    insertContentCommand(editor);
+    expect(vi.mocked(toast.error)).toHaveBeenCalledWith(i18n.t("services.suggestions.request_in_progress"));
+    expect(editor.children).toEqual(before);
+    fake.native.held.shift()!.resolve(null);
+    await vi.advanceTimersByTimeAsync(SETTLE_FLUSH_MS);
+    insertContentCommand(editor);
+    await vi.advanceTimersByTimeAsync(0);
+    expect((editor.children[1] as { type: string }).type).toBe("container");
+    expect(fake.native.listenerCount(channel)).toBe(1);
   });
 
   it("does nothing on redo while the action writes", async () => {
