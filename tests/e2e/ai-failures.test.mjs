@@ -22,7 +22,8 @@ import {
   strip,
   suggestionSession,
   toastShown,
-  toastTexts,
+  watchToasts,
+  watchedToasts,
 } from "./ui-helpers.mjs";
 
 const TOKEN = "e2e-failures-token-c81d";
@@ -136,6 +137,7 @@ async function runCase(actionName, failureName, language, expected, shot = null)
   const failure = FAILURES[failureName];
   await setLanguage(app, language);
   await clearToasts(app);
+  await watchToasts(app);
   const file = writeDoc(ORIGINAL);
   await openDoc(app, file);
   if (failure.token !== undefined) {
@@ -149,7 +151,7 @@ async function runCase(actionName, failureName, language, expected, shot = null)
     if (shot) await app.screenshot(shot);
     // Long enough for a second toast, a late record or the autosave to come.
     await sleep(SAVE_SETTLE_MS);
-    assert.deepEqual(await toastTexts(app), [expected]);
+    assert.deepEqual(await watchedToasts(app), [expected]);
     const after = failure.kept && INSERTIONS.has(actionName) ? failure.kept : ORIGINAL;
     assert.deepEqual(strip(await editorChildren(app, file), KEYS), after);
     assert.deepEqual(strip(JSON.parse(readFileSync(file, "utf8")), KEYS), after);

@@ -213,6 +213,27 @@ export const setLanguage = (app, language, hook = "editor") =>
   );
 
 /** Texts of the toasts on screen. */
+/**
+ * Starts recording every toast that appears from now on, with its last text, also one that has left by the time it is
+ * read: a check of "exactly this toast" then does not depend on how long the toast stays on screen. Toasts already on
+ * screen (leaving ones among them) are not recorded.
+ */
+export const watchToasts = (app) =>
+  app.execute(`
+    window.__toastWatch?.observer.disconnect();
+    const old = new Set(document.querySelectorAll("[data-sonner-toast]"));
+    const seen = new Map();
+    const look = () => {
+      for (const t of document.querySelectorAll("[data-sonner-toast]")) if (!old.has(t)) seen.set(t, t.textContent);
+    };
+    const observer = new MutationObserver(look);
+    observer.observe(document.body, { childList: true, subtree: true, characterData: true });
+    window.__toastWatch = { observer, seen, look };`);
+
+/** The texts of the toasts that appeared since watchToasts, in their order. */
+export const watchedToasts = (app) =>
+  app.execute(`window.__toastWatch.look(); return [...window.__toastWatch.seen.values()];`);
+
 export const toastTexts = (app) =>
   app.execute(`return [...document.querySelectorAll("[data-sonner-toast]")].map((t) => t.textContent);`);
 
