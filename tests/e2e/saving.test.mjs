@@ -1,6 +1,6 @@
 // Saving in the real window, on real files: a save that the disk refuses (the
-// workspace folder made immutable, which refuses root as well) is shown once,
-// keeps what was typed, is tried again when the window comes back to the
+// workspace folder made immutable, which refuses root as well) is shown, in
+// the writer's words, until a save works again, keeps what was typed, is tried again when the window comes back to the
 // front, and holds the close once; a second program writing an open document
 // never has its version written over unseen.
 import { test } from "node:test";
@@ -23,8 +23,7 @@ import {
   waitForEditor,
 } from "./ui-helpers.mjs";
 
-const immutable = (folder, on) =>
-  execFileSync("chattr", [on ? "+i" : "-i", folder]);
+const immutable = (folder, on) => execFileSync("chattr", [on ? "+i" : "-i", folder]);
 
 /** Waits until `file` holds the document texts `expected`. */
 async function waitForTexts(file, expected, what, timeoutMs = 8000) {
@@ -47,20 +46,12 @@ async function waitForTexts(file, expected, what, timeoutMs = 8000) {
  * a writer does who switches to another program and returns.
  */
 async function startOtherWindow() {
-  const child = spawn(
-    "xmessage",
-    ["-name", "zorvielsewhere", "-geometry", "+1100+950", "another program"],
-    {
-      stdio: "ignore",
-    },
-  );
+  const child = spawn("xmessage", ["-name", "zorvielsewhere", "-geometry", "+1100+950", "another program"], {
+    stdio: "ignore",
+  });
   for (let i = 0; ; i++) {
     try {
-      const id = execFileSync(
-        "xdotool",
-        ["search", "--classname", "^zorvielsewhere$"],
-        { encoding: "utf8" },
-      )
+      const id = execFileSync("xdotool", ["search", "--classname", "^zorvielsewhere$"], { encoding: "utf8" })
         .trim()
         .split("\n")
         .pop();
@@ -93,10 +84,10 @@ async function openWorkspace(app, ws) {
   );
 }
 
-const failureToasts = async (app) =>
-  (await toastTexts(app)).filter((t) => t.includes("could not be saved"));
+/** The failing saves' toast (not the one of a held close). */
+const failureToasts = async (app) => (await toastTexts(app)).filter((t) => t.includes("saving is tried again"));
 
-test("a save the disk refuses is shown once, keeps the text, is tried again, and holds a close, exit or restart once", async () => {
+test("a save the disk refuses is shown until a save works, keeps the text, is tried again, and holds a close, exit or restart once", async () => {
   const app = await startApp();
   const other = await startOtherWindow();
   const ws = join(app.home, "Documents", "locked");
@@ -123,50 +114,31 @@ test("a save the disk refuses is shown once, keeps the text, is tried again, and
     for (const word of [" two", " and", " more", " words"]) {
       await app.keys([word]);
       await sleep(700);
-      assert.deepEqual(
-        await failureToasts(app),
-        [shown],
-        `the failure toast after "${word}"`,
-      );
+      assert.deepEqual(await failureToasts(app), [shown], `the failure toast after "${word}"`);
     }
     await sleep(5000); // past the toast library's own time-out
-    assert.deepEqual(
-      await failureToasts(app),
-      [shown],
-      "the failure toast left while saves still fail",
-    );
+    assert.deepEqual(await failureToasts(app), [shown], "the failure toast left while saves still fail");
     assert.deepEqual(texts(JSON.parse(readFileSync(file, "utf8"))), ["Kept"]);
-    assert.match(
-      app.log(),
-      /\[withAutosave\] save failed: .*notes\.json: .*Operation not permitted/,
-    );
-    assert.deepEqual(texts(await waitForEditor(app, file, () => true, "")), [
-      "Kept one two and more words",
-    ]);
+    assert.match(app.log(), /\[withAutosave\] save failed: .*notes\.json: .*Operation not permitted/);
+    assert.deepEqual(texts(await waitForEditor(app, file, () => true, "")), ["Kept one two and more words"]);
 
     // Closing the window now keeps it open once, and says why.
     const pid = app.pid();
     app.closeWindow();
-    await toastShown(
-      app,
-      "The window stays open; close it again to close without saving.",
-    );
+    await toastShown(app, "The window stays open; close it again to close without saving.");
     assert.ok(alive(pid), "the window closed over an unsaved document");
     await app.screenshot("saving-close-held-en");
 
     // The disk takes writes again: back in the window, the whole document is saved.
     immutable(ws, false);
     await leaveAndReturn(app, other);
-    await waitForTexts(
-      file,
-      ["Kept one two and more words"],
-      "the retried save",
-    );
+    await waitForTexts(file, ["Kept one two and more words"], "the retried save");
     await toastShown(app, "notes.json is saved again.");
-    assert.deepEqual(
-      await failureToasts(app),
-      [],
-      "the failure toast stayed after the save worked",
+    // The failure toast gives way (it leaves as toasts do, with their way out).
+    await app.waitFor(
+      `return ![...document.querySelectorAll("[data-sonner-toast]:not([data-removed='true'])")]
+         .some((t) => t.textContent.includes("saving is tried again"));`,
+      5000,
     );
 
     // A new run of failures: the program's exit is held once the same way.
@@ -175,26 +147,13 @@ test("a save the disk refuses is shown once, keeps the text, is tried again, and
     await caretToEnd(app, file);
     await app.keys([" three"]);
     await toastShown(app, "notes.json could not be saved: ");
-    assert.deepEqual(await app.invoke("plugin:process|exit", { code: 0 }), {
-      ok: true,
-      value: null,
-    });
-    await toastShown(
-      app,
-      "The window stays open; close it again to close without saving.",
-    );
+    assert.deepEqual(await app.invoke("plugin:process|exit", { code: 0 }), { ok: true, value: null });
+    await toastShown(app, "The window stays open; close it again to close without saving.");
     await sleep(500);
-    assert.ok(
-      alive(pid),
-      "the exit ended the program over an unsaved document",
-    );
+    assert.ok(alive(pid), "the exit ended the program over an unsaved document");
     immutable(ws, false);
     await leaveAndReturn(app, other);
-    await waitForTexts(
-      file,
-      ["Kept one two and more words three"],
-      "the retried save",
-    );
+    await waitForTexts(file, ["Kept one two and more words three"], "the retried save");
 
     // Another run (in Korean): the restart is held, then a close closes.
     await clearToasts(app);
@@ -210,17 +169,12 @@ test("a save the disk refuses is shown once, keeps the text, is tried again, and
     const restart = await app.invoke("plugin:process|restart");
     assert.equal(restart.ok, false);
     assert.match(restart.value, /^restart held: /);
-    await toastShown(
-      app,
-      "창은 열려 있습니다. 저장하지 않고 닫으려면 한 번 더 닫으세요.",
-    );
+    await toastShown(app, "창은 열려 있습니다. 저장하지 않고 닫으려면 한 번 더 닫으세요.");
     assert.ok(alive(pid));
     await app.screenshot("saving-close-held-ko");
     app.closeWindow();
     assert.ok(await ended(pid, 10000), "the second close did not close");
-    assert.deepEqual(texts(JSON.parse(readFileSync(file, "utf8"))), [
-      "Kept one two and more words three",
-    ]);
+    assert.deepEqual(texts(JSON.parse(readFileSync(file, "utf8"))), ["Kept one two and more words three"]);
   } finally {
     immutable(ws, false);
     other.child.kill();
@@ -237,12 +191,7 @@ test("another program's change is read into an idle editor, and kept beside the 
   writeFileSync(file, JSON.stringify([p("Base")]));
   // The second program: a separate process writing the file.
   const writeElsewhere = (text) =>
-    execFileSync(process.execPath, [
-      "-e",
-      "require('fs').writeFileSync(process.argv[1], process.argv[2])",
-      file,
-      text,
-    ]);
+    execFileSync(process.execPath, ["-e", "require('fs').writeFileSync(process.argv[1], process.argv[2])", file, text]);
   try {
     await openWorkspace(app, ws);
     await openDoc(app, file);
@@ -251,18 +200,9 @@ test("another program's change is read into an idle editor, and kept beside the 
     const theirs = JSON.stringify([p("Theirs"), p("second line")]);
     writeElsewhere(theirs);
     await leaveAndReturn(app, other);
-    await waitForEditor(
-      app,
-      file,
-      (nodes) => texts(nodes).join("|") === "Theirs|second line",
-      "the reloaded editor",
-    );
+    await waitForEditor(app, file, (nodes) => texts(nodes).join("|") === "Theirs|second line", "the reloaded editor");
     await sleep(1500);
-    assert.equal(
-      readFileSync(file, "utf8"),
-      theirs,
-      "the reload wrote the file",
-    );
+    assert.equal(readFileSync(file, "utf8"), theirs, "the reload wrote the file");
     assert.deepEqual(
       readdirSync(ws).filter((n) => n.includes("changed elsewhere")),
       [],
@@ -273,28 +213,17 @@ test("another program's change is read into an idle editor, and kept beside the 
     await app.keys([" mine"]);
     const other2 = JSON.stringify([p("Other program's text")]);
     writeElsewhere(other2);
-    await waitForTexts(
-      file,
-      ["Theirs", "second line mine"],
-      "the writer's version",
-    );
+    await waitForTexts(file, ["Theirs", "second line mine"], "the writer's version");
     const kept = readdirSync(ws).filter((n) => n.includes("changed elsewhere"));
     assert.equal(kept.length, 1, `kept copies: ${kept}`);
-    assert.match(
-      kept[0],
-      /^a \(changed elsewhere \d{4}-\d\d-\d\d \d\d-\d\d-\d\d\)\.json$/,
-    );
+    assert.match(kept[0], /^a \(changed elsewhere \d{4}-\d\d-\d\d \d\d-\d\d-\d\d\)\.json$/);
     assert.equal(readFileSync(join(ws, kept[0]), "utf8"), other2);
     await toastShown(
       app,
       `a.json was changed by another program. That version is kept as ${kept[0]}; your version is saved.`,
     );
     // The tree lists the kept copy.
-    await app.waitFor(
-      `return !!document.querySelector(arguments[0]);`,
-      10000,
-      fileRow(join(ws, kept[0])),
-    );
+    await app.waitFor(`return !!document.querySelector(arguments[0]);`, 10000, fileRow(join(ws, kept[0])));
     await app.screenshot("saving-kept-copy-en");
   } finally {
     other.child.kill();
@@ -324,18 +253,8 @@ test("another program's bytes that are no document never block saving: they are 
       "en",
       "was changed by another program. That version is kept as",
     ],
-    [
-      "json-en",
-      Buffer.from('[{"type":"p","children":[{"text":"cut off'),
-      "en",
-      "That version is kept as",
-    ],
-    [
-      "latin1-ko",
-      Buffer.from("\xc0 la carte", "latin1"),
-      "ko",
-      "파일을 변경했습니다. 그 버전은",
-    ],
+    ["json-en", Buffer.from('[{"type":"p","children":[{"text":"cut off'), "en", "That version is kept as"],
+    ["latin1-ko", Buffer.from("\xc0 la carte", "latin1"), "ko", "파일을 변경했습니다. 그 버전은"],
     ["object-ko", Buffer.from('{"not":"a list"}'), "ko", "그 버전은"],
   ];
   try {
@@ -351,15 +270,9 @@ test("another program's bytes that are no document never block saving: they are 
       // Within the autosave's second: the change is still pending.
       writeBytesElsewhere(file, bytes);
       await waitForTexts(file, ["Base mine"], `${name}: the writer's version`);
-      const kept = readdirSync(ws).filter((n) =>
-        n.startsWith(`${name} (changed elsewhere`),
-      );
+      const kept = readdirSync(ws).filter((n) => n.startsWith(`${name} (changed elsewhere`));
       assert.equal(kept.length, 1, `${name}: kept copies: ${kept}`);
-      assert.deepEqual(
-        readFileSync(join(ws, kept[0])),
-        bytes,
-        `${name}: the kept copy is not byte for byte`,
-      );
+      assert.deepEqual(readFileSync(join(ws, kept[0])), bytes, `${name}: the kept copy is not byte for byte`);
       await toastShown(app, `${name}.json`);
       await toastShown(app, toastPart);
       await toastShown(app, kept[0]);
@@ -384,8 +297,7 @@ test("an open document removed or moved by another program is written again at i
   const app = await startApp();
   const ws = join(app.home, "Documents", "gone");
   mkdirSync(ws, { recursive: true });
-  const elsewhere = (code, ...args) =>
-    execFileSync(process.execPath, ["-e", code, ...args]);
+  const elsewhere = (code, ...args) => execFileSync(process.execPath, ["-e", code, ...args]);
   const cases = [
     [
       "removed",
@@ -396,12 +308,7 @@ test("an open document removed or moved by another program is written again at i
     [
       "moved",
       "ko",
-      (file) =>
-        elsewhere(
-          "require('fs').renameSync(process.argv[1], process.argv[2])",
-          file,
-          file + ".moved",
-        ),
+      (file) => elsewhere("require('fs').renameSync(process.argv[1], process.argv[2])", file, file + ".moved"),
       "파일을 삭제하거나 옮겼습니다",
     ],
   ];
@@ -419,16 +326,9 @@ test("an open document removed or moved by another program is written again at i
       takeAway(file);
       await app.keys([" two"]);
       await waitForTexts(file, ["Here one two"], `${name}: written again`);
-      await toastShown(
-        app,
-        `${name}.json ${language === "en" ? "was" : "파일을"}`,
-      );
+      await toastShown(app, `${name}.json ${language === "en" ? "was" : "파일을"}`);
       await app.keys([" three"]);
-      await waitForTexts(
-        file,
-        ["Here one two three"],
-        `${name}: the next save`,
-      );
+      await waitForTexts(file, ["Here one two three"], `${name}: the next save`);
       await sleep(500);
       const saying = (await toastTexts(app)).filter((t) => t.includes(told));
       assert.equal(saying.length, 1, `${name}: ${JSON.stringify(saying)}`);

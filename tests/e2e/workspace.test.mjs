@@ -55,10 +55,7 @@ function page(expression, ...args) {
 
 async function useWorkspace(folder) {
   mkdirSync(folder, { recursive: true });
-  const r = await page(
-    `w.useWorkspaceStore.getState().setWorkspacePath(args[0])`,
-    folder,
-  );
+  const r = await page(`w.useWorkspaceStore.getState().setWorkspacePath(args[0])`, folder);
   assert.ok(r.ok, r.value);
 }
 
@@ -71,13 +68,9 @@ before(async () => {
   // The stand-ins listen on fixed ports; when another run holds them, this
   // test goes on against whatever answers there (the session check ends
   // either way, and nothing here depends on its answer).
-  if (await listening(Number(BACKEND_PORT)))
-    console.log(`# port ${BACKEND_PORT} is taken: no stand-ins started here`);
+  if (await listening(Number(BACKEND_PORT))) console.log(`# port ${BACKEND_PORT} is taken: no stand-ins started here`);
   else services = await startServices();
-  app = await startApp({
-    home: made,
-    env: { ZORVI_TEST_CHOOSER_FILE: chooserAnswer },
-  });
+  app = await startApp({ home: made, env: { ZORVI_TEST_CHOOSER_FILE: chooserAnswer } });
   await app.hook("workspace");
 });
 
@@ -108,23 +101,12 @@ test("names and the listing on real files", async () => {
   writeFileSync(join(ws, "B", "inner.md"), "# inner");
   symlinkSync(join(ws, "missing.json"), join(ws, "dangling.json"));
   symlinkSync(join(ws, "loop.json"), join(ws, "loop.json"));
-  writeFileSync(
-    Buffer.concat([
-      Buffer.from(ws + "/bad-"),
-      Buffer.from([0xff]),
-      Buffer.from(".json"),
-    ]),
-    "[]",
-  );
+  writeFileSync(Buffer.concat([Buffer.from(ws + "/bad-"), Buffer.from([0xff]), Buffer.from(".json")]), "[]");
   await useWorkspace(ws);
   const r = await page(`f.listWorkspaceTree()`);
   assert.ok(r.ok, r.value);
   const flat = (entries) =>
-    entries.map((e) => [
-      e.name,
-      e.name_without_extension ?? null,
-      e.children ? flat(e.children) : null,
-    ]);
+    entries.map((e) => [e.name, e.name_without_extension ?? null, e.children ? flat(e.children) : null]);
   const listed = flat(r.value);
   // Folders first; hidden entries and other extensions left out; empty folders kept.
   assert.deepEqual(listed.slice(0, 2), [
@@ -145,18 +127,8 @@ test("names and the listing on real files", async () => {
       `${expected[0]} in ${JSON.stringify(files)}`,
     );
   }
-  for (const name of [
-    ".git",
-    ".json",
-    "notes.",
-    "README",
-    "image.png",
-    ".notes.json",
-  ]) {
-    assert.ok(
-      !files.some((f) => f[0] === name) && !listed.some((e) => e[0] === name),
-      `${name} listed`,
-    );
+  for (const name of [".git", ".json", "notes.", "README", "image.png", ".notes.json"]) {
+    assert.ok(!files.some((f) => f[0] === name) && !listed.some((e) => e[0] === name), `${name} listed`);
   }
   // The name that is not UTF-8 is listed or skipped, but the listing stands.
   assert.ok(files.length === 6 || files.length === 7, JSON.stringify(files));
@@ -175,42 +147,21 @@ test("paths that leave the workspace are refused; nothing is made or read outsid
   mkdirSync(ws2, { recursive: true });
   mkdirSync(elsewhere, { recursive: true });
   writeFileSync(join(ws2, "a.json"), "[]");
-  writeFileSync(
-    join(elsewhere, "secret.json"),
-    '[{"type":"p","children":[{"text":"secret"}]}]',
-  );
+  writeFileSync(join(elsewhere, "secret.json"), '[{"type":"p","children":[{"text":"secret"}]}]');
   await useWorkspace(ws);
   symlinkSync(elsewhere, join(ws, "link"));
-  const before = {
-    docs: scan(docs),
-    elsewhere: scan(elsewhere),
-    home: scan(home).length,
-  };
-  for (const rel of [
-    "../x",
-    "a/../../x",
-    "../ws2/a.json",
-    "link/secret.json",
-    "link",
-  ]) {
+  const before = { docs: scan(docs), elsewhere: scan(elsewhere), home: scan(home).length };
+  for (const rel of ["../x", "a/../../x", "../ws2/a.json", "link/secret.json", "link"]) {
     const read = await page(`f.readRelativeFile(args[0])`, rel);
     assert.deepEqual(
       read,
-      {
-        ok: false,
-        value:
-          "OutsideWorkspaceError: services.files_service.errors.outside_workspace",
-      },
+      { ok: false, value: "OutsideWorkspaceError: services.files_service.errors.outside_workspace" },
       rel,
     );
     const made = await page(`f.createDocument(args[0], "untitled")`, rel);
     assert.deepEqual(
       made,
-      {
-        ok: false,
-        value:
-          "OutsideWorkspaceError: services.files_service.errors.outside_workspace",
-      },
+      { ok: false, value: "OutsideWorkspaceError: services.files_service.errors.outside_workspace" },
       rel,
     );
   }
@@ -220,11 +171,7 @@ test("paths that leave the workspace are refused; nothing is made or read outsid
     ["a.json", "link/a.json"],
   ]) {
     writeFileSync(join(ws, "a.json"), "A");
-    const r = await page(
-      `f.renamePath(args[0], args[1])`,
-      join(ws, from),
-      join(ws, to),
-    );
+    const r = await page(`f.renamePath(args[0], args[1])`, join(ws, from), join(ws, to));
     assert.equal(r.ok, false, to);
     assert.match(r.value, /OutsideWorkspaceError/);
     rmSync(join(ws, "a.json"));
@@ -234,10 +181,7 @@ test("paths that leave the workspace are refused; nothing is made or read outsid
   assert.equal(scan(home).length, before.home);
   // A path inside resolves and reads.
   writeFileSync(join(ws, "in.md"), "# in");
-  assert.deepEqual(await page(`f.readRelativeFile("./sub/../in.md")`), {
-    ok: true,
-    value: "# in",
-  });
+  assert.deepEqual(await page(`f.readRelativeFile("./sub/../in.md")`), { ok: true, value: "# in" });
   rmSync(join(ws, "link"));
   rmSync(join(ws, "in.md"));
 });
@@ -246,36 +190,10 @@ test("rename and move through the real plug-in never replace", async () => {
   const ws = join(docs, "moves");
   await useWorkspace(ws);
   const cases = [
-    {
-      name: "file onto a file",
-      files: { "a.json": "A", "b.json": "B" },
-      from: "a.json",
-      to: "b.json",
-      ok: false,
-    },
-    {
-      name: "folder onto an empty folder",
-      files: { "d/x.json": "X" },
-      dirs: ["e"],
-      from: "d",
-      to: "e",
-      ok: false,
-    },
-    {
-      name: "folder onto a full folder",
-      files: { "d/x.json": "X", "e/y.json": "Y" },
-      from: "d",
-      to: "e",
-      ok: false,
-    },
-    {
-      name: "onto itself",
-      files: { "a.json": "A" },
-      from: "a.json",
-      to: "a.json",
-      ok: true,
-      after: { "a.json": "A" },
-    },
+    { name: "file onto a file", files: { "a.json": "A", "b.json": "B" }, from: "a.json", to: "b.json", ok: false },
+    { name: "folder onto an empty folder", files: { "d/x.json": "X" }, dirs: ["e"], from: "d", to: "e", ok: false },
+    { name: "folder onto a full folder", files: { "d/x.json": "X", "e/y.json": "Y" }, from: "d", to: "e", ok: false },
+    { name: "onto itself", files: { "a.json": "A" }, from: "a.json", to: "a.json", ok: true, after: { "a.json": "A" } },
     {
       name: "change of letter case",
       files: { "a.json": "A" },
@@ -302,11 +220,7 @@ test("rename and move through the real plug-in never replace", async () => {
     }
     for (const d of c.dirs ?? []) mkdirSync(join(ws, d));
     const before = scan(ws);
-    const r = await page(
-      `f.renamePath(args[0], args[1])`,
-      join(ws, c.from),
-      join(ws, c.to),
-    );
+    const r = await page(`f.renamePath(args[0], args[1])`, join(ws, c.from), join(ws, c.to));
     const contents = Object.fromEntries(
       scan(ws)
         .filter((p) => !p.endsWith("/"))
@@ -316,14 +230,7 @@ test("rename and move through the real plug-in never replace", async () => {
       assert.ok(r.ok, `${c.name}: ${r.value}`);
       assert.deepEqual(contents, c.after, c.name);
     } else {
-      assert.deepEqual(
-        r,
-        {
-          ok: false,
-          value: "NameTakenError: services.files_service.errors.name_taken",
-        },
-        c.name,
-      );
+      assert.deepEqual(r, { ok: false, value: "NameTakenError: services.files_service.errors.name_taken" }, c.name);
       assert.deepEqual(scan(ws), before, c.name);
       assert.deepEqual(contents, c.files, c.name);
     }
@@ -333,9 +240,7 @@ test("rename and move through the real plug-in never replace", async () => {
 test("creations, loads and saves on real files", async () => {
   const ws = join(docs, "docs");
   await useWorkspace(ws);
-  const five = await page(
-    `Promise.all([1, 2, 3, 4, 5].map(() => f.createUntitledDocument()))`,
-  );
+  const five = await page(`Promise.all([1, 2, 3, 4, 5].map(() => f.createUntitledDocument()))`);
   assert.ok(five.ok, five.value);
   assert.equal(new Set(five.value).size, 5);
   assert.deepEqual(scan(ws), [
@@ -345,11 +250,7 @@ test("creations, loads and saves on real files", async () => {
     "untitled_3.json",
     "untitled_4.json",
   ]);
-  for (const p of five.value)
-    assert.equal(
-      readFileSync(p, "utf8"),
-      '[{"type":"p","children":[{"text":""}]}]',
-    );
+  for (const p of five.value) assert.equal(readFileSync(p, "utf8"), '[{"type":"p","children":[{"text":""}]}]');
 
   const empty = [{ type: "p", children: [{ text: "" }] }];
   const loads = [
@@ -368,11 +269,7 @@ test("creations, loads and saves on real files", async () => {
     const r = await page(`f.loadDocument(args[0])`, join(ws, "load.json"));
     assert.equal(r.ok, ok, JSON.stringify(text));
     if (ok) assert.deepEqual(r.value, empty, JSON.stringify(text));
-    assert.equal(
-      readFileSync(join(ws, "load.json"), "utf8"),
-      text,
-      "the file was changed",
-    );
+    assert.equal(readFileSync(join(ws, "load.json"), "utf8"), text, "the file was changed");
   }
   const bomAndBad = Buffer.concat([
     Buffer.from([0xef, 0xbb, 0xbf]),
@@ -385,8 +282,7 @@ test("creations, loads and saves on real files", async () => {
   const refused = await page(`f.loadDocument(args[0])`, join(ws, "bytes.json"));
   assert.deepEqual(refused, {
     ok: false,
-    value:
-      "InvalidDocumentError: services.files_service.errors.invalid_document.not_utf8",
+    value: "InvalidDocumentError: services.files_service.errors.invalid_document.not_utf8",
   });
   assert.ok(readFileSync(join(ws, "bytes.json")).equals(bomAndBad));
   const bomAndGood = Buffer.concat([
@@ -395,10 +291,7 @@ test("creations, loads and saves on real files", async () => {
   ]);
   writeFileSync(join(ws, "bytes.json"), bomAndGood);
   const decoded = await page(`f.loadDocument(args[0])`, join(ws, "bytes.json"));
-  assert.deepEqual(decoded, {
-    ok: true,
-    value: [{ type: "p", children: [{ text: "a\u00e9" }] }],
-  });
+  assert.deepEqual(decoded, { ok: true, value: [{ type: "p", children: [{ text: "a\u00e9" }] }] });
 
   const nodes = [{ type: "h1", children: [{ text: "Title" }] }];
   for (const [name, expected] of [
@@ -407,11 +300,7 @@ test("creations, loads and saves on real files", async () => {
     ["s.Markdown", "# Title\n\n"],
     ["s.txt", '[{"type":"h1","children":[{"text":"Title"}]}]'],
   ]) {
-    const r = await page(
-      `f.saveDocument(args[0], args[1])`,
-      join(ws, name),
-      nodes,
-    );
+    const r = await page(`f.saveDocument(args[0], args[1])`, join(ws, name), nodes);
     assert.ok(r.ok, r.value);
     assert.equal(readFileSync(join(ws, name), "utf8"), expected, name);
   }
@@ -432,36 +321,16 @@ test("open, edited documents follow a move and are never written again after a d
      await new Promise((r) => setTimeout(r, 50));
      return e.file_path;
    })()`;
-  assert.deepEqual(await page(edit, join(ws, "d", "a.json")), {
-    ok: true,
-    value: join(ws, "d", "a.json"),
-  });
+  assert.deepEqual(await page(edit, join(ws, "d", "a.json")), { ok: true, value: join(ws, "d", "a.json") });
   assert.ok((await page(`f.deletePath(args[0])`, join(ws, "d"))).ok);
-  assert.deepEqual(await page(edit, join(ws, "x.json")), {
-    ok: true,
-    value: join(ws, "x.json"),
-  });
+  assert.deepEqual(await page(edit, join(ws, "x.json")), { ok: true, value: join(ws, "x.json") });
   assert.ok((await page(`f.deletePath(args[0])`, join(ws, "x.json"))).ok);
-  assert.deepEqual(await page(edit, join(ws, "b.json")), {
+  assert.deepEqual(await page(edit, join(ws, "b.json")), { ok: true, value: join(ws, "b.json") });
+  assert.ok((await page(`f.renamePath(args[0], args[1])`, join(ws, "b.json"), join(ws, "c.json"))).ok);
+  assert.deepEqual(await page(`[...w.useEditorsStore.getState().editors.keys()]`), {
     ok: true,
-    value: join(ws, "b.json"),
+    value: [join(ws, "c.json")],
   });
-  assert.ok(
-    (
-      await page(
-        `f.renamePath(args[0], args[1])`,
-        join(ws, "b.json"),
-        join(ws, "c.json"),
-      )
-    ).ok,
-  );
-  assert.deepEqual(
-    await page(`[...w.useEditorsStore.getState().editors.keys()]`),
-    {
-      ok: true,
-      value: [join(ws, "c.json")],
-    },
-  );
   await sleep(1800); // past the autosave delay
   assert.deepEqual(scan(ws), ["c.json"]);
   assert.match(readFileSync(join(ws, "c.json"), "utf8"), /"text":"typed"/);
@@ -491,10 +360,7 @@ const rightClick = (point) => rightClickIn(app, point);
 test("the tree in the real window: create, rename, drag into a folder, delete", async () => {
   const ws = join(docs, "tree");
   mkdirSync(join(ws, "chapters"), { recursive: true });
-  writeFileSync(
-    join(ws, "chapters", "one.json"),
-    '[{"type":"p","children":[{"text":"one"}]}]',
-  );
+  writeFileSync(join(ws, "chapters", "one.json"), '[{"type":"p","children":[{"text":"one"}]}]');
   // A fresh start of the interface without a workspace, in English.
   await app.execute(
     `localStorage.clear(); localStorage.setItem("i18nextLng", "en"); location.replace("/"); return true;`,
@@ -503,41 +369,18 @@ test("the tree in the real window: create, rename, drag into a folder, delete", 
   writeFileSync(chooserAnswer, ws + "\n");
 
   // Start → the workspace page → pick the folder (the chooser answers with it).
-  await app.waitFor(
-    `return !!document.querySelector('[data-testid="start-button"]');`,
-    20000,
-  );
-  assert.equal(
-    await app.execute(
-      `return !!document.querySelector('[data-testid="sidebar-new-file-button"]');`,
-    ),
-    false,
-  );
+  await app.waitFor(`return !!document.querySelector('[data-testid="start-button"]');`, 20000);
+  assert.equal(await app.execute(`return !!document.querySelector('[data-testid="sidebar-new-file-button"]');`), false);
   await app.click('[data-testid="start-button"]');
-  await app.waitFor(
-    `return !!document.querySelector('[data-testid="pick-workspace-button"]');`,
-  );
+  await app.waitFor(`return !!document.querySelector('[data-testid="pick-workspace-button"]');`);
   await app.click('[data-testid="pick-workspace-button"]');
-  await app.waitFor(
-    `return !!document.querySelector('[data-testid="sidebar-new-file-button"]');`,
-  );
-  await app.waitFor(
-    `return !!document.querySelector(arguments[0]);`,
-    10000,
-    fileRow(join(ws, "chapters", "one.json")),
-  );
+  await app.waitFor(`return !!document.querySelector('[data-testid="sidebar-new-file-button"]');`);
+  await app.waitFor(`return !!document.querySelector(arguments[0]);`, 10000, fileRow(join(ws, "chapters", "one.json")));
 
   // Create: the first new file holds the tutorial and opens in the editor route.
   await app.click('[data-testid="sidebar-new-file-button"]');
-  await waitForDisk(
-    ws,
-    ["chapters/", "chapters/one.json", "untitled.json"],
-    "after create",
-  );
-  assert.match(
-    readFileSync(join(ws, "untitled.json"), "utf8"),
-    /Click the command below and press Ctrl/,
-  );
+  await waitForDisk(ws, ["chapters/", "chapters/one.json", "untitled.json"], "after create");
+  assert.match(readFileSync(join(ws, "untitled.json"), "utf8"), /Click the command below and press Ctrl/);
   await app.waitFor(
     `return location.pathname === "/editor" && history.state && history.state.usr && history.state.usr.file_path === arguments[0];`,
     10000,
@@ -551,15 +394,8 @@ test("the tree in the real window: create, rename, drag into a folder, delete", 
     `const a = document.activeElement; return a && a.dataset.testid === "file-tree-name-input" && a.selectionEnd - a.selectionStart === 8;`,
   );
   await app.keys(["draft", "\uE007"]);
-  await waitForDisk(
-    ws,
-    ["chapters/", "chapters/one.json", "draft.json"],
-    "after rename",
-  );
-  assert.match(
-    readFileSync(join(ws, "draft.json"), "utf8"),
-    /Click the command below and press Ctrl/,
-  );
+  await waitForDisk(ws, ["chapters/", "chapters/one.json", "draft.json"], "after rename");
+  assert.match(readFileSync(join(ws, "draft.json"), "utf8"), /Click the command below and press Ctrl/);
 
   // A rename typed as "../x" is refused with a toast; the file stays.
   await rightClick(await rowCentre(join(ws, "draft.json")));
@@ -574,9 +410,7 @@ test("the tree in the real window: create, rename, drag into a folder, delete", 
   assert.deepEqual(scan(ws), ["chapters/", "chapters/one.json", "draft.json"]);
   assert.equal(existsSync(join(docs, "x.json")), false);
   await typeKeys([..."\uE003\uE003\uE003\uE003draft\uE007"]); // Backspace ×4, then back to its own name
-  await app.waitFor(
-    `return !document.querySelector('[data-testid="file-tree-file"] input:not([disabled])');`,
-  );
+  await app.waitFor(`return !document.querySelector('[data-testid="file-tree-file"] input:not([disabled])');`);
 
   // A 6 px move within the first 250 ms starts no drag.
   const folder = await centre(`[data-testid="file-tree-folder"]`);
@@ -586,16 +420,8 @@ test("the tree in the real window: create, rename, drag into a folder, delete", 
     firstMoveMs: 50,
     whileOver: () => dragState(join(ws, "draft.json")),
   });
-  assert.deepEqual(
-    early,
-    { moved: false, zones: [] },
-    "a press moved 6 px within 250 ms started a drag",
-  );
-  assert.deepEqual(
-    scan(ws),
-    ["chapters/", "chapters/one.json", "draft.json"],
-    "a moved press dragged",
-  );
+  assert.deepEqual(early, { moved: false, zones: [] }, "a press moved 6 px within 250 ms started a drag");
+  assert.deepEqual(scan(ws), ["chapters/", "chapters/one.json", "draft.json"], "a moved press dragged");
 
   // A drop on the file's own folder changes nothing.
   const own = await drag(
@@ -607,38 +433,23 @@ test("the tree in the real window: create, rename, drag into a folder, delete", 
     },
   );
   assert.deepEqual(own, { moved: true, zones: ["file-tree-folder"] });
-  assert.deepEqual(
-    scan(ws),
-    ["chapters/", "chapters/one.json", "draft.json"],
-    "a drop on its own folder moved it",
-  );
+  assert.deepEqual(scan(ws), ["chapters/", "chapters/one.json", "draft.json"], "a drop on its own folder moved it");
 
   // A real hold, then a drag onto the folder moves the document into it.
   const mtime = statSync(join(ws, "draft.json")).mtimeMs;
   // Where the window is before the drop: a drop that also counted as a click
-  // on the row would navigate (a new history entry), even to the same page.
-  const route = `return { path: location.pathname, key: history.state && history.state.key, entries: history.length };`;
+  // on the row would navigate (a new history entry, one index on), even to the
+  // same page. The open document's own move only replaces the entry's state.
+  const route = `return { path: location.pathname, index: history.state && history.state.idx, entries: history.length };`;
   const before = await app.execute(route);
   assert.equal(before.path, "/editor");
-  const held = await drag(
-    await rowCentre(join(ws, "draft.json")),
-    await centre(`[data-testid="file-tree-folder"]`),
-    {
-      holdMs: 400,
-      whileOver: () => dragState(join(ws, "draft.json")),
-    },
-  );
+  const held = await drag(await rowCentre(join(ws, "draft.json")), await centre(`[data-testid="file-tree-folder"]`), {
+    holdMs: 400,
+    whileOver: () => dragState(join(ws, "draft.json")),
+  });
   assert.deepEqual(held, { moved: true, zones: ["file-tree-folder"] });
-  assert.deepEqual(
-    await app.execute(route),
-    before,
-    "the drop opened something",
-  );
-  await waitForDisk(
-    ws,
-    ["chapters/", "chapters/draft.json", "chapters/one.json"],
-    "after the drag",
-  );
+  assert.deepEqual(await app.execute(route), before, "the drop opened something");
+  await waitForDisk(ws, ["chapters/", "chapters/draft.json", "chapters/one.json"], "after the drag");
   assert.equal(statSync(join(ws, "chapters", "draft.json")).mtimeMs, mtime);
   await app.waitFor(
     `return !!document.querySelector(arguments[0]);`,
@@ -649,9 +460,7 @@ test("the tree in the real window: create, rename, drag into a folder, delete", 
   assert.ok(statSync(shot).size > 0);
 
   // The same tree in Korean.
-  await app.execute(
-    `localStorage.setItem("i18nextLng", "ko"); location.reload(); return true;`,
-  );
+  await app.execute(`localStorage.setItem("i18nextLng", "ko"); location.reload(); return true;`);
   await app.hook("workspace");
   await app.waitFor(
     `return !!document.querySelector(arguments[0]);`,
@@ -707,13 +516,8 @@ test("the open document put into a folder, renamed and deleted from the tree: ty
     ws,
   );
   const selected = () =>
-    app.execute(
-      `return window.__ZORVI_TEST__.workspace.useWorkspaceStore.getState().selected_file_path;`,
-    );
-  const focusInEditable = () =>
-    app.execute(
-      `return !!document.activeElement?.closest('[data-testid="editable"]');`,
-    );
+    app.execute(`return window.__ZORVI_TEST__.workspace.useWorkspaceStore.getState().selected_file_path;`);
+  const focusInEditable = () => app.execute(`return !!document.activeElement?.closest('[data-testid="editable"]');`);
 
   // Opened from its row; the caret after "First words".
   await clickAt(app, await rowCentre(story));
@@ -724,28 +528,12 @@ test("the open document put into a folder, renamed and deleted from the tree: ty
   await rightClick(await rowCentre(story));
   await app.click('[data-testid="file-tree-file-put-to-folder"]');
   const moved = join(ws, "untitled", "story.json");
-  await waitForDisk(
-    ws,
-    ["untitled/", "untitled/story.json"],
-    "after put-into-folder",
-  );
-  await app.waitFor(
-    `return !!document.querySelector(arguments[0]);`,
-    10000,
-    fileRow(moved),
-  );
+  await waitForDisk(ws, ["untitled/", "untitled/story.json"], "after put-into-folder");
+  await app.waitFor(`return !!document.querySelector(arguments[0]);`, 10000, fileRow(moved));
   assert.equal(await focusInEditable(), true, "the focus left the document");
   await typeKeys([..." A"]);
-  await waitForTexts(
-    moved,
-    ["First words A", "Second line"],
-    "typed after put-into-folder",
-  );
-  assert.equal(
-    await selected(),
-    moved,
-    "the tree's selection stayed on the old path",
-  );
+  await waitForTexts(moved, ["First words A", "Second line"], "typed after put-into-folder");
+  assert.equal(await selected(), moved, "the tree's selection stayed on the old path");
 
   // Renamed: the same, once the name is in.
   await rightClick(await rowCentre(moved));
@@ -756,16 +544,9 @@ test("the open document put into a folder, renamed and deleted from the tree: ty
   await app.keys(["tale", "\uE007"]);
   const renamed = join(ws, "untitled", "tale.json");
   await waitForDisk(ws, ["untitled/", "untitled/tale.json"], "after rename");
-  await app.waitFor(
-    `return !!document.activeElement?.closest('[data-testid="editable"]');`,
-    5000,
-  );
+  await app.waitFor(`return !!document.activeElement?.closest('[data-testid="editable"]');`, 5000);
   await typeKeys([..." B"]);
-  await waitForTexts(
-    renamed,
-    ["First words A B", "Second line"],
-    "typed after rename",
-  );
+  await waitForTexts(renamed, ["First words A B", "Second line"], "typed after rename");
   assert.equal(await selected(), renamed);
 
   // Deleted: the page leaves the document; keys go nowhere; the file is in the trash.
@@ -778,82 +559,40 @@ test("the open document put into a folder, renamed and deleted from the tree: ty
   assert.equal(await selected(), "");
   await typeKeys([..."lost"]);
   await sleep(1500); // past the autosave's second
-  assert.deepEqual(
-    scan(ws),
-    ["untitled/"],
-    "a keystroke recreated the deleted document",
-  );
+  assert.deepEqual(scan(ws), ["untitled/"], "a keystroke recreated the deleted document");
   const trash = join(home, ".local", "share", "Trash");
-  assert.deepEqual(
-    texts(JSON.parse(readFileSync(join(trash, "files", "tale.json"), "utf8"))),
-    ["First words A B", "Second line"],
-  );
-  const record = readFileSync(
-    join(trash, "info", "tale.json.trashinfo"),
-    "utf8",
-  );
-  assert.match(
-    record,
-    /^\[Trash Info\]\nPath=(.*)\nDeletionDate=\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\n$/,
-  );
+  assert.deepEqual(texts(JSON.parse(readFileSync(join(trash, "files", "tale.json"), "utf8"))), [
+    "First words A B",
+    "Second line",
+  ]);
+  const record = readFileSync(join(trash, "info", "tale.json.trashinfo"), "utf8");
+  assert.match(record, /^\[Trash Info\]\nPath=(.*)\nDeletionDate=\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\n$/);
   assert.equal(decodeURIComponent(/Path=(.*)/.exec(record)[1]), renamed);
 
   // A folder holding the open document goes the same way.
   writeFileSync(join(ws, "untitled", "next.json"), JSON.stringify([p("Next")]));
-  await app.execute(
-    `window.__ZORVI_TEST__.workspace.files.refreshFileTree(); return true;`,
-  );
+  await app.execute(`window.__ZORVI_TEST__.workspace.files.refreshFileTree(); return true;`);
   await clickAt(app, await rowCentre(join(ws, "untitled", "next.json")));
-  await app.waitFor(
-    `return ${SHOWS_DOCUMENT};`,
-    10000,
-    join(ws, "untitled", "next.json"),
-  );
-  await rightClick(
-    await centre(
-      '[data-testid="file-tree-folder"] [data-sidebar="menu-button"]',
-    ),
-  );
+  await app.waitFor(`return ${SHOWS_DOCUMENT};`, 10000, join(ws, "untitled", "next.json"));
+  await rightClick(await centre('[data-testid="file-tree-folder"] [data-sidebar="menu-button"]'));
   await app.click('[data-testid="file-tree-folder-delete"]');
   await waitForDisk(ws, [], "after the folder's delete");
-  await app.waitFor(
-    `return !document.querySelector('[data-testid="editable"]');`,
-  );
-  assert.equal(
-    readFileSync(join(trash, "files", "untitled", "next.json"), "utf8"),
-    JSON.stringify([p("Next")]),
-  );
+  await app.waitFor(`return !document.querySelector('[data-testid="editable"]');`);
+  assert.equal(readFileSync(join(trash, "files", "untitled", "next.json"), "utf8"), JSON.stringify([p("Next")]));
 });
 
 test("a folder of 600 documents: its first rows show at once, the rest as the sidebar is scrolled, in order", async () => {
   const ws = join(docs, "long-tree");
   mkdirSync(ws, { recursive: true });
-  const names = Array.from(
-    { length: 600 },
-    (_, i) => `doc-${String(i).padStart(3, "0")}.json`,
-  );
-  for (const name of names)
-    writeFileSync(
-      join(ws, name),
-      `[{"type":"p","children":[{"text":"${name}"}]}]`,
-    );
+  const names = Array.from({ length: 600 }, (_, i) => `doc-${String(i).padStart(3, "0")}.json`);
+  for (const name of names) writeFileSync(join(ws, name), `[{"type":"p","children":[{"text":"${name}"}]}]`);
   await app.execute(
     `window.__ZORVI_TEST__.workspace.useWorkspaceStore.getState().setWorkspacePath(arguments[0]); return true;`,
     ws,
   );
-  await app.waitFor(
-    `return !!document.querySelector(arguments[0]);`,
-    10000,
-    fileRow(join(ws, names[0])),
-  );
-  const drawn = () =>
-    app.execute(
-      `return document.querySelectorAll('[data-testid="file-tree-file"]').length;`,
-    );
-  assert.ok(
-    (await drawn()) < names.length,
-    "the rows far below the sidebar's view are not drawn yet",
-  );
+  await app.waitFor(`return !!document.querySelector(arguments[0]);`, 10000, fileRow(join(ws, names[0])));
+  const drawn = () => app.execute(`return document.querySelectorAll('[data-testid="file-tree-file"]').length;`);
+  assert.ok((await drawn()) < names.length, "the rows far below the sidebar's view are not drawn yet");
 
   // The view moved to the end (as a drag of its scroll bar does): the rows there show, and one opens its document.
   const last = fileRow(join(ws, names.at(-1)));
