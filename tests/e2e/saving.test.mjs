@@ -276,6 +276,13 @@ test("another program's bytes that are no document never block saving: they are 
       await toastShown(app, `${name}.json`);
       await toastShown(app, toastPart);
       await toastShown(app, kept[0]);
+      // The tree lists both: the document at its place and the kept copy.
+      await app.waitFor(
+        `return !!document.querySelector(arguments[0]) && !!document.querySelector(arguments[1]);`,
+        10000,
+        fileRow(file),
+        fileRow(join(ws, kept[0])),
+      );
       const shown = await toastTexts(app);
       assert.deepEqual(
         shown.filter((t) => RAW_KEY.test(t)),

@@ -118,14 +118,19 @@ class DocumentSaver {
       if (check.kind === "changed") {
         // The writer's version wins on the path; the other one stays beside it.
         kept = await keepOtherVersion(path, check.text);
-        useWorkspaceStore.getState().increaseVersion();
       } else if (check.kind === "unreadable") {
         // Bytes no text holds: the file itself moves aside, every byte kept.
         kept = await moveOtherVersionAside(path);
-        useWorkspaceStore.getState().increaseVersion();
       }
+      // The tree lists the kept copy, and again once the document (which a
+      // move aside took away for a moment) is back.
+      if (kept !== null) useWorkspaceStore.getState().increaseVersion();
       const { text, written } = saveDocumentText(path, nodes);
-      await written;
+      try {
+        await written;
+      } finally {
+        if (kept !== null) useWorkspaceStore.getState().increaseVersion();
+      }
       const savedText = await text;
       this.known = { mark: await readMark(path), text: savedText };
       this.savedCount = count;
