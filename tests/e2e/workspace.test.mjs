@@ -517,7 +517,12 @@ test("the open document put into a folder, renamed and deleted from the tree: ty
   );
   const selected = () =>
     app.execute(`return window.__ZORVI_TEST__.workspace.useWorkspaceStore.getState().selected_file_path;`);
-  const focusInEditable = () => app.execute(`return !!document.activeElement?.closest('[data-testid="editable"]');`);
+  // The focus is handed back as the menu closes; waited for, it says where it is when it is not there.
+  const focusInEditable = () =>
+    app.waitFor(`return !!document.activeElement?.closest('[data-testid="editable"]');`, 5000).then(
+      () => true,
+      () => app.execute(`const a = document.activeElement; return a ? a.tagName + " " + a.className : "none";`),
+    );
 
   // Opened from its row; the caret after "First words".
   await clickAt(app, await rowCentre(story));

@@ -2,7 +2,7 @@
 // click on a row, a rename), so that a tree operation hands it back there:
 // a document's editable gets its own selection back, not a caret at its start.
 import { Editor } from "slate";
-import { ELEMENT_TO_NODE } from "slate-dom";
+import { ELEMENT_TO_NODE, IS_FOCUSED } from "slate-dom";
 import { ReactEditor } from "slate-react";
 
 let before: Element | null = null;
@@ -21,6 +21,9 @@ export function restoreFocus(): boolean {
   if (!element || !element.isConnected || element === document.body) return false;
   const node = ELEMENT_TO_NODE.get(element as HTMLElement);
   if (node && Editor.isEditor(node)) {
+    // The framework may still take the editable for focused (its blur is
+    // not always seen when a menu takes the focus): it would then do nothing.
+    if (document.activeElement !== element) IS_FOCUSED.delete(node);
     ReactEditor.focus(node as ReactEditor);
     return true;
   }
