@@ -40,6 +40,7 @@ const Group kAllowed[] = {
       "rename",
       "seek",
       "stat",
+      "trash",
       "truncate",
       "unwatch",
       "watch",

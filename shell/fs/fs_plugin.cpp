@@ -8,6 +8,7 @@
 #include "shell/core/log.h"
 #include "shell/fs/fs_ops.h"
 #include "shell/fs/scope.h"
+#include "shell/fs/trash.h"
 #include "shell/path/join.h"
 #include "shell/plugins.h"
 
@@ -131,6 +132,10 @@ class FsPlugin final : public Plugin {
            fs::remove_path(path, decode_optional_bool(inv.command(), inv.args(), "recursive"));
            return nullptr;
          })},
+        // Into the desktop's trash; false when the entry's file system has
+        // none (nothing was done: the page then removes it).
+        {"trash",
+         command([checked_path](Invocation& inv) -> Json { return fs::move_to_trash(checked_path(inv, "path")); })},
         {"stat", command([checked_path](Invocation& inv) -> Json {
            const fs::FileFacts f = fs::stat_path(checked_path(inv, "path"));
            // The time as whole nanoseconds in text: a JSON number holds only

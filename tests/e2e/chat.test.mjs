@@ -93,6 +93,28 @@ test("Ctrl+L opens the chat sheet; Ctrl+Shift+L does not; Escape closes it", LIM
 });
 
 test(
+  "Ctrl+L opens the chat ready to type: letters and Space go into the message field, the history stays",
+  LIMIT,
+  async () => {
+    const history = [
+      { role: "user", content: "earlier question" },
+      { role: "assistant", content: "earlier answer" },
+    ];
+    await app.execute(`window.__ZORVI_TEST__.chat.seed(arguments[0]);`, history);
+    await app.keys([CTRL, "l"]);
+    await app.waitFor(`return !!document.querySelector('[data-testid="chat-input"]');`, 5000);
+    await app.keys(["plan my day"]);
+    await app.keys([" "]);
+    await app.waitFor(`return document.querySelector('[data-testid="chat-input"]').value === "plan my day ";`, 5000);
+    assert.equal(await app.execute(`return document.activeElement.dataset.testid;`), "chat-input");
+    assert.deepEqual(await app.execute(`return window.__ZORVI_TEST__.chat.history();`), history);
+    await app.screenshot("chat-ready-to-type-en");
+    await app.keys(["\uE00C"]); // Escape
+    await app.waitFor(`return !document.querySelector('[data-testid="chat-sheet"]');`, 5000);
+  },
+);
+
+test(
   "an answer streams with a create_file call; its card makes and rewrites the document; list_file_tree answers back",
   LIMIT,
   async () => {

@@ -1,6 +1,6 @@
 // Saving in the real window, on real files: a save that the disk refuses (the
-// workspace folder made immutable, which refuses root as well) is shown once,
-// keeps what was typed, is tried again when the window comes back to the
+// workspace folder made immutable, which refuses root as well) is shown, in
+// the writer's words, until a save works again, keeps what was typed, is tried again when the window comes back to the
 // front, and holds the close once; a second program writing an open document
 // never has its version written over unseen.
 import { test } from "node:test";
@@ -84,9 +84,10 @@ async function openWorkspace(app, ws) {
   );
 }
 
-const failureToasts = async (app) => (await toastTexts(app)).filter((t) => t.includes("could not be saved"));
+/** The failing saves' toast (not the one of a held close). */
+const failureToasts = async (app) => (await toastTexts(app)).filter((t) => t.includes("saving is tried again"));
 
-test("a save the disk refuses is shown once, keeps the text, is tried again, and holds a close, exit or restart once", async () => {
+test("a save the disk refuses is shown until a save works, keeps the text, is tried again, and holds a close, exit or restart once", async () => {
   const app = await startApp();
   const other = await startOtherWindow();
   const ws = join(app.home, "Documents", "locked");
@@ -101,15 +102,25 @@ test("a save the disk refuses is shown once, keeps the text, is tried again, and
     await app.keys([" one"]);
     await toastShown(app, "notes.json could not be saved: ");
     const [shown] = await failureToasts(app);
-    assert.match(shown, /Operation not permitted/);
-    assert.match(shown, /Your changes stay in the editor; saving is tried again\./);
-    // More typing while the disk still refuses: no second toast, the file as it was.
-    await app.keys([" two"]);
-    await sleep(2500);
-    assert.equal((await failureToasts(app)).length, 1, "one toast per run of failures");
+    // What the failure means for the writer, in their words; the system's own
+    // text (and the temporary file's path) only in the log.
+    assert.equal(
+      shown,
+      "notes.json could not be saved: this program has no permission for it or its folder. " +
+        "Your changes stay in the editor; saving is tried again.",
+    );
+    // More typing while the disk still refuses: the one toast stays on screen
+    // all the while (looked at between the keys, however long they take), the file as it was.
+    for (const word of [" two", " and", " more", " words"]) {
+      await app.keys([word]);
+      await sleep(700);
+      assert.deepEqual(await failureToasts(app), [shown], `the failure toast after "${word}"`);
+    }
+    await sleep(5000); // past the toast library's own time-out
+    assert.deepEqual(await failureToasts(app), [shown], "the failure toast left while saves still fail");
     assert.deepEqual(texts(JSON.parse(readFileSync(file, "utf8"))), ["Kept"]);
     assert.match(app.log(), /\[withAutosave\] save failed: .*notes\.json: .*Operation not permitted/);
-    assert.deepEqual(texts(await waitForEditor(app, file, () => true, "")), ["Kept one two"]);
+    assert.deepEqual(texts(await waitForEditor(app, file, () => true, "")), ["Kept one two and more words"]);
 
     // Closing the window now keeps it open once, and says why.
     const pid = app.pid();
@@ -121,8 +132,14 @@ test("a save the disk refuses is shown once, keeps the text, is tried again, and
     // The disk takes writes again: back in the window, the whole document is saved.
     immutable(ws, false);
     await leaveAndReturn(app, other);
-    await waitForTexts(file, ["Kept one two"], "the retried save");
+    await waitForTexts(file, ["Kept one two and more words"], "the retried save");
     await toastShown(app, "notes.json is saved again.");
+    // The failure toast gives way (it leaves as toasts do, with their way out).
+    await app.waitFor(
+      `return ![...document.querySelectorAll("[data-sonner-toast]:not([data-removed='true'])")]
+         .some((t) => t.textContent.includes("saving is tried again"));`,
+      5000,
+    );
 
     // A new run of failures: the program's exit is held once the same way.
     await clearToasts(app);
@@ -136,7 +153,7 @@ test("a save the disk refuses is shown once, keeps the text, is tried again, and
     assert.ok(alive(pid), "the exit ended the program over an unsaved document");
     immutable(ws, false);
     await leaveAndReturn(app, other);
-    await waitForTexts(file, ["Kept one two three"], "the retried save");
+    await waitForTexts(file, ["Kept one two and more words three"], "the retried save");
 
     // Another run (in Korean): the restart is held, then a close closes.
     await clearToasts(app);
@@ -144,8 +161,11 @@ test("a save the disk refuses is shown once, keeps the text, is tried again, and
     immutable(ws, true);
     await caretToEnd(app, file);
     await app.keys([" four"]);
-    await toastShown(app, "notes.json 파일을 저장하지 못했습니다: ");
-    await toastShown(app, "변경 내용은 편집기에 남아 있으며 저장을 다시 시도합니다.");
+    await toastShown(
+      app,
+      "notes.json 파일을 저장하지 못했습니다: 이 프로그램에는 그 파일이나 폴더에 대한 권한이 없습니다. " +
+        "변경 내용은 편집기에 남아 있으며 저장을 다시 시도합니다.",
+    );
     const restart = await app.invoke("plugin:process|restart");
     assert.equal(restart.ok, false);
     assert.match(restart.value, /^restart held: /);
@@ -154,7 +174,7 @@ test("a save the disk refuses is shown once, keeps the text, is tried again, and
     await app.screenshot("saving-close-held-ko");
     app.closeWindow();
     assert.ok(await ended(pid, 10000), "the second close did not close");
-    assert.deepEqual(texts(JSON.parse(readFileSync(file, "utf8"))), ["Kept one two three"]);
+    assert.deepEqual(texts(JSON.parse(readFileSync(file, "utf8"))), ["Kept one two and more words three"]);
   } finally {
     immutable(ws, false);
     other.child.kill();
@@ -207,6 +227,121 @@ test("another program's change is read into an idle editor, and kept beside the 
     await app.screenshot("saving-kept-copy-en");
   } finally {
     other.child.kill();
+    await app.close();
+  }
+});
+
+/** A toast text that carries a translation key instead of its text. */
+const RAW_KEY = /\b(services|components|pages)\.[a-z_]+\.[a-z_.]+/;
+
+test("another program's bytes that are no document never block saving: they are kept as they are, the writer's text is saved", async () => {
+  const app = await startApp();
+  const ws = join(app.home, "Documents", "rewritten");
+  mkdirSync(ws, { recursive: true });
+  const writeBytesElsewhere = (file, bytes) =>
+    execFileSync(process.execPath, [
+      "-e",
+      "require('fs').writeFileSync(process.argv[1], Buffer.from(process.argv[2], 'base64'))",
+      file,
+      bytes.toString("base64"),
+    ]);
+  const cases = [
+    // name, bytes the other program writes, language, the toast's text before the kept name
+    [
+      "latin1-en",
+      Buffer.from("caf\xe9 cr\xe8me", "latin1"),
+      "en",
+      "was changed by another program. That version is kept as",
+    ],
+    ["json-en", Buffer.from('[{"type":"p","children":[{"text":"cut off'), "en", "That version is kept as"],
+    ["latin1-ko", Buffer.from("\xc0 la carte", "latin1"), "ko", "파일을 변경했습니다. 그 버전은"],
+    ["object-ko", Buffer.from('{"not":"a list"}'), "ko", "그 버전은"],
+  ];
+  try {
+    await openWorkspace(app, ws);
+    for (const [name, bytes, language, toastPart] of cases) {
+      await clearToasts(app);
+      await setLanguage(app, language);
+      const file = join(ws, `${name}.json`);
+      writeFileSync(file, JSON.stringify([p("Base")]));
+      await openDoc(app, file);
+      await caretToEnd(app, file);
+      await app.keys([" mine"]);
+      // Within the autosave's second: the change is still pending.
+      writeBytesElsewhere(file, bytes);
+      await waitForTexts(file, ["Base mine"], `${name}: the writer's version`);
+      const kept = readdirSync(ws).filter((n) => n.startsWith(`${name} (changed elsewhere`));
+      assert.equal(kept.length, 1, `${name}: kept copies: ${kept}`);
+      assert.deepEqual(readFileSync(join(ws, kept[0])), bytes, `${name}: the kept copy is not byte for byte`);
+      await toastShown(app, `${name}.json`);
+      await toastShown(app, toastPart);
+      await toastShown(app, kept[0]);
+      // The tree lists both: the document at its place and the kept copy.
+      await app.waitFor(
+        `return !!document.querySelector(arguments[0]) && !!document.querySelector(arguments[1]);`,
+        10000,
+        fileRow(file),
+        fileRow(join(ws, kept[0])),
+      );
+      const shown = await toastTexts(app);
+      assert.deepEqual(
+        shown.filter((t) => RAW_KEY.test(t)),
+        [],
+        `${name}: a toast shows a translation key`,
+      );
+      assert.deepEqual(await failureToasts(app), [], `${name}: a save failed`);
+      // Typing goes on being saved.
+      await app.keys([" again"]);
+      await waitForTexts(file, ["Base mine again"], `${name}: the next save`);
+      if (name === "latin1-ko") await app.screenshot("saving-kept-bytes-ko");
+    }
+  } finally {
+    await app.close();
+  }
+});
+
+test("an open document removed or moved by another program is written again at its place when the writer types, and said once", async () => {
+  const app = await startApp();
+  const ws = join(app.home, "Documents", "gone");
+  mkdirSync(ws, { recursive: true });
+  const elsewhere = (code, ...args) => execFileSync(process.execPath, ["-e", code, ...args]);
+  const cases = [
+    [
+      "removed",
+      "en",
+      (file) => elsewhere("require('fs').rmSync(process.argv[1])", file),
+      "was removed or moved by another program",
+    ],
+    [
+      "moved",
+      "ko",
+      (file) => elsewhere("require('fs').renameSync(process.argv[1], process.argv[2])", file, file + ".moved"),
+      "파일을 삭제하거나 옮겼습니다",
+    ],
+  ];
+  try {
+    await openWorkspace(app, ws);
+    for (const [name, language, takeAway, told] of cases) {
+      await clearToasts(app);
+      await setLanguage(app, language);
+      const file = join(ws, `${name}.json`);
+      writeFileSync(file, JSON.stringify([p("Here")]));
+      await openDoc(app, file);
+      await caretToEnd(app, file);
+      await app.keys([" one"]);
+      await waitForTexts(file, ["Here one"], `${name}: the first save`);
+      takeAway(file);
+      await app.keys([" two"]);
+      await waitForTexts(file, ["Here one two"], `${name}: written again`);
+      await toastShown(app, `${name}.json ${language === "en" ? "was" : "파일을"}`);
+      await app.keys([" three"]);
+      await waitForTexts(file, ["Here one two three"], `${name}: the next save`);
+      await sleep(500);
+      const saying = (await toastTexts(app)).filter((t) => t.includes(told));
+      assert.equal(saying.length, 1, `${name}: ${JSON.stringify(saying)}`);
+      assert.equal(RAW_KEY.test(saying[0]), false);
+    }
+  } finally {
     await app.close();
   }
 });

@@ -17,6 +17,7 @@ import {
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { startApp, makeHome, listening, sleep } from "./harness.mjs";
+import { SHOWS_DOCUMENT, clickEndOf, p, texts } from "./ui-helpers.mjs";
 import { startServices, BACKEND_PORT } from "./frame-helpers.mjs";
 import {
   centre as centreIn,
@@ -437,8 +438,9 @@ test("the tree in the real window: create, rename, drag into a folder, delete", 
   // A real hold, then a drag onto the folder moves the document into it.
   const mtime = statSync(join(ws, "draft.json")).mtimeMs;
   // Where the window is before the drop: a drop that also counted as a click
-  // on the row would navigate (a new history entry), even to the same page.
-  const route = `return { path: location.pathname, key: history.state && history.state.key, entries: history.length };`;
+  // on the row would navigate (a new history entry, one index on), even to the
+  // same page. The open document's own move only replaces the entry's state.
+  const route = `return { path: location.pathname, index: history.state && history.state.idx, entries: history.length };`;
   const before = await app.execute(route);
   assert.equal(before.path, "/editor");
   const held = await drag(await rowCentre(join(ws, "draft.json")), await centre(`[data-testid="file-tree-folder"]`), {
@@ -481,6 +483,107 @@ test("the tree in the real window: create, rename, drag into a folder, delete", 
     10000,
     fileRow(join(ws, "chapters", "draft.json")),
   );
+});
+
+/** Waits until `file` holds a document whose texts are `expected`. */
+async function waitForTexts(file, expected, what) {
+  const until = Date.now() + 10000;
+  let last;
+  for (;;) {
+    try {
+      last = texts(JSON.parse(readFileSync(file, "utf8")));
+      if (JSON.stringify(last) === JSON.stringify(expected)) return;
+    } catch (e) {
+      last = String(e);
+    }
+    if (Date.now() > until) throw new Error(`${what}: ${JSON.stringify(last)}`);
+    await sleep(100);
+  }
+}
+
+test("the open document put into a folder, renamed and deleted from the tree: typing goes on where it was, a deleted one waits in the trash", async () => {
+  const ws = join(docs, "open-doc");
+  mkdirSync(ws, { recursive: true });
+  const story = join(ws, "story.json");
+  writeFileSync(story, JSON.stringify([p("First words"), p("Second line")]));
+  await app.hook("editor");
+  await app.execute(
+    `localStorage.setItem("i18nextLng", "en");
+     return window.__ZORVI_TEST__.editor.i18n.changeLanguage("en").then(() => {
+       window.__ZORVI_TEST__.workspace.useWorkspaceStore.getState().setWorkspacePath(arguments[0]);
+       return true;
+     });`,
+    ws,
+  );
+  const selected = () =>
+    app.execute(`return window.__ZORVI_TEST__.workspace.useWorkspaceStore.getState().selected_file_path;`);
+  // The focus is handed back as the menu closes; waited for, it says where it is when it is not there.
+  const focusInEditable = () =>
+    app.waitFor(`return !!document.activeElement?.closest('[data-testid="editable"]');`, 5000).then(
+      () => true,
+      () => app.execute(`const a = document.activeElement; return a ? a.tagName + " " + a.className : "none";`),
+    );
+
+  // Opened from its row; the caret after "First words".
+  await clickAt(app, await rowCentre(story));
+  await app.waitFor(`return ${SHOWS_DOCUMENT};`, 10000, story);
+  await clickEndOf(app, "First words");
+
+  // Put into a folder: the writer goes on typing at the caret.
+  await rightClick(await rowCentre(story));
+  await app.click('[data-testid="file-tree-file-put-to-folder"]');
+  const moved = join(ws, "untitled", "story.json");
+  await waitForDisk(ws, ["untitled/", "untitled/story.json"], "after put-into-folder");
+  await app.waitFor(`return !!document.querySelector(arguments[0]);`, 10000, fileRow(moved));
+  assert.equal(await focusInEditable(), true, "the focus left the document");
+  await typeKeys([..." A"]);
+  await waitForTexts(moved, ["First words A", "Second line"], "typed after put-into-folder");
+  assert.equal(await selected(), moved, "the tree's selection stayed on the old path");
+
+  // Renamed: the same, once the name is in.
+  await rightClick(await rowCentre(moved));
+  await app.click('[data-testid="file-tree-file-rename"]');
+  await app.waitFor(
+    `return document.activeElement && document.activeElement.dataset.testid === "file-tree-name-input";`,
+  );
+  await app.keys(["tale", "\uE007"]);
+  const renamed = join(ws, "untitled", "tale.json");
+  await waitForDisk(ws, ["untitled/", "untitled/tale.json"], "after rename");
+  await app.waitFor(`return !!document.activeElement?.closest('[data-testid="editable"]');`, 5000);
+  await typeKeys([..." B"]);
+  await waitForTexts(renamed, ["First words A B", "Second line"], "typed after rename");
+  assert.equal(await selected(), renamed);
+
+  // Deleted: the page leaves the document; keys go nowhere; the file is in the trash.
+  await rightClick(await rowCentre(renamed));
+  await app.click('[data-testid="file-tree-file-delete"]');
+  await waitForDisk(ws, ["untitled/"], "after delete");
+  await app.waitFor(
+    `return !document.querySelector('[data-testid="editable"]') && document.body.textContent.includes("No currently selected file");`,
+  );
+  assert.equal(await selected(), "");
+  await typeKeys([..."lost"]);
+  await sleep(1500); // past the autosave's second
+  assert.deepEqual(scan(ws), ["untitled/"], "a keystroke recreated the deleted document");
+  const trash = join(home, ".local", "share", "Trash");
+  assert.deepEqual(texts(JSON.parse(readFileSync(join(trash, "files", "tale.json"), "utf8"))), [
+    "First words A B",
+    "Second line",
+  ]);
+  const record = readFileSync(join(trash, "info", "tale.json.trashinfo"), "utf8");
+  assert.match(record, /^\[Trash Info\]\nPath=(.*)\nDeletionDate=\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\n$/);
+  assert.equal(decodeURIComponent(/Path=(.*)/.exec(record)[1]), renamed);
+
+  // A folder holding the open document goes the same way.
+  writeFileSync(join(ws, "untitled", "next.json"), JSON.stringify([p("Next")]));
+  await app.execute(`window.__ZORVI_TEST__.workspace.files.refreshFileTree(); return true;`);
+  await clickAt(app, await rowCentre(join(ws, "untitled", "next.json")));
+  await app.waitFor(`return ${SHOWS_DOCUMENT};`, 10000, join(ws, "untitled", "next.json"));
+  await rightClick(await centre('[data-testid="file-tree-folder"] [data-sidebar="menu-button"]'));
+  await app.click('[data-testid="file-tree-folder-delete"]');
+  await waitForDisk(ws, [], "after the folder's delete");
+  await app.waitFor(`return !document.querySelector('[data-testid="editable"]');`);
+  assert.equal(readFileSync(join(trash, "files", "untitled", "next.json"), "utf8"), JSON.stringify([p("Next")]));
 });
 
 test("a folder of 600 documents: its first rows show at once, the rest as the sidebar is scrolled, in order", async () => {

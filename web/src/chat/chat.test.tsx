@@ -214,6 +214,8 @@ describe("ChatSheet", () => {
     expect(screen.queryByTestId("chat-sheet") !== null).toBe(opens);
     expect(notPrevented).toBe(!opens);
     if (opens) {
+      // Ready to type: the focus is in the message field, not on a button.
+      expect(document.activeElement).toBe(input());
       // Pressed again while open, it stays open; Escape closes it.
       fireEvent.keyDown(document.body, init);
       await flush();
@@ -222,5 +224,19 @@ describe("ChatSheet", () => {
       await flush();
       expect(screen.queryByTestId("chat-sheet")).toBeNull();
     }
+  });
+
+  it("Ctrl+L while open takes the keys back to the message field; no typed key clears the history", async () => {
+    useMessageHistoryStore.setState({ messages: [{ role: "user", content: "kept" } as ChatItem] });
+    render(<ChatSheet />);
+    fireEvent.keyDown(document.body, { key: "l", ctrlKey: true });
+    await flush();
+    screen.getByTestId("chat-clear").focus();
+    fireEvent.keyDown(document.body, { key: "l", ctrlKey: true });
+    await flush();
+    expect(document.activeElement).toBe(input());
+    for (const key of [" ", "Enter", "a"]) fireEvent.keyDown(input(), { key });
+    await flush();
+    expect(useMessageHistoryStore.getState().messages).toHaveLength(1);
   });
 });

@@ -5,12 +5,12 @@ import { DndContext } from "@dnd-kit/core";
 import { LoaderCircle } from "lucide-react";
 import { startTransition, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { useTranslation } from "react-i18next";
-import { useLocation } from "react-router";
+import { useLocation, useNavigate } from "react-router";
 import { toast } from "sonner";
 import { useLoadingIndicatorStream } from "@/ai/loading-indicator";
-import type { EditorLocationState } from "@/app/routes";
+import { ROUTES, type EditorLocationState } from "@/app/routes";
 import type { DocumentEditor } from "@/documents/types";
-import { getOrCreateEditor } from "@/editor/registry";
+import { getOrCreateEditor, useEditorsStore } from "@/editor/registry";
 import { logError } from "@/lib/log";
 import { NoCurrentFilePage } from "@/pages/no-current-file-page";
 import { InvalidDocumentError } from "@/workspace/document-files";
@@ -78,6 +78,32 @@ export function ZorviEditor() {
       },
     );
   }, [file_path, t]);
+
+  // The document shown follows its file through the tree's operations: a
+  // rename or move (its editor filed under the new path) makes the new path
+  // the page's; a delete (its editor dropped) leaves for the no-file page, so
+  // nothing typed goes into a document that no longer exists.
+  const navigate = useNavigate();
+  const shownPath = useRef<string | null>(null);
+  useEffect(() => {
+    if (editor === null) return;
+    shownPath.current = editor.file_path;
+    return useEditorsStore.subscribe((state) => {
+      const was = shownPath.current;
+      const now = editor.file_path;
+      if (now === was) return;
+      shownPath.current = now;
+      const registered = now !== "" && state.editors.get(now) === editor;
+      if (registered) {
+        const moved: EditorLocationState = { file_path: now };
+        void navigate(ROUTES.EDITOR, { replace: true, state: moved });
+        return;
+      }
+      if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
+      setEditor(null);
+      void navigate(ROUTES.EDITOR, { replace: true, state: null });
+    });
+  }, [editor, navigate]);
 
   // The loading indicator's stream is followed here while the page is shown.
   useLoadingIndicatorStream();

@@ -63,6 +63,16 @@ function scrollSelectionIntoViewOnFrame(editor: ReactEditor, range: globalThis.R
   });
 }
 
+// One key per editor object: a renamed or moved document keeps its editor,
+// and so its drawn editable, its selection and the focus.
+const editorKeys = new WeakMap<object, number>();
+let lastKey = 0;
+function keyOf(editor: object): number {
+  let key = editorKeys.get(editor);
+  if (key === undefined) editorKeys.set(editor, (key = ++lastKey));
+  return key;
+}
+
 export function ZorviEditorComponent({
   editor,
   initial_value,
@@ -72,7 +82,7 @@ export function ZorviEditorComponent({
 }: ZorviEditorComponentProps) {
   editor.getChunkSize = (node) => (Editor.isEditor(node) ? TOP_LEVEL_CHUNK_SIZE : NESTED_CHUNK_SIZE);
   return (
-    <Slate key={editor.file_path} editor={editor} initialValue={initial_value as DocumentEditor["children"]}>
+    <Slate key={keyOf(editor)} editor={editor} initialValue={initial_value as DocumentEditor["children"]}>
       <EditorSurface editor={editor} onKeyDown={onKeyDown} onKeyUp={onKeyUp} decorateCallback={decorateCallback} />
     </Slate>
   );

@@ -136,7 +136,10 @@ export async function saveEverythingBeforeExit(): Promise<boolean> {
     if (reason === null || mayLeaveUnsaved(editor)) continue;
     leave = false;
     toast.error(
-      i18n.t("services.files_service.errors.not_saved_on_close", { file: getBaseName(editor.file_path), reason }),
+      i18n.t("services.files_service.errors.not_saved_on_close", {
+        file: getBaseName(editor.file_path),
+        reason: i18n.t(reason),
+      }),
     );
   }
   return leave;

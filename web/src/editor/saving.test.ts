@@ -21,7 +21,7 @@ import {
   useEditorsStore,
 } from "./registry";
 
-vi.mock("sonner", () => ({ toast: { error: vi.fn(), success: vi.fn(), info: vi.fn() } }));
+vi.mock("sonner", () => ({ toast: { error: vi.fn(), success: vi.fn(), info: vi.fn(), dismiss: vi.fn() } }));
 
 let disk: DiskBridge;
 let ws: string;
@@ -48,6 +48,7 @@ beforeEach(async () => {
   vi.mocked(toast.error).mockClear();
   vi.mocked(toast.success).mockClear();
   vi.mocked(toast.info).mockClear();
+  vi.mocked(toast.dismiss).mockClear();
   await i18n.changeLanguage("en");
 });
 
@@ -77,12 +78,12 @@ function writeElsewhere(name: string, text: string): void {
 const keptFiles = () => fs.readdirSync(ws).filter((n) => n.includes("(changed elsewhere "));
 
 describe("a failed save", () => {
-  it("is shown once per run of failures, keeps every change, and the first save that works says so", async () => {
+  it("stays on screen while the saves fail, keeps every change, and gives way to the first save that works", async () => {
     const editor = await open("notes.json", JSON.stringify([p("start")]));
     let failing = true;
     disk.before = (cmd) => {
       if (failing && cmd === "plugin:fs|write_text_file")
-        throw "failed to write file: No space left on device (os error 28)";
+        throw `failed to write file \`${at(".notes.json.0123456789abcdef.tmp")}\`: No space left on device (os error 28)`;
     };
     for (const piece of [" one", " two", " three"]) {
       await type(editor, piece);
@@ -90,19 +91,25 @@ describe("a failed save", () => {
       await flushPendingSave(editor);
     }
     expect(onDisk("notes.json")).toBe(JSON.stringify([p("start")]));
-    expect(toast.error).toHaveBeenCalledTimes(1);
-    expect(toast.error).toHaveBeenCalledWith(
-      "notes.json could not be saved: failed to write file: No space left on device (os error 28). " +
-        "Your changes stay in the editor; saving is tried again.",
-    );
-    // The log keeps its line for every try.
+    // One toast (one id) that never times out, said again with every failure.
+    const shown =
+      "notes.json could not be saved: there is no space left on its disk. " +
+      "Your changes stay in the editor; saving is tried again.";
+    const calls = vi.mocked(toast.error).mock.calls;
+    expect(calls).toHaveLength(3);
+    const id = (calls[0][1] as { id: string }).id;
+    for (const call of calls) expect(call).toEqual([shown, { id, duration: Infinity }]);
+    // The log keeps the system's text for every try; no toast shows it.
     expect(logged().filter((m) => m.startsWith(`[withAutosave] save failed: ${at("notes.json")}: `))).toHaveLength(3);
+    expect(logged()[0]).toContain("No space left on device (os error 28)");
     expect(toast.success).not.toHaveBeenCalled();
+    expect(toast.dismiss).not.toHaveBeenCalled();
 
     failing = false;
     await type(editor, " four");
     await flushPendingSave(editor);
     expect(leafTexts(JSON.parse(onDisk("notes.json")))).toBe("start one two three four");
+    expect(toast.dismiss).toHaveBeenCalledWith(id);
     expect(toast.success).toHaveBeenCalledWith("notes.json is saved again.");
 
     // A new run of failures is shown again, in the interface's language.
@@ -110,10 +117,34 @@ describe("a failed save", () => {
     failing = true;
     await type(editor, " five");
     await flushPendingSave(editor);
-    expect(toast.error).toHaveBeenCalledTimes(2);
-    expect(vi.mocked(toast.error).mock.calls[1][0]).toBe(
-      "notes.json 파일을 저장하지 못했습니다: failed to write file: No space left on device (os error 28). " +
+    expect(calls).toHaveLength(4);
+    expect(calls[3]).toEqual([
+      "notes.json 파일을 저장하지 못했습니다: 디스크에 남은 공간이 없습니다. " +
         "변경 내용은 편집기에 남아 있으며 저장을 다시 시도합니다.",
+      { id, duration: Infinity },
+    ]);
+  });
+
+  it.each([
+    ["No space left on device (os error 28)", "there is no space left on its disk"],
+    ["Disk quota exceeded (os error 122)", "there is no space left on its disk"],
+    ["Permission denied (os error 13)", "this program has no permission for it or its folder"],
+    ["Operation not permitted (os error 1)", "this program has no permission for it or its folder"],
+    ["Read-only file system (os error 30)", "the file or its disk is read-only"],
+    ["the file is read-only", "the file or its disk is read-only"],
+    ["No such file or directory (os error 2)", "its folder no longer exists"],
+    ["Not a directory (os error 20)", "its folder no longer exists"],
+    ["Input/output error (os error 5)", "the disk did not take the changes"],
+    ["forbidden path: /x", "the disk did not take the changes"],
+  ])("a write failing with %j is shown as %j", async (system, reason) => {
+    const editor = await open("w.json", JSON.stringify([p("w")]));
+    disk.before = (cmd) => {
+      if (cmd === "plugin:fs|write_text_file") throw `failed to write file \`${at("w.json")}\`: ${system}`;
+    };
+    await type(editor, "!");
+    await flushPendingSave(editor);
+    expect(vi.mocked(toast.error).mock.calls[0][0]).toBe(
+      `w.json could not be saved: ${reason}. Your changes stay in the editor; saving is tried again.`,
     );
   });
 
@@ -146,13 +177,14 @@ describe("a failed save", () => {
     expect(await saveEverythingBeforeExit()).toBe(false);
     expect(leafTexts(JSON.parse(onDisk("fine.json")))).toBe("b2");
     expect(toast.error).toHaveBeenLastCalledWith(
-      "held.json could not be saved: failed to write file: Read-only file system (os error 30). " +
+      "held.json could not be saved: the file or its disk is read-only. " +
         "The window stays open; close it again to close without saving.",
     );
-    const errors = vi.mocked(toast.error).mock.calls.length;
+    const held = () => vi.mocked(toast.error).mock.calls.filter(([text]) => String(text).includes("window stays open"));
+    expect(held()).toHaveLength(1);
     // The second close tries once more, and then lets the window go.
     expect(await saveEverythingBeforeExit()).toBe(true);
-    expect(toast.error).toHaveBeenCalledTimes(errors);
+    expect(held()).toHaveLength(1);
     expect(onDisk("held.json")).toBe(JSON.stringify([p("a")]));
   });
 
@@ -243,6 +275,50 @@ describe("a change made by another program", () => {
     expect(keptFiles().map((n) => onDisk(n))).toEqual(['[{"type":"p","children":[']);
   });
 
+  it.each([
+    ["Latin-1", "doc.json", Buffer.from("caf\xe9 cr\xe8me", "latin1")],
+    ["a stray byte in Markdown", "doc.md", Buffer.from([0x23, 0x20, 0x41, 0xff, 0x0a])],
+    ["a byte-order mark then a bad byte", "doc.json", Buffer.from([0xef, 0xbb, 0xbf, 0x5b, 0x80, 0x5d])],
+  ])(
+    "that is no text (%s) never blocks a save: the file is kept as it is beside, ours is saved",
+    async (_what, name, bytes) => {
+      const editor = await open(name, name.endsWith(".md") ? "mine\n" : JSON.stringify([p("mine")]));
+      await type(editor, "!");
+      fs.writeFileSync(at(name), bytes);
+      const later = new Date(Date.now() + 5000);
+      fs.utimesSync(at(name), later, later);
+      await flushPendingSave(editor);
+      const copies = keptFiles();
+      expect(copies).toHaveLength(1);
+      expect(fs.readFileSync(at(copies[0]))).toEqual(bytes);
+      expect(onDisk(name)).toContain("mine!");
+      expect(toast.error).not.toHaveBeenCalled();
+      expect(toast.info).toHaveBeenCalledWith(
+        `${name} was changed by another program. That version is kept as ${copies[0]}; your version is saved.`,
+      );
+    },
+  );
+
+  it.each([
+    ["removed", (path: string) => fs.rmSync(path)],
+    ["moved", (path: string) => fs.renameSync(path, path + ".elsewhere")],
+  ])("%s by another program: the next save writes it again at its place and says so once", async (_what, takeAway) => {
+    const editor = await open("gone.json", JSON.stringify([p("a")]));
+    await type(editor, "b");
+    await flushPendingSave(editor);
+    takeAway(at("gone.json"));
+    await type(editor, "c");
+    await flushPendingSave(editor);
+    expect(leafTexts(JSON.parse(onDisk("gone.json")))).toBe("abc");
+    await type(editor, "d");
+    await flushPendingSave(editor);
+    expect(leafTexts(JSON.parse(onDisk("gone.json")))).toBe("abcd");
+    expect(toast.info).toHaveBeenCalledTimes(1);
+    expect(toast.info).toHaveBeenCalledWith(
+      "gone.json was removed or moved by another program. It is written again at its place, with your text.",
+    );
+  });
+
   it("that cannot be read is not written over: the save fails, is shown, and works once it can be read", async () => {
     const editor = await open("unreadable.json", JSON.stringify([p("mine")]));
     writeElsewhere("unreadable.json", JSON.stringify([p("theirs")]));
@@ -254,8 +330,9 @@ describe("a change made by another program", () => {
     await flushPendingSave(editor);
     expect(onDisk("unreadable.json")).toBe(JSON.stringify([p("theirs")]));
     expect(toast.error).toHaveBeenCalledWith(
-      "unreadable.json could not be saved: failed to open file: Permission denied (os error 13). " +
+      "unreadable.json could not be saved: this program has no permission for it or its folder. " +
         "Your changes stay in the editor; saving is tried again.",
+      expect.anything(),
     );
     readable = true;
     await recheckAllDocuments();

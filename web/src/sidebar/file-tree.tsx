@@ -3,7 +3,16 @@
 // listings the most recently started one wins. Entries that did not change
 // keep their objects across listings, so only the rows of changed entries are
 // drawn again.
-import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent, type ReactNode } from "react";
+import {
+  useCallback,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  type MouseEvent,
+  type PointerEvent,
+  type ReactNode,
+} from "react";
 import { useDroppable } from "@dnd-kit/core";
 import { useNavigate } from "react-router";
 import { useTranslation } from "react-i18next";
@@ -19,6 +28,7 @@ import { renderFileTreeItem } from "./render-file-tree-item";
 import { stopPropagation } from "./row-menu";
 import { TreeRowsContext, type TreeRows } from "./tree-context";
 import { useRowsShown } from "./use-rows-shown";
+import { rememberFocus, restoreFocus } from "./writer-focus";
 
 export function FileTree() {
   const { t } = useTranslation();
@@ -42,15 +52,30 @@ export function FileTree() {
   // or on a row with nothing to act on, opens no menu.
   const [menu_actions, setMenuActions] = useState<ReactNode | null>(null);
   const claim = useRef<{ event: Event; actions: ReactNode | null } | null>(null);
+  const pressed_for_menu = useRef(false);
   const showRowMenu = useCallback((event: MouseEvent, actions: ReactNode | null) => {
     claim.current = { event: event.nativeEvent, actions };
     setMenuActions(actions);
   }, []);
   const onTreeContextMenu = (event: MouseEvent) => {
+    // A menu opened without a press (the keyboard's menu key) finds the focus where the writer had it.
+    if (!pressed_for_menu.current) rememberFocus();
+    pressed_for_menu.current = false;
     const claimed = claim.current?.event === event.nativeEvent ? claim.current : null;
     claim.current = null;
     // A prevented event is left alone by the menu's trigger.
     if (!claimed?.actions) event.preventDefault();
+  };
+  // The menu hands the focus back to where the writer was (the document's
+  // editable with its selection), not to the tree.
+  const onTreePointerDown = (event: PointerEvent<HTMLElement>) => {
+    if (event.button !== 2) return;
+    // Before the press moves the focus to the row.
+    rememberFocus();
+    pressed_for_menu.current = true;
+  };
+  const onMenuCloseAutoFocus = (event: Event) => {
+    if (restoreFocus()) event.preventDefault();
   };
   const { shown, rest } = useRowsShown(entries.length, workspace_path);
   const rows = useMemo<TreeRows>(() => ({ t, openDocument, showRowMenu }), [t, openDocument, showRowMenu]);
@@ -74,7 +99,7 @@ export function FileTree() {
       >
         <TreeRowsContext value={rows}>
           <ContextMenu>
-            <ContextMenuTrigger asChild onContextMenu={onTreeContextMenu}>
+            <ContextMenuTrigger asChild onContextMenu={onTreeContextMenu} onPointerDownCapture={onTreePointerDown}>
               <SidebarMenu>
                 {entries.slice(0, shown).map(renderFileTreeItem)}
                 {rest}
@@ -83,7 +108,11 @@ export function FileTree() {
             {menu_actions && (
               // Its events pass through the tree in the component tree: a click
               // on an item must not open a document or fold a folder.
-              <ContextMenuContent onClick={stopPropagation} onPointerDown={stopPropagation}>
+              <ContextMenuContent
+                onClick={stopPropagation}
+                onPointerDown={stopPropagation}
+                onCloseAutoFocus={onMenuCloseAutoFocus}
+              >
                 {menu_actions}
               </ContextMenuContent>
             )}

@@ -5,6 +5,7 @@ import { toast } from "sonner";
 import type { TFunction } from "i18next";
 import { join } from "@/lib/platform/path";
 import { describeFileError, getParentPath, renamePath } from "@/workspace/files-service";
+import { restoreFocus } from "./writer-focus";
 
 /** The field takes the focus this long after renaming starts (files). */
 export const RENAME_FOCUS_DELAY_MS = 500;
@@ -44,6 +45,8 @@ export function useRename({ t, kind, path, initial_name, suffix, focus_on_start 
       const new_path = await join(await getParentPath(old_path), typed + kept);
       await renamePath(old_path, new_path);
       setIsRenaming(false);
+      // The field had the focus only for the name: it goes back where it was.
+      if (document.activeElement === input_ref.current) restoreFocus();
       toast.success(t(`components.sidebar_menu_item_${kind}.renamed`));
     } catch (error) {
       console.error("[rename]", error);

@@ -243,6 +243,11 @@ export function installDiskBridge(): DiskBridge {
       }
       return null;
     },
+    // A file system without a trash: the interface then removes the entry.
+    "plugin:fs|trash": (args) => {
+      checked(args.path);
+      return false;
+    },
     "plugin:fs|rename": (args) => {
       const from = checked(args.oldPath);
       const to = checked(args.newPath);

@@ -1,10 +1,10 @@
 // What an open document's file held when the editor last read or wrote it,
 // so that a change made by another program (a sync tool, git, a second
 // editor) is told apart from our own writes before the next save.
-import { exists, stat, writeTextFile } from "@/lib/platform/fs";
+import { exists, rename, stat, writeTextFile } from "@/lib/platform/fs";
 import { join } from "@/lib/platform/path";
 import { getBaseName, splitPath } from "@/workspace/paths";
-import { readDocumentText } from "./document-files";
+import { INVALID_DOCUMENT_KEYS, InvalidDocumentError, readDocumentText } from "./document-files";
 
 /** The file's state as the shell reports it; a cheap first test before the bytes are read. */
 export interface FileMark {
@@ -30,7 +30,14 @@ export type DiskCheck =
   | { kind: "unchanged"; known: KnownVersion }
   /** Another program wrote the file since. */
   | { kind: "changed"; text: string; known: KnownVersion }
-  /** Nothing can be told (no record, or the file's state cannot be read: it is gone): the save goes ahead. */
+  /**
+   * Another program wrote bytes that are not text (not UTF-8): no text can
+   * hold them, so the file itself is what is kept.
+   */
+  | { kind: "unreadable" }
+  /** The file the editor read or wrote is no longer there (removed or moved by another program). */
+  | { kind: "gone" }
+  /** Nothing can be told (no record, or the file's state cannot be read): the save goes ahead. */
   | { kind: "unknown" };
 
 /** The file's state, or null when it cannot be read or the answer has the wrong shape. */
@@ -48,6 +55,15 @@ export async function readMark(path: string): Promise<FileMark | null> {
   }
 }
 
+/** Nothing at all is at the path (an answer that cannot be had says nothing). */
+async function isGone(path: string): Promise<boolean> {
+  try {
+    return (await exists(path)) === false;
+  } catch {
+    return false;
+  }
+}
+
 function sameMark(a: FileMark, b: FileMark): boolean {
   return a.size === b.size && a.mtime === b.mtime && a.ino === b.ino;
 }
@@ -61,12 +77,19 @@ function sameMark(a: FileMark, b: FileMark): boolean {
 export async function checkDisk(path: string, known: KnownVersion | null): Promise<DiskCheck> {
   if (!known) return { kind: "unknown" };
   const mark = await readMark(path);
-  if (mark === null) return { kind: "unknown" };
+  if (mark === null) return known.mark !== null && (await isGone(path)) ? { kind: "gone" } : { kind: "unknown" };
   if (known.mark && sameMark(mark, known.mark)) return { kind: "unchanged", known };
-  // The file changed in some way; one that cannot be read now (also one that
-  // is no longer UTF-8, which a kept copy could not hold byte for byte) is not
-  // written over either: the read's failure fails the save, which is tried again.
-  const text: unknown = await readDocumentText(path);
+  // The file changed in some way; one that cannot be read now is not written
+  // over: the read's failure fails the save, which is tried again.
+  let text: unknown;
+  try {
+    text = await readDocumentText(path);
+  } catch (error) {
+    if (error instanceof InvalidDocumentError && error.message === INVALID_DOCUMENT_KEYS.not_utf8) {
+      return { kind: "unreadable" };
+    }
+    throw error;
+  }
   if (typeof text !== "string") return { kind: "unknown" };
   if (text === known.text) return { kind: "unchanged", known: { mark, text } };
   return { kind: "changed", text, known: { mark, text } };
@@ -98,6 +121,29 @@ export function keptCopyName(baseName: string, when: Date, n = 1): string {
   const characters = [...stem];
   while (characters.length > 0 && utf8.encode(characters.join("")).length > room) characters.pop();
   return characters.join("") + tail;
+}
+
+/**
+ * Moves the file another program left in `path` to a free kept-copy name
+ * beside it, as it is (every byte, its mode and owner), and answers that name.
+ * The path is free afterwards, for the editor's version.
+ */
+export async function moveOtherVersionAside(path: string, when = new Date()): Promise<string> {
+  const folder = splitPath(path).slice(0, -1);
+  const base = getBaseName(path);
+  for (let n = 1; ; n++) {
+    const name = keptCopyName(base, when, n);
+    const target = await join(...folder, name);
+    if (await exists(target)) continue;
+    try {
+      // Never onto an entry: a name taken meanwhile makes the next one be tried.
+      await rename(path, target);
+      return name;
+    } catch (error) {
+      if (await exists(target).catch(() => false)) continue;
+      throw error;
+    }
+  }
 }
 
 /**

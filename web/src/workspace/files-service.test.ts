@@ -651,6 +651,45 @@ describe("open editors follow their documents", () => {
     expect(read("d/a.json")).toContain("typed");
   });
 
+  it.each([
+    // what, the selected document, the change, where the selection is afterwards ("" none)
+    ["a rename of the document", "a.json", (path: string) => renamePath(path, at("b.json")), "b.json"],
+    ["a move of its folder", "d/a.json", () => renamePath(at("d"), at("e")), "e/a.json"],
+    ["its put into a folder", "a.json", (path: string) => putToUntitledFolder(path), "untitled/a.json"],
+    ["its delete", "a.json", (path: string) => deletePath(path), ""],
+    ["a delete of its folder", "d/a.json", () => deletePath(at("d")), ""],
+    ["a delete of another document", "a.json", () => deletePath(at("other.json")), "a.json"],
+  ])("the tree's selection follows %s", async (_what, file, change, selected) => {
+    put(file, EMPTY_TEXT);
+    put("other.json", EMPTY_TEXT);
+    useWorkspaceStore.setState({ selected_file_path: at(file) });
+    await change(at(file));
+    expect(useWorkspaceStore.getState().selected_file_path).toBe(selected === "" ? "" : at(selected));
+  });
+
+  it("a delete goes to the trash where the file system has one, and is removed for good where it has none", async () => {
+    put("kept.json", EMPTY_TEXT);
+    put("d/gone.json", EMPTY_TEXT);
+    const trash = nodePath.join(disk.base, "Trash");
+    fs.mkdirSync(trash);
+    disk.after = (cmd, args, answer) => {
+      if (cmd !== "plugin:fs|trash" || !String(args.path).endsWith("kept.json")) return answer;
+      fs.renameSync(String(args.path), nodePath.join(trash, "kept.json"));
+      return true;
+    };
+    await deletePath(at("kept.json"));
+    await deletePath(at("d"));
+    disk.after = undefined;
+    expect(disk.scan(ws)).toEqual([]);
+    expect(fs.readdirSync(trash)).toEqual(["kept.json"]);
+    const asked = disk.calls.filter((c) => c.cmd === "plugin:fs|trash" || c.cmd === "plugin:fs|remove");
+    expect(asked.map((c) => [c.cmd, c.args.path])).toEqual([
+      ["plugin:fs|trash", at("kept.json")],
+      ["plugin:fs|trash", at("d")],
+      ["plugin:fs|remove", at("d")],
+    ]);
+  });
+
   it("a failed delete keeps the editor and its save", async () => {
     put("a.json", EMPTY_TEXT);
     const editor = await editText("a.json", "kept");

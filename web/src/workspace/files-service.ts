@@ -17,6 +17,7 @@ import {
   readTextFile,
   remove,
   rename,
+  trash,
   writeTextFile,
 } from "@/lib/platform/fs";
 import { join } from "@/lib/platform/path";
@@ -31,7 +32,7 @@ import {
   writeFile,
   type PathMapping,
 } from "@/workspace/document-files";
-import { InvalidWorkspaceError, NameTakenError, OutsideWorkspaceError } from "./errors";
+import { InvalidWorkspaceError, NameTakenError, OutsideWorkspaceError, writeFailureKey } from "./errors";
 import {
   DOCUMENT_EXTENSION,
   componentsBelow,
@@ -279,8 +280,12 @@ async function moveEntry(oldPath: string, newPath: string): Promise<void> {
       throw error;
     }
     // The open editors follow their documents; their next save goes to the new path.
-    if (from !== to) rekeyEditors(from, to);
-    return { result: undefined, mapping: movedFrom(from, to) };
+    const mapping = movedFrom(from, to);
+    if (from !== to) {
+      rekeyEditors(from, to);
+      followSelection(mapping);
+    }
+    return { result: undefined, mapping };
   });
 }
 
@@ -290,14 +295,29 @@ export async function renamePath(oldPath: string, newPath: string): Promise<void
   refreshFileTree();
 }
 
-/** Removes the file, or the folder with everything below it; no save recreates any of it. */
+/** The tree's selection goes where its document went (nowhere: no selection). */
+function followSelection(mapping: PathMapping): void {
+  const store = useWorkspaceStore.getState();
+  const selected = store.selected_file_path;
+  if (selected === "") return;
+  const now = mapping(selected) ?? "";
+  if (now !== selected) store.setSelectedFilePath(now);
+}
+
+/**
+ * Puts the file, or the folder with everything below it, into the desktop's
+ * trash (removed for good where its file system has none); no save recreates
+ * any of it.
+ */
 export async function deletePath(path: string): Promise<void> {
   const target = await join(path);
   await holdInside(target, { allowRoot: false, followLast: false });
   await changePaths(async () => {
-    await remove(target, { recursive: true });
+    if (!(await trash(target))) await remove(target, { recursive: true });
+    const mapping = deletedAt(target);
     discardEditors(target);
-    return { result: undefined, mapping: deletedAt(target) };
+    followSelection(mapping);
+    return { result: undefined, mapping };
   });
   refreshFileTree();
 }
@@ -373,6 +393,6 @@ export function describeFileError(error: unknown): string {
   ) {
     return i18n.t(error.message);
   }
-  const reason = error instanceof Error ? error.message : String(error);
-  return i18n.t("services.files_service.errors.change_failed", { reason });
+  // The system's own text is on the console (the callers write it there).
+  return i18n.t("services.files_service.errors.change_failed", { reason: i18n.t(writeFailureKey(error)) });
 }

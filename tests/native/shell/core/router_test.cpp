@@ -69,11 +69,11 @@ TEST(Router, CapabilityAndRouting) {
 
 TEST(Capability, GrantsTheListedCommandsAndScope) {
   shell::Capability cap = zorvi::main_capability();
-  EXPECT_EQ(cap.allowed.size(), 125u);
+  EXPECT_EQ(cap.allowed.size(), 126u);
   for (const char* key :
        {"plugin:app|version", "plugin:fs|write_text_file", "plugin:event|listen", "plugin:updater|download_and_install",
         "plugin:process|restart", "plugin:shell|open", "plugin:clipboard-manager|write_text", "plugin:log|log",
-        "plugin:path|join", "plugin:fs|lstat_components"})
+        "plugin:path|join", "plugin:fs|lstat_components", "plugin:fs|trash"})
     EXPECT_TRUE(cap.allows(key)) << key;
   for (const char* key : {"plugin:window|close", "plugin:deep-link|get_current", "plugin:process|kill",
                           "plugin:clipboard-manager|read_text", "plugin:window|set_title"})

@@ -200,6 +200,55 @@ TEST_F(FsPluginTest, ReadOnlyFilesAndNewFilesOnTakenNames) {
   EXPECT_FALSE(stdfs::exists(ws + "/x.json"));
 }
 
+// A deleted entry goes to the home trash under a free name, with the record
+// file managers read to put it back; a path outside the scope moves nothing.
+TEST_F(FsPluginTest, TrashKeepsEntriesWithWhereTheyCameFrom) {
+  const std::string ws = home + "/Documents/ws";
+  stdfs::create_directories(ws + "/notes/2024");
+  write_file(ws + "/a b.json", "first");
+  write_file(ws + "/notes/2024/n.json", "deep");
+  const std::string trash = root + "/data/Trash";
+  auto first = run("trash", {{"path", ws + "/a b.json"}});
+  ASSERT_TRUE(first->resolved) << first->error;
+  EXPECT_EQ(first->value, Json(true));
+  write_file(ws + "/a b.json", "second");
+  ASSERT_TRUE(run("trash", {{"path", ws + "/a b.json"}})->resolved);
+  ASSERT_TRUE(run("trash", {{"path", ws + "/notes"}})->resolved);
+  EXPECT_FALSE(stdfs::exists(ws + "/a b.json"));
+  EXPECT_FALSE(stdfs::exists(ws + "/notes"));
+  EXPECT_EQ(read_file(trash + "/files/a b.json"), "first");
+  EXPECT_EQ(read_file(trash + "/files/a b.json.2"), "second");
+  EXPECT_EQ(read_file(trash + "/files/notes/2024/n.json"), "deep");
+  const std::string record = read_file(trash + "/info/a b.json.2.trashinfo");
+  // Path=… is the escaped absolute path; the date is local time to the second.
+  std::string escaped;
+  for (char c : ws + "/a b.json") {
+    if (c == ' ')
+      escaped += "%20";
+    else if (c == '*')
+      escaped += "%2A";
+    else if (c == '[')
+      escaped += "%5B";
+    else if (c == ']')
+      escaped += "%5D";
+    else
+      escaped += c;
+  }
+  EXPECT_EQ(record.substr(0, record.find("DeletionDate=")), "[Trash Info]\nPath=" + escaped + "\n");
+  EXPECT_TRUE(g_regex_match_simple("^DeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n$",
+                                   record.substr(record.find("DeletionDate=")).c_str(), G_REGEX_DEFAULT,
+                                   G_REGEX_MATCH_DEFAULT));
+  EXPECT_TRUE(stdfs::exists(trash + "/info/notes.trashinfo"));
+
+  write_file(outside + "/o.json", "outside");
+  EXPECT_TRUE(run("trash", {{"path", outside + "/o.json"}})->rejected);
+  EXPECT_EQ(read_file(outside + "/o.json"), "outside");
+  auto missing = run("trash", {{"path", ws + "/gone.json"}});
+  ASSERT_TRUE(missing->rejected);
+  EXPECT_EQ(missing->error,
+            "failed to move `" + ws + "/gone.json` to the trash: No such file or directory (os error 2)");
+}
+
 // The facts of a file (through a link to its end) change when another program
 // writes it, in place or by replacing it; a failure names the path.
 TEST_F(FsPluginTest, StatTellsWhenAFileChanged) {

@@ -4,17 +4,27 @@
 // - before a save the file is compared with that version: changed by another
 //   program while the editor holds no change of its own, it is read into the
 //   editor and nothing is written; changed while the editor holds changes
-//   too, the other version is first kept beside it under a new name;
-// - a failed save keeps every change, shows one toast per run of failures,
-//   and the whole document is tried again on the next change and when the
-//   window comes back to the front; the first save that works again says so.
+//   too, the other version is first kept beside it under a new name (as it
+//   is on disk, byte for byte, when it is no text at all); gone (removed or
+//   moved by another program), the file is written again and the writer told;
+// - a failed save keeps every change and shows one toast, with what the
+//   failure means for the writer, that stays until a save works again; the
+//   whole document is tried again on the next change and when the window
+//   comes back to the front; the first save that works again says so.
 import { Editor, Transforms, type Descendant } from "slate";
 import { HistoryEditor } from "slate-history";
 import { toast } from "sonner";
 import { i18n } from "@/i18n";
 import { logError } from "@/lib/log";
-import { checkDisk, keepOtherVersion, readMark, type KnownVersion } from "@/workspace/disk-state";
+import {
+  checkDisk,
+  keepOtherVersion,
+  moveOtherVersionAside,
+  readMark,
+  type KnownVersion,
+} from "@/workspace/disk-state";
 import { parseDocumentText, saveDocumentText } from "@/workspace/document-files";
+import { writeFailureKey, type WriteFailureKey } from "@/workspace/errors";
 import { getBaseName } from "@/workspace/paths";
 import { useWorkspaceStore } from "@/workspace/store";
 import { setUuidsOnRead } from "./uuid";
@@ -25,7 +35,11 @@ export function describeError(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
 }
 
+let savers_made = 0;
+
 class DocumentSaver {
+  // The one failure toast of this document: it stays while saves fail.
+  private readonly failureToast = `save-failed-${++savers_made}`;
   private timer: ReturnType<typeof setTimeout> | null = null;
   // Saves and checks of this document run one after another.
   private queue: Promise<void> = Promise.resolve();
@@ -35,8 +49,8 @@ class DocumentSaver {
   // The change batch that a reload makes is not a change of the writer's.
   private skipNextChange = false;
   known: KnownVersion | null = null;
-  /** The reason the last save failed; null once a save has worked. */
-  failure: string | null = null;
+  /** The reason (its translation key) the last save failed; null once a save has worked. */
+  failure: WriteFailureKey | null = null;
   /** The close, exit or restart was held once for this run of failures. */
   heldExit = false;
 
@@ -104,23 +118,42 @@ class DocumentSaver {
       if (check.kind === "changed") {
         // The writer's version wins on the path; the other one stays beside it.
         kept = await keepOtherVersion(path, check.text);
-        useWorkspaceStore.getState().increaseVersion();
+      } else if (check.kind === "unreadable") {
+        // Bytes no text holds: the file itself moves aside, every byte kept.
+        kept = await moveOtherVersionAside(path);
       }
+      // The tree lists the kept copy, and again once the document (which a
+      // move aside took away for a moment) is back.
+      if (kept !== null) useWorkspaceStore.getState().increaseVersion();
       const { text, written } = saveDocumentText(path, nodes);
-      await written;
+      try {
+        await written;
+      } finally {
+        if (kept !== null) useWorkspaceStore.getState().increaseVersion();
+      }
       const savedText = await text;
       this.known = { mark: await readMark(path), text: savedText };
       this.savedCount = count;
       if (kept !== null) toast.info(i18n.t("services.files_service.kept_changed_elsewhere", { file, kept }));
-      if (this.failure !== null) toast.success(i18n.t("services.files_service.saved_again", { file }));
+      if (check.kind === "gone") {
+        toast.info(i18n.t("services.files_service.recreated", { file }));
+        useWorkspaceStore.getState().increaseVersion();
+      }
+      if (this.failure !== null) {
+        toast.dismiss(this.failureToast);
+        toast.success(i18n.t("services.files_service.saved_again", { file }));
+      }
       this.failure = null;
       this.heldExit = false;
     } catch (error) {
-      const reason = describeError(error);
-      void logError(`[withAutosave] save failed: ${path}: ${reason}`);
-      if (this.failure === null) {
-        toast.error(i18n.t("services.files_service.errors.save_failed", { file, reason }));
-      }
+      // The system's own words (with the temporary file's path) go to the log;
+      // the writer reads what the failure means for them, until a save works.
+      void logError(`[withAutosave] save failed: ${path}: ${describeError(error)}`);
+      const reason = writeFailureKey(error);
+      toast.error(i18n.t("services.files_service.errors.save_failed", { file, reason: i18n.t(reason) }), {
+        id: this.failureToast,
+        duration: Infinity,
+      });
       this.failure = reason;
     }
   }
@@ -226,8 +259,8 @@ export function hasPendingSave(editor: Editor): boolean {
   return savers.get(editor)?.isPending ?? false;
 }
 
-/** The reason the document's last save failed, or null when it was saved (or never failed). */
-export function lastSaveFailure(editor: Editor): string | null {
+/** The reason (translation key) the document's last save failed, or null when it was saved (or never failed). */
+export function lastSaveFailure(editor: Editor): WriteFailureKey | null {
   return savers.get(editor)?.failure ?? null;
 }
 

@@ -436,10 +436,18 @@ export const translationEn = {
         name_taken: "An entry of that name already exists there.",
         change_failed: "The change could not be made: {{reason}}",
         save_failed: "{{file}} could not be saved: {{reason}}. Your changes stay in the editor; saving is tried again.",
+        write_failure: {
+          no_space: "there is no space left on its disk",
+          no_permission: "this program has no permission for it or its folder",
+          read_only: "the file or its disk is read-only",
+          folder_gone: "its folder no longer exists",
+          other: "the disk did not take the changes",
+        },
         not_saved_on_close:
           "{{file}} could not be saved: {{reason}}. The window stays open; close it again to close without saving.",
       },
       saved_again: "{{file}} is saved again.",
+      recreated: "{{file}} was removed or moved by another program. It is written again at its place, with your text.",
       kept_changed_elsewhere:
         "{{file}} was changed by another program. That version is kept as {{kept}}; your version is saved.",
     },

@@ -421,10 +421,19 @@ export const translationKo: TranslationTable = {
         change_failed: "변경하지 못했습니다: {{reason}}",
         save_failed:
           "{{file}} 파일을 저장하지 못했습니다: {{reason}}. 변경 내용은 편집기에 남아 있으며 저장을 다시 시도합니다.",
+        write_failure: {
+          no_space: "디스크에 남은 공간이 없습니다",
+          no_permission: "이 프로그램에는 그 파일이나 폴더에 대한 권한이 없습니다",
+          read_only: "파일이나 디스크가 읽기 전용입니다",
+          folder_gone: "그 폴더가 더 이상 없습니다",
+          other: "디스크에 변경 내용을 쓰지 못했습니다",
+        },
         not_saved_on_close:
           "{{file}} 파일을 저장하지 못했습니다: {{reason}}. 창은 열려 있습니다. 저장하지 않고 닫으려면 한 번 더 닫으세요.",
       },
       saved_again: "{{file}} 파일이 다시 저장되었습니다.",
+      recreated:
+        "다른 프로그램이 {{file}} 파일을 삭제하거나 옮겼습니다. 편집한 내용으로 원래 자리에 다시 저장했습니다.",
       kept_changed_elsewhere:
         "다른 프로그램이 {{file}} 파일을 변경했습니다. 그 버전은 {{kept}}(으)로 보관했고, 편집한 버전을 저장했습니다.",
     },

@@ -94,6 +94,14 @@ export function remove(path: string, options: { recursive?: boolean } = {}): Pro
   return invoke<void>("plugin:fs|remove", { path, recursive: options.recursive ?? false });
 }
 
+/**
+ * Moves the entry (a folder with everything in it) into the desktop's trash.
+ * Answers false, having done nothing, where its file system has no trash.
+ */
+export async function trash(path: string): Promise<boolean> {
+  return (await invoke<unknown>("plugin:fs|trash", { path })) === true;
+}
+
 /** Never replaces an existing entry at `newPath`. */
 export function rename(oldPath: string, newPath: string): Promise<void> {
   return invoke<void>("plugin:fs|rename", { oldPath, newPath });

@@ -6,5 +6,7 @@ import { registerTestHook } from "../register";
 registerTestHook("chat", {
   history: () => JSON.parse(JSON.stringify(useMessageHistoryStore.getState().messages)),
   clear: () => useMessageHistoryStore.getState().clearMessages(),
+  seed: (messages: ReturnType<typeof useMessageHistoryStore.getState>["messages"]) =>
+    useMessageHistoryStore.setState({ messages }),
   subscriptionHolders: agentSubscriptionHolders,
 });
