@@ -222,7 +222,8 @@ class Listener {
     mode_t old = umask(077);
     int rc = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     umask(old);
-    if (rc != 0 || listen(fd, 16) != 0) {
+    // Launches made all at once wait in the queue until the main loop runs.
+    if (rc != 0 || listen(fd, SOMAXCONN) != 0) {
       close(fd);
       return false;
     }

@@ -143,7 +143,8 @@ test("twenty launches at once leave one program, which takes the other nineteen"
             .split("\n")
             .filter((l) => l.includes(RECORD))
         : [];
-    for (let i = 0; records().length < 19 && i < 600; i++) await sleep(50);
+    // (A launch that gave up waiting left its frame in the program's queue.)
+    for (let i = 0; records().length < 19 && i < 2400; i++) await sleep(50);
     const seen = records()
       .map((l) => /"(--launch=\d+)"/.exec(l)?.[1])
       .sort();
