@@ -194,17 +194,35 @@ test("the program's folders are made 0700 and kept so; local-storage files are 0
     assert.equal(mode(lstatSync(app.logPath)), "600");
     // The page keeps something in local storage (the session's tokens live there).
     await app.execute(`localStorage.setItem("probe", "a value the page keeps");`);
+    // The web view writes local storage to its files on its own time: wait
+    // until they hold the value (kept as UTF-16).
+    const value = Buffer.from("a value the page keeps", "utf16le");
+    const stored = () =>
+      roots.flatMap(walk).some(([p, st]) => st.isFile() && /localstorage/i.test(p) && readFileSync(p).includes(value));
+    for (let i = 0; !stored() && i < 1200; i++) await sleep(50);
+    assert.ok(stored(), "the value never reached the local-storage files");
   } finally {
     await app.close();
   }
+  // What the web view wrote during the run (its local storage among it) was
+  // the user's alone from the start, not only after the next start.
+  const written = roots.flatMap(walk);
+  assert.ok(
+    written.some(([p]) => /localstorage/i.test(p)),
+    "the page's local storage was not written",
+  );
+  assert.deepEqual(
+    written.filter(([, st]) => !st.isSymbolicLink() && (st.mode & 0o077) !== 0).map(([p, st]) => `${mode(st)} ${p}`),
+    [],
+    "entries open to group or others after the first run",
+  );
 
   app = await startApp({ home: made });
   try {
     assert.equal(await app.execute(`return localStorage.getItem("probe");`), "a value the page keeps");
     const entries = roots.flatMap(walk);
-    const open = entries.filter(([, st]) => !st.isSymbolicLink() && (st.mode & 0o077) !== 0);
     assert.deepEqual(
-      open.map(([p, st]) => `${mode(st)} ${p}`),
+      entries.filter(([, st]) => !st.isSymbolicLink() && (st.mode & 0o077) !== 0).map(([p, st]) => `${mode(st)} ${p}`),
       [],
       "entries open to group or others",
     );
