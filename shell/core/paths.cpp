@@ -75,8 +75,10 @@ void make_app_folders_private(const std::string& id) {
     bool ours = fstat(fd, &st) == 0 && st.st_uid == geteuid();
     if (ours && (st.st_mode & 07777) != 0700) fchmod(fd, 0700);
     ::close(fd);
-    // The trailing "/" walks a folder that is itself a link to one.
-    if (ours) nftw((folder + "/").c_str(), &strip_others, 16, FTW_PHYS | FTW_MOUNT);
+    // A folder that is itself a link to one is walked where it leads.
+    char* real = ours ? realpath(folder.c_str(), nullptr) : nullptr;
+    if (real) nftw(real, &strip_others, 16, FTW_PHYS | FTW_MOUNT);
+    std::free(real);
   }
 }
 
