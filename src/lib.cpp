@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "shell/core/builder.h"
+#include "shell/core/paths.h"
 #include "shell/fs/scope.h"
 #include "shell/plugins.h"
 #include "src/app_context.h"
@@ -35,6 +36,18 @@ void* build_context_thread(void* arg) {
   return nullptr;
 }
 
+// The program's own folders (configuration, data, cache) hold the session's
+// tokens in the web view's local storage and the log: at every start they are
+// made the user's alone, before anything writes there. Set up right after the
+// single-instance plug-in, so a second launch touches none of them.
+class PrivateFolders final : public shell::Plugin {
+ public:
+  std::string name() const override { return "private-folders"; }
+  void setup(shell::AppHandle& app, const shell::Json&) override {
+    shell::paths::make_app_folders_private(app.context().identifier);
+  }
+};
+
 }  // namespace
 
 int run() {
@@ -44,6 +57,7 @@ int run() {
   // A second launch hands over and ends in the single-instance plug-in's
   // set-up, before anything else has started; the shell sets it up first.
   builder.plugin(shell::plugins::single_instance(&on_second_instance))
+      .plugin(std::make_unique<PrivateFolders>())
       .plugin(shell::plugins::process())
       .plugin(shell::plugins::deep_link())
       .plugin(shell::plugins::fs(scope))

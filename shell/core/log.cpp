@@ -210,8 +210,8 @@ int open_log_file(const std::string& folder, const std::string& file_name, std::
   auto fail = [](const std::string& what, const std::string& path, int err) -> shell::Error {
     return shell::Error(what + " " + path + ": " + std::strerror(err));
   };
-  // 1. The folder, with any missing parents.
-  if (g_mkdir_with_parents(folder.c_str(), 0777) != 0) throw fail("failed to create the log folder", folder, errno);
+  // 1. The folder, with any missing parents (the user's alone, as the file).
+  if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) throw fail("failed to create the log folder", folder, errno);
 
   // 2. A file over the limit is deleted, never moved aside.
   const std::string path = folder + "/" + file_name;
@@ -229,7 +229,7 @@ int open_log_file(const std::string& folder, const std::string& file_name, std::
   }
 
   // 3. Opened for appending for the whole run.
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) throw fail("failed to open the log file", path, errno);
   return fd;
 }

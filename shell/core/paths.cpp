@@ -1,6 +1,10 @@
 #include "shell/core/paths.h"
 
+#include <fcntl.h>
+#include <ftw.h>
 #include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -54,6 +58,29 @@ std::string app_data_dir(const std::string& id) {
 std::string app_local_data_dir(const std::string& id) { return app_data_dir(id); }
 std::string app_cache_dir(const std::string& id) { return env_or("XDG_CACHE_HOME", home_dir() + "/.cache") + "/" + id; }
 std::string app_log_dir(const std::string& id) { return app_data_dir(id) + "/logs"; }
+
+static int strip_others(const char* path, const struct stat* st, int type, FTW*) {
+  // Neither a link nor what it leads to; nor what belongs to someone else.
+  if (type == FTW_SL || type == FTW_SLN || type == FTW_NS || st->st_uid != geteuid()) return 0;
+  if ((st->st_mode & 077) != 0) ::chmod(path, st->st_mode & 07700);
+  return 0;
+}
+
+void make_app_folders_private(const std::string& id) {
+  for (const std::string& folder : {app_config_dir(id), app_data_dir(id), app_cache_dir(id)}) {
+    g_mkdir_with_parents(folder.c_str(), 0700);
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    bool ours = fstat(fd, &st) == 0 && st.st_uid == geteuid();
+    if (ours && (st.st_mode & 07777) != 0700) fchmod(fd, 0700);
+    ::close(fd);
+    // A folder that is itself a link to one is walked where it leads.
+    char* real = ours ? realpath(folder.c_str(), nullptr) : nullptr;
+    if (real) nftw(real, &strip_others, 16, FTW_PHYS | FTW_MOUNT);
+    std::free(real);
+  }
+}
 
 std::string runtime_dir() {
   const char* v = std::getenv("XDG_RUNTIME_DIR");

@@ -30,12 +30,4 @@ std::optional<std::string> examine(const std::vector<std::string>& args, const s
 // Parses `text` as an absolute URL of one of `schemes`; the serialised form.
 std::optional<std::string> parse_link(std::string_view text, const std::vector<std::string>& schemes);
 
-// True when `arg` reads as a link of one of `schemes` (any letter case,
-// whether or not it parses), so that it is logged without its query and
-// fragment.
-bool looks_like_link(std::string_view arg, const std::vector<std::string>& schemes);
-
-// `text` up to (not including) its first "?" or "#".
-std::string_view strip_query_and_fragment(std::string_view text);
-
 }  // namespace shell::deep_link

@@ -70,29 +70,6 @@ std::optional<std::string> examine(const std::vector<std::string>& args, const s
   return parse_link(args[1], schemes);
 }
 
-bool looks_like_link(std::string_view arg, const std::vector<std::string>& schemes) {
-  // Read the way a URL parser reads it: leading blanks and control characters
-  // are dropped, tabs and line breaks anywhere are ignored, the scheme is
-  // compared without regard to letter case.
-  std::string text;
-  bool leading = true;
-  for (char c : arg) {
-    auto u = static_cast<unsigned char>(c);
-    if (leading && u <= 0x20) continue;
-    leading = false;
-    if (c == '\t' || c == '\n' || c == '\r') continue;
-    text += static_cast<char>(g_ascii_tolower(c));
-  }
-  for (const std::string& s : schemes) {
-    std::string prefix = s + ":";
-    for (char& c : prefix) c = g_ascii_tolower(c);
-    if (text.rfind(prefix, 0) == 0) return true;
-  }
-  return false;
-}
-
-std::string_view strip_query_and_fragment(std::string_view text) { return text.substr(0, text.find_first_of("?#")); }
-
 }  // namespace shell::deep_link
 
 namespace shell::plugins {

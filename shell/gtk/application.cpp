@@ -1,5 +1,7 @@
 // The application of the GTK backend: its main loop, the window "main" and
 // the backend's factory. The web view is web_view.cpp's, the scheme scheme.cpp's.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -63,6 +65,12 @@ void GtkApp::create_main_window() {
     g_object_unref(loader);
   }
 
+  // The web view's processes start with the page's first load: made with a
+  // umask of 077, they write the local storage (the session's tokens), the
+  // caches and their folders for the user alone, for as long as they run.
+  // Nothing else of this process creates files meanwhile (no page has called
+  // yet), and the umask is given back at once.
+  mode_t umask_before = umask(077);
   view_ = create_web_view();
   gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view_));
   // Closing the window first lets the page write its pending saves.
@@ -99,6 +107,7 @@ void GtkApp::create_main_window() {
     main_window_ = window;
   }
   webkit_web_view_load_uri(view_, start_address().c_str());
+  umask(umask_before);
   gtk_widget_show_all(widget);
 }
 

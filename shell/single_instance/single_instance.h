@@ -4,8 +4,10 @@
 // when the process dies, so it never goes stale) and listens on the Unix
 // socket "<runtime dir>/<identifier>-sic.sock" on the GLib main context. A
 // second launch finds the lock taken, sends its frame (frame.h) to the socket,
-// waits for the answer and ends with exit code 0. Only a peer of the same user
-// id is served.
+// waits for the answer and ends with exit code 0. While the lock is held, a
+// launch never runs as an instance of its own: it waits for the holder (which
+// may be starting, busy or stopped) and, when no answer comes in time, ends
+// with exit code 0 all the same. Only a peer of the same user id is served.
 #include <string>
 #include <string_view>
 
@@ -13,8 +15,10 @@ namespace shell::single_instance {
 
 // How long the running instance waits for a connection's whole frame.
 inline constexpr int kReadDeadlineMs = 2000;
-// How long a second launch waits for the answer.
-inline constexpr int kAnswerDeadlineMs = 10000;
+// How long a second launch waits for the running instance to take its frame.
+inline constexpr int kHandoverWaitMs = 30000;
+// After this long a waiting launch says so on standard error.
+inline constexpr int kHandoverNoticeMs = 3000;
 
 // The per-user runtime folder: $XDG_RUNTIME_DIR when it is a folder of this
 // user that no one else may enter; otherwise "<tmp>/<identifier>-<uid>",
@@ -24,9 +28,9 @@ std::string runtime_folder(const std::string& identifier);
 std::string lock_path(const std::string& folder, const std::string& identifier);
 std::string socket_path(const std::string& folder, const std::string& identifier);
 
-// Connects to the hand-over socket, sends `frame` and waits for the answer 1.
-// False when nothing listens there, the connection is dropped, or no answer
-// comes within `deadline_ms`.
-bool hand_over(const std::string& socket_path, std::string_view frame, int deadline_ms = kAnswerDeadlineMs);
+// Connects to the hand-over socket once, sends `frame` and waits for the
+// answer 1. False when nothing listens there, the connection is dropped, or no
+// answer comes within `deadline_ms`.
+bool hand_over(const std::string& socket_path, std::string_view frame, int deadline_ms = kHandoverWaitMs);
 
 }  // namespace shell::single_instance

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 
 #include "shell/core/log.h"
@@ -69,40 +70,81 @@ std::string socket_path(const std::string& folder, const std::string& identifier
   return folder + "/" + identifier + "-sic.sock";
 }
 
-bool hand_over(const std::string& path, std::string_view frame, int deadline_ms) {
+namespace {
+
+// What one connection to the hand-over socket came to.
+enum class Attempt {
+  Answered,    // the running instance took the frame and answered 1
+  NoListener,  // nothing accepts connections there (yet), or its queue is full
+  Dropped,     // the connection ended without the answer
+  NoAnswer,    // the whole frame was sent, but no answer came before `end`
+  Cut,         // `end` came before the whole frame was sent
+};
+
+// The longest single wait, so that `tick` runs now and then.
+constexpr int kSliceMs = 250;
+
+// Connects, sends `frame` and waits for the answer until `end` (now_ms()
+// time), calling `tick` at least every kSliceMs while it waits.
+Attempt attempt(const std::string& path, std::string_view frame, long long end, const std::function<void()>& tick) {
   sockaddr_un addr;
-  if (!fill_address(path, addr)) return false;
+  if (!fill_address(path, addr)) return Attempt::NoListener;
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  if (fd < 0) return Attempt::NoListener;
+  auto slice = [end] { return static_cast<int>(std::clamp<long long>(end - now_ms(), 1, kSliceMs)); };
+  auto set_send_timeout = [fd](int ms) {
+    timeval tv{ms / 1000, (ms % 1000) * 1000};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  };
   // Bounds connect() (a full backlog) and the writes.
-  timeval tv{deadline_ms / 1000, (deadline_ms % 1000) * 1000};
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-  bool answered = false;
+  set_send_timeout(slice());
+  Attempt result = Attempt::NoListener;
   if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    result = Attempt::Dropped;
     std::size_t sent = 0;
     while (sent < frame.size()) {
       ssize_t n = send(fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
+      if (n > 0) {
+        sent += static_cast<std::size_t>(n);
+        continue;
+      }
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      sent += static_cast<std::size_t>(n);
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && now_ms() < end) {
+        tick();
+        set_send_timeout(slice());
+        continue;
+      }
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) result = Attempt::Cut;
+      break;
     }
-    long long end = now_ms() + deadline_ms;
     while (sent == frame.size()) {
-      long long left = end - now_ms();
-      if (left <= 0) break;
+      if (now_ms() >= end) {
+        result = Attempt::NoAnswer;
+        break;
+      }
       pollfd p{fd, POLLIN, 0};
-      int rc = poll(&p, 1, static_cast<int>(left));
+      int rc = poll(&p, 1, slice());
       if (rc < 0 && errno == EINTR) continue;
-      if (rc <= 0) break;
+      if (rc < 0) break;
+      if (rc == 0) {
+        tick();
+        continue;
+      }
       unsigned char answer = 0;
       ssize_t n = recv(fd, &answer, 1, 0);
       if (n < 0 && errno == EINTR) continue;
-      answered = n == 1 && answer == kAnswer;
+      if (n == 1 && answer == kAnswer) result = Attempt::Answered;
       break;
     }
   }
   close(fd);
-  return answered;
+  return result;
+}
+
+}  // namespace
+
+bool hand_over(const std::string& path, std::string_view frame, int deadline_ms) {
+  return attempt(path, frame, now_ms() + deadline_ms, [] {}) == Attempt::Answered;
 }
 
 namespace {
@@ -180,7 +222,8 @@ class Listener {
     mode_t old = umask(077);
     int rc = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     umask(old);
-    if (rc != 0 || listen(fd, 16) != 0) {
+    // Launches made all at once wait in the queue until the main loop runs.
+    if (rc != 0 || listen(fd, SOMAXCONN) != 0) {
       close(fd);
       return false;
     }
@@ -351,14 +394,64 @@ class SingleInstance final : public Plugin {
         _exit(0);
       }
     }
-    if (hand_over(socket_path(folder, id), *frame)) {
-      std::fflush(nullptr);
-      _exit(0);
+    if (wait_for_holder(folder, id, *frame)) {
+      // The holder has gone meanwhile and this process took the lock: it is
+      // the running instance now.
+      if (!listener.listen_on(socket_path(folder, id), app, callback_))
+        std::fprintf(stderr, "single instance: cannot listen for hand-overs\n");
+      return;
     }
-    // Nothing answered: go on as an ordinary instance that receives no hand-overs.
+    std::fflush(nullptr);
+    _exit(0);
   }
 
  private:
+  // Hands `frame` over to the process that holds the lock. The holder may be
+  // starting (its socket not there yet), busy, or stopped: the launch tries
+  // again for as long as the lock is held, at most kHandoverWaitMs. True only
+  // when the holder has ended meanwhile and this process took the lock; false
+  // when the launch is to end (handed over, or given up).
+  static bool wait_for_holder(const std::string& folder, const std::string& id, std::string_view frame) {
+    const long long start = now_ms();
+    const long long end = start + kHandoverWaitMs;
+    bool noticed = false;
+    auto notice = [&] {
+      if (noticed || now_ms() - start < kHandoverNoticeMs) return;
+      noticed = true;
+      std::fprintf(stderr, "single instance: waiting for the running instance to take this launch (at most %d s)\n",
+                   kHandoverWaitMs / 1000);
+    };
+    const std::string path = socket_path(folder, id);
+    for (;;) {
+      switch (attempt(path, frame, end, notice)) {
+        case Attempt::Answered: return false;
+        case Attempt::NoAnswer:
+          // The frame waits in the running instance's queue: it reads it when
+          // it answers again.
+          std::fprintf(stderr,
+                       "single instance: the running instance did not answer within %d s; it takes this "
+                       "launch's arguments when it answers again\n",
+                       kHandoverWaitMs / 1000);
+          return false;
+        case Attempt::Cut:
+        case Attempt::NoListener:
+        case Attempt::Dropped: break;
+      }
+      // No hand-over now: go on as the running instance only when no living
+      // process holds the lock any more.
+      if (Listener::instance().acquire(folder, id) == Listener::Outcome::Running) return true;
+      if (now_ms() >= end) {
+        std::fprintf(stderr,
+                     "single instance: the running instance did not take this launch within %d s; this launch "
+                     "ends\n",
+                     kHandoverWaitMs / 1000);
+        return false;
+      }
+      notice();
+      poll(nullptr, 0, 50);
+    }
+  }
+
   SecondInstanceCallback callback_;
 };
 

@@ -259,3 +259,23 @@ test("password reset: the reset mail's link opens the reset page, and the new pa
   await signOutFromSettings();
   await assertLogHoldsNoSecrets(services, app);
 });
+
+test("a sign-in link whose page path holds a tab signs the writer in on home", async () => {
+  await navigateTo(app, "/auth");
+  await waitForElement(app, ".google-button");
+  const known = (await waitForOpened(opened)).length;
+  await app.click(".google-button");
+  await app.waitFor(pendingVerifier);
+  const authorize = new URL((await waitForOpened(opened, known)).at(-1));
+  const res = await fetch(authorize, { redirect: "manual" });
+  const code = new URL(res.headers.get("location")).searchParams.get("code");
+  assert.ok(code);
+
+  // A URL parser drops the tab, so the path would read "//evil.example".
+  secondLaunch(`zorvi://auth/callback?code=${encodeURIComponent(code)}&navigate_app_path=/%09/evil.example`);
+  await waitForPath(app, "/");
+  assert.equal(await storage(app, "navigate_after_login"), null, "the account check did not run");
+  assert.equal(await app.execute("return location.origin;"), "zorvi-app://localhost");
+  await signOutFromSettings();
+  await assertLogHoldsNoSecrets(services, app);
+});

@@ -113,7 +113,10 @@ test("a sign-in link handed over reaches the page, and the window is asked for f
 test("launches that carry no single link of our scheme send no event but still log and focus", async () => {
   const cases = [
     [[], `["${app.bin}"]`],
-    [["https://example.com/cb?code=1"], `["${app.bin}", "https://example.com/cb?code=1"]`],
+    // Every argument is logged without its query and fragment, whatever its form.
+    [["https://example.com/cb?code=1"], `["${app.bin}", "https://example.com/cb"]`],
+    [["--url=zorvi://auth?code=leaked-code"], `["${app.bin}", "--url=zorvi://auth"]`],
+    [["zorvi%3A//leaked-user@auth/callback%3Fcode=leaked-code"], `["${app.bin}", "zorvi%3A//auth/callback"]`],
     // The hand-over splits at "|" also inside a query: whatever follows a
     // link's query may be part of it, so none of it is logged.
     [["zorvi://auth/callback?code=2", "--more"], `["${app.bin}", "zorvi://auth/callback"]`],
@@ -130,7 +133,7 @@ test("launches that carry no single link of our scheme send no event but still l
     await waitForOutput(record(list));
     assert.equal(await waitForFocusCount(focus + 1), focus + 1, JSON.stringify(args));
   }
-  assert.ok(!/leaked-|code=a|code=2/.test(app.output()), "a query part reached the log");
+  assert.ok(!/leaked-|code=a|code=1|code=2/.test(app.output()), "a query part reached the log");
   // A last link: the page's events arrive in order, so only it may be there.
   const last = await secondLaunch(["ZORVI://auth/callback?code=last"]);
   assert.equal(last.code, 0, last.out);

@@ -11,9 +11,14 @@ import { getSession, onAuthStateChange, signInAnonymously } from "./session";
 /** Local-storage key of the app path to open after the next account check. */
 export const NAVIGATE_AFTER_LOGIN_KEY = "navigate_after_login";
 
-/** A path of the interface: starts with exactly one "/". */
+// A URL parser drops tabs and line breaks, so "/\t/evil.example" would be
+// read as "//evil.example": no control character is part of an app path.
+// eslint-disable-next-line no-control-regex
+const CONTROL_CHARACTER = /[\u0000-\u001f\u007f-\u009f]/;
+
+/** A path of the interface: starts with exactly one "/" and holds no control character. */
 export function isAppPath(path: string): boolean {
-  return path.startsWith("/") && !path.startsWith("//") && !path.startsWith("/\\");
+  return path.startsWith("/") && !path.startsWith("//") && !path.startsWith("/\\") && !CONTROL_CHARACTER.test(path);
 }
 
 export interface FetchUserDeps {

@@ -147,6 +147,15 @@ describe("fetchUser: start states", () => {
       storedAfter: null,
     },
     {
+      name: "a remembered path with a control character opens home",
+      start: "account",
+      stored: "/\t/evil.example",
+      calls: ["loading:true", "authenticated:true", "navigate:/", "loading:false"],
+      anonymousSignUps: 0,
+      validations: 1,
+      storedAfter: null,
+    },
+    {
       name: "a remembered address outside the interface opens home",
       start: "account",
       stored: "//evil.example/path",

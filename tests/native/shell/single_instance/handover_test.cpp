@@ -18,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -316,42 +318,133 @@ TEST_F(Handover, ArgumentsTooLongForAFrameHandOverTheProgramPathAlone) {
   EXPECT_EQ(primary->output().find("xxxx"), std::string::npos) << "the long arguments reached the running instance";
 }
 
-TEST_F(Handover, LockHeldWithoutASocketStartsAnOrdinaryInstance) {
-  int fd = open(si::lock_path(dir_, kId).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
-  Proc launch({"zorvi://auth/callback"}, dir_);
-  EXPECT_TRUE(launch.wait_for("started")) << launch.output();
-  EXPECT_FALSE(launch.wait_exit(200));
-  close(fd);
+constexpr const char* kWaiting = "single instance: waiting for the running instance to take this launch (at most 30 s)";
+
+// A hand-over socket of the test's own, served by hand.
+class HandOverSocket {
+ public:
+  explicit HandOverSocket(const std::string& path) {
+    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.data(), path.size());
+    ok_ = bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd_, 4) == 0;
+  }
+  ~HandOverSocket() { close(fd_); }
+  bool ok() const { return ok_; }
+
+  // Takes the next connection and its whole frame; answers 1 when `answer`,
+  // else hangs up without answering. The frame's data, or "" when none came.
+  std::string serve(bool answer) {
+    pollfd l{fd_, POLLIN, 0};
+    if (poll(&l, 1, 60000) != 1) return "";
+    int c = accept(fd_, nullptr, nullptr);
+    if (c < 0) return "";
+    std::string got;
+    while (si::decode_frame(got).kind == si::Decoded::Kind::NeedMore) {
+      pollfd p{c, POLLIN, 0};
+      char buf[4096];
+      ssize_t n = poll(&p, 1, 10000) == 1 ? recv(c, buf, sizeof buf, 0) : -1;
+      if (n <= 0) break;
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+    if (answer) send(c, &si::kAnswer, 1, MSG_NOSIGNAL);
+    close(c);
+    return got;
+  }
+
+ private:
+  int fd_ = -1;
+  bool ok_ = false;
+};
+
+int hold_lock(const std::string& dir) {
+  int fd = open(si::lock_path(dir, kId).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
 
-// A hand-over that is not acknowledged is not reported as done: the launch
-// goes on as an ordinary instance instead of ending as if it had handed over.
-TEST_F(Handover, UnansweredHandoverStartsAnOrdinaryInstance) {
-  int lock = open(si::lock_path(dir_, kId).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+// The lock's holder has not begun to listen yet (a program still starting):
+// the launch waits, says so after a few seconds, and hands over once the
+// socket is there. It never starts beside the holder.
+TEST_F(Handover, LockHeldWithoutASocketWaitsForTheHolder) {
+  int lock = hold_lock(dir_);
   ASSERT_GE(lock, 0);
-  ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
-  int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::memcpy(addr.sun_path, socket_.data(), socket_.size());
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
+  Proc launch({"zorvi://auth/callback?code=late"}, dir_);
+  ASSERT_TRUE(launch.wait_for(kWaiting, 60000)) << launch.output();
+  EXPECT_EQ(launch.output().find("started"), std::string::npos) << launch.output();
 
-  Proc launch({"zorvi://auth/callback"}, dir_);
-  // Take the connection and the whole frame, then hang up without the answer.
-  int c = accept(listener, nullptr, nullptr);
-  ASSERT_GE(c, 0);
-  pollfd p{c, POLLIN, 0};
-  ASSERT_EQ(poll(&p, 1, 10000), 1);
-  char buf[256];
-  EXPECT_GT(recv(c, buf, sizeof buf, 0), 0);
-  close(c);
-  EXPECT_TRUE(launch.wait_for("started")) << launch.output();
-  EXPECT_FALSE(launch.wait_exit(200));
-  close(listener);
+  HandOverSocket server(socket_);
+  ASSERT_TRUE(server.ok());
+  std::string got = server.serve(true);
+  EXPECT_NE(got.find("zorvi://auth/callback?code=late"), std::string::npos) << got;
+  EXPECT_TRUE(exited_zero(launch.wait_exit(60000))) << launch.output();
+  EXPECT_EQ(launch.output().find("started"), std::string::npos) << launch.output();
   close(lock);
+}
+
+// A hand-over that is not acknowledged is not reported as done. While the
+// lock is held the launch tries again; once no process holds it, the launch
+// becomes the running instance.
+TEST_F(Handover, UnansweredHandoverIsTriedAgainWhileTheLockIsHeld) {
+  for (bool holder_ends : {false, true}) {
+    SCOPED_TRACE(holder_ends ? "the holder ends" : "the holder stays");
+    std::remove(socket_.c_str());
+    int lock = hold_lock(dir_);
+    ASSERT_GE(lock, 0);
+    auto server = std::make_unique<HandOverSocket>(socket_);
+    ASSERT_TRUE(server->ok());
+    Proc launch({"zorvi://auth/callback"}, dir_);
+    EXPECT_NE(server->serve(false), "");
+    if (holder_ends) {
+      server.reset();
+      close(lock);
+      EXPECT_TRUE(launch.wait_for("started", 60000)) << launch.output();
+      EXPECT_FALSE(launch.wait_exit(200));
+    } else {
+      EXPECT_NE(server->serve(true), "");
+      EXPECT_TRUE(exited_zero(launch.wait_exit(60000))) << launch.output();
+      EXPECT_EQ(launch.output().find("started"), std::string::npos) << launch.output();
+      close(lock);
+    }
+  }
+}
+
+// A running instance that does not answer (stopped here, as a busy or
+// swapping one would be): a launch waits for it, says so, and hands over as
+// soon as it answers again.
+TEST_F(Handover, StoppedInstanceIsWaitedFor) {
+  auto primary = start_primary();
+  primary->signal(SIGSTOP);
+  Proc launch({"zorvi://auth/callback?code=wait"}, dir_);
+  ASSERT_TRUE(launch.wait_for(kWaiting, 60000)) << launch.output();
+  primary->signal(SIGCONT);
+  EXPECT_TRUE(exited_zero(launch.wait_exit(60000))) << launch.output();
+  EXPECT_EQ(launch.output().find("started"), std::string::npos) << launch.output();
+  EXPECT_TRUE(primary->wait_for("emit deep-link://new-url [\"zorvi://auth/callback?code=wait\"]")) << primary->output();
+}
+
+// One that stays stopped: after 30 s the launch ends with 0 and says why,
+// without ever starting as an instance; its arguments wait in the running
+// instance's queue and reach it when it goes on.
+TEST_F(Handover, LaunchBesideAStoppedInstanceEndsWithZero) {
+  auto primary = start_primary();
+  primary->signal(SIGSTOP);
+  Proc launch({"zorvi://auth/callback?code=queued"}, dir_);
+  auto status = launch.wait_exit(120000);
+  primary->signal(SIGCONT);
+  EXPECT_TRUE(exited_zero(status)) << launch.output();
+  EXPECT_NE(launch.output().find(kWaiting), std::string::npos) << launch.output();
+  EXPECT_NE(launch.output().find("single instance: the running instance did not answer within 30 s; it takes this "
+                                 "launch's arguments when it answers again"),
+            std::string::npos)
+      << launch.output();
+  EXPECT_EQ(launch.output().find("started"), std::string::npos) << launch.output();
+  EXPECT_TRUE(primary->wait_for("emit deep-link://new-url [\"zorvi://auth/callback?code=queued\"]"))
+      << primary->output();
 }
 
 // Frames sent by hand to a running instance: what is answered, what reaches
