@@ -127,9 +127,16 @@ export function ResponseLoadingPanelView({
       >
         <XIcon className="size-4" />
       </button>
-      <p data-testid="response-loading-text" className="w-full animate-pulse text-sm text-muted-foreground">
-        <LoaderIcon size={20} className="mr-1 inline-block animate-spin align-middle" />
-        {debouncedContent}
+      {/* The latest lines stay in view: what does not fit the panel is cut off at its top. The text keeps a
+          steady colour (the pulse is the spinner's), so it stays readable at every moment of a stream. */}
+      <p
+        data-testid="response-loading-text"
+        className="flex min-h-0 w-full flex-1 flex-col justify-end overflow-hidden text-sm text-muted-foreground"
+      >
+        <span className="block">
+          <LoaderIcon size={20} className="mr-1 inline-block animate-spin align-middle" />
+          {debouncedContent}
+        </span>
       </p>
     </div>
   );

@@ -19,6 +19,7 @@ import { renderFileTreeItem } from "./render-file-tree-item";
 import { stopPropagation } from "./row-menu";
 import { TreeRowsContext, type TreeRows } from "./tree-context";
 import { useRowsShown } from "./use-rows-shown";
+import { useTreeKeyboard } from "./tree-keys";
 
 export function FileTree() {
   const { t } = useTranslation();
@@ -53,6 +54,8 @@ export function FileTree() {
     if (!claimed?.actions) event.preventDefault();
   };
   const { shown, rest } = useRowsShown(entries.length, workspace_path);
+  const list = useRef<HTMLUListElement>(null);
+  const keyboard = useTreeKeyboard(list);
   const rows = useMemo<TreeRows>(() => ({ t, openDocument, showRowMenu }), [t, openDocument, showRowMenu]);
 
   useEffect(() => {
@@ -75,7 +78,12 @@ export function FileTree() {
         <TreeRowsContext value={rows}>
           <ContextMenu>
             <ContextMenuTrigger asChild onContextMenu={onTreeContextMenu}>
-              <SidebarMenu>
+              <SidebarMenu
+                ref={list}
+                onKeyDown={keyboard.onKeyDown}
+                onFocus={keyboard.onFocus}
+                onBlur={keyboard.onBlur}
+              >
                 {entries.slice(0, shown).map(renderFileTreeItem)}
                 {rest}
               </SidebarMenu>
