@@ -91,7 +91,11 @@ export function FileTree() {
             {menu_actions && (
               // Its events pass through the tree in the component tree: a click
               // on an item must not open a document or fold a folder.
-              <ContextMenuContent onClick={stopPropagation} onPointerDown={stopPropagation}>
+              <ContextMenuContent
+                onClick={stopPropagation}
+                onPointerDown={stopPropagation}
+                onCloseAutoFocus={(event) => keyboard.returnFocus() && event.preventDefault()}
+              >
                 {menu_actions}
               </ContextMenuContent>
             )}

@@ -15,6 +15,7 @@ import { useWorkspaceStore } from "@/workspace/store";
 export const ROW_ATTRIBUTE = "data-tree-row";
 const ROW = `[${ROW_ATTRIBUTE}]`;
 const FOLDER = '[data-testid="file-tree-folder"]';
+const MENU = '[data-slot="context-menu-content"]';
 
 const rowsOf = (tree: HTMLElement) => [...tree.querySelectorAll<HTMLElement>(ROW)];
 const isFolder = (row: HTMLElement) => row.parentElement?.matches(FOLDER) ?? false;
@@ -29,8 +30,8 @@ function parentRow(row: HTMLElement): HTMLElement | null {
 /** The element a click on the row lands on: it opens the document, or opens or closes the folder. */
 const clickTarget = (row: HTMLElement) => row.querySelector<HTMLElement>('[data-sidebar="menu-button"]') ?? row;
 
-/** Opens the row's menu as a right click at its name would. */
-export function openRowMenu(row: HTMLElement): void {
+/** Opens the row's menu as a right click at its name would (for the keyboard). */
+function openRowMenu(row: HTMLElement): void {
   const target = clickTarget(row);
   const box = target.getBoundingClientRect();
   target.dispatchEvent(
@@ -42,6 +43,8 @@ export function openRowMenu(row: HTMLElement): void {
       button: 2,
     }),
   );
+  // Opened from the keyboard, the menu's first item takes the focus, so that the arrows walk its items.
+  requestAnimationFrame(() => document.querySelector<HTMLElement>(`${MENU} [role="menuitem"]`)?.focus());
 }
 
 /**
@@ -75,6 +78,21 @@ export function useTreeKeyboard(tree: RefObject<HTMLElement | null>) {
   const focused = useRef<HTMLElement | null>(null);
   const known = useRef<string[]>([]);
 
+  // The focus fell out of the tree with what held it: it goes to the same row drawn anew, else to a row that was
+  // not there before (a renamed one), else to the row now at its place.
+  const successor = useCallback((rows: HTMLElement[]) => {
+    const held = focused.current;
+    const was = held?.closest(ROW)?.getAttribute(ROW_ATTRIBUTE) ?? current.current;
+    const before = known.current;
+    return (
+      rows.find((row) => row.getAttribute(ROW_ATTRIBUTE) === was) ??
+      rows.find((row) => !before.includes(row.getAttribute(ROW_ATTRIBUTE) ?? "")) ??
+      rows[Math.min(Math.max(before.indexOf(was ?? ""), 0), rows.length - 1)]
+    );
+  }, []);
+  // The row's menu was opened from the keyboard: when it closes, the focus comes back to the tree.
+  const from_keyboard = useRef(false);
+
   const settle = useCallback(() => {
     const root = tree.current;
     if (!root) return;
@@ -83,14 +101,7 @@ export function useTreeKeyboard(tree: RefObject<HTMLElement | null>) {
     const held = focused.current;
     const active = document.activeElement;
     if (held && (!held.isConnected || (held as HTMLInputElement).disabled) && (!active || active === document.body)) {
-      // The focus fell out of the tree with what held it: to the same row drawn anew, else to a row that was not
-      // there before (a renamed one), else to the row now at its place.
-      const was = held.closest(ROW)?.getAttribute(ROW_ATTRIBUTE) ?? current.current;
-      const before = known.current;
-      const next =
-        rows.find((row) => row.getAttribute(ROW_ATTRIBUTE) === was) ??
-        rows.find((row) => !before.includes(row.getAttribute(ROW_ATTRIBUTE) ?? "")) ??
-        rows[Math.min(Math.max(before.indexOf(was ?? ""), 0), rows.length - 1)];
+      const next = successor(rows);
       if (next) next.focus();
       else focused.current = null;
     }
@@ -102,7 +113,7 @@ export function useTreeKeyboard(tree: RefObject<HTMLElement | null>) {
       rows[0];
     for (const row of root.querySelectorAll<HTMLElement>(`${ROW}[tabindex="0"]`)) if (row !== stop) row.tabIndex = -1;
     if (stop) stop.tabIndex = 0;
-  }, [tree]);
+  }, [tree, successor]);
 
   // Rows come and go with listings, opened and closed folders and rows drawn as the view reaches them.
   useEffect(() => {
@@ -139,8 +150,8 @@ export function useTreeKeyboard(tree: RefObject<HTMLElement | null>) {
   const onBlur = useCallback(
     (event: FocusEvent<HTMLElement>) => {
       // Moved on to something outside the tree: nothing to hand back.
-      const to = event.relatedTarget as Node | null;
-      if (to && !tree.current?.contains(to)) focused.current = null;
+      const to = event.relatedTarget as Element | null;
+      if (to && !tree.current?.contains(to) && !to.closest?.(MENU)) focused.current = null;
     },
     [tree],
   );
@@ -183,10 +194,9 @@ export function useTreeKeyboard(tree: RefObject<HTMLElement | null>) {
           clickTarget(row).click();
           break;
         case "F10":
-          if (!event.shiftKey) return;
-          openRowMenu(row);
-          break;
         case "ContextMenu":
+          if (event.key === "F10" && !event.shiftKey) return;
+          from_keyboard.current = true;
           openRowMenu(row);
           break;
         default:
@@ -198,5 +208,17 @@ export function useTreeKeyboard(tree: RefObject<HTMLElement | null>) {
     [tree],
   );
 
-  return { onKeyDown, onFocus, onBlur };
+  /** For the row menu's closing: true when it gave the focus back to the tree itself. */
+  const returnFocus = useCallback(() => {
+    if (!from_keyboard.current) return false;
+    from_keyboard.current = false;
+    const held = focused.current;
+    const root = tree.current;
+    const next = held?.isConnected && !(held as HTMLInputElement).disabled ? held : root && successor(rowsOf(root));
+    if (!next) return false;
+    next.focus();
+    return true;
+  }, [tree, successor]);
+
+  return { onKeyDown, onFocus, onBlur, returnFocus };
 }
