@@ -122,7 +122,7 @@ test("every page and overlay reads well at 800×600 in both languages", async ()
       `return ["[data-testid=features-button]", ".onboarding-actions > :first-child", "main h1"].map((css) =>
          Math.round(document.querySelector(css).getBoundingClientRect().left));`,
     );
-    assert.equal(new Set(lefts).size, 1, `home ${lang}: the heading and the actions start at ${lefts}`);
+    if (new Set(lefts).size !== 1) margins.push(`home ${lang}: the heading and the actions start at ${lefts}`);
 
     // The Google mark stands inside its button.
     await navigateTo(app, "/auth");
@@ -131,7 +131,7 @@ test("every page and overlay reads well at 800×600 in both languages", async ()
       const b = document.querySelector(".google-button").getBoundingClientRect();
       const i = document.querySelector(".google-icon").getBoundingClientRect();
       return i.left >= b.left && i.right <= b.right && i.top >= b.top && i.bottom <= b.bottom;`);
-    assert.ok(inside, `sign-in ${lang}: the Google mark stands outside its button`);
+    if (!inside) margins.push(`sign-in ${lang}: the Google mark stands outside its button`);
 
     // The editor with a long document: its badge bar, a selection and its prompt, a stream's panel, revisions.
     const long = join(ws, "long.json");
@@ -252,21 +252,21 @@ test("every page and overlay reads well at 800×600 in both languages", async ()
   }
   await setLanguage(app, "en", "workspace");
 
+  const faults = [...marks, ...caret, ...margins];
   for (const lang of ["en", "ko"]) {
     for (const name of ["loading panel", "badge bar", "selection prompt"]) {
       const o = overlays[lang][name];
-      assert.ok(o, `${lang}: the ${name} is not shown`);
-      assert.equal(o.alpha, 1, `${lang}: the ${name}'s background is not opaque`);
-      assert.ok(o.inFront, `${lang}: something stands in front of the ${name} (${o.rect})`);
+      if (!o) faults.push(`${lang}: the ${name} is not shown`);
+      else if (o.alpha !== 1) faults.push(`${lang}: the ${name}'s background is not opaque (alpha ${o.alpha})`);
+      else if (!o.inFront) faults.push(`${lang}: something stands in front of the ${name} (${o.rect})`);
     }
   }
-  assert.deepEqual(marks, []);
-  assert.deepEqual(caret, []);
-  assert.deepEqual(margins, []);
-  assert.deepEqual(
-    low.map((l) => `${l.at}: ${JSON.stringify(l.text)} ${l.ratio} < ${l.need} (${l.fg} on ${l.bg}, ${l.tag}.${l.cls})`),
-    [],
+  faults.push(
+    ...low.map(
+      (l) => `${l.at}: ${JSON.stringify(l.text)} ${l.ratio} < ${l.need} (${l.fg} on ${l.bg}, ${l.tag}.${l.cls})`,
+    ),
   );
+  assert.deepEqual(faults, []);
 });
 
 /** The element that holds the focus: its tree row's path, whether it is a row, and whether it shows a ring. */
