@@ -150,7 +150,7 @@ test("every page and overlay reads well at 800×600 in both languages", async ()
     await app.click("[data-testid=thread-normalizer-button]");
     await app.execute(
       `const h = window.__ZORVI_TEST__.editor; const e = h.editorOf(arguments[0]);
-       h.Transforms.insertNodes(e, { type: "p", uuid: "x-1", expires_in: 600000, children: [{ text: "A line that goes unless the cursor rests in it." }] }, { at: [1] });`,
+       h.Transforms.insertNodes(e, { type: "p", uuid: "x-1", expires_in: Date.now() + 600000, children: [{ text: "A line that goes unless the cursor rests in it." }] }, { at: [1] });`,
       long,
     );
     await waitForElement(app, ".editable .expires_in");
