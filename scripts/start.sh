@@ -69,7 +69,10 @@ start_standin() {
 # other path on: on 8788 to the release host (8789), on 8787 to the suggestion
 # service (8790).
 start_standin suggestion-server.mjs PORT=8790
-start_standin manifest-server.mjs PORT=8789
+# The release host answers with a manifest of the running program's own version: a local run behaves like a
+# published release that has nothing newer (the updater's path under the back end's address).
+start_standin manifest-server.mjs PORT=8789 RELEASED_PROGRAM="$program" \
+  RELEASE_MANIFEST_PATH=/storage/v1/object/public/releases//latest.json
 start_standin auth-server.mjs PORT=8788 UPSTREAM=http://127.0.0.1:8789 API_PORT=8787 API_UPSTREAM=http://127.0.0.1:8790
 
 # Processes of this user that run the program's file (a replaced file shows as

@@ -12,7 +12,11 @@
 //   PUT  /__stand-in/routes    body: {"<path>": route, ...} replaces the table
 //   GET  /__stand-in/requests  the requests seen so far: [{method, path, headers}]
 //
-// Start-up table: $MANIFEST_ROUTES (JSON text). Port: $PORT or 0 (a free one).
+// Start-up table: $MANIFEST_ROUTES (JSON text). With $RELEASED_PROGRAM (an
+// executable) and $RELEASE_MANIFEST_PATH, the table starts with a manifest of
+// that program's own version at that path (read from its version note), as a
+// release host answers that has published nothing newer; a file without the
+// note adds nothing. Port: $PORT or 0 (a free one).
 // Prints "listening <port>" when ready. With $EXIT_WITH_STDIN=1 it also ends
 // when its standard input closes, so a test that dies leaves nothing behind.
 import http from "node:http";
@@ -20,6 +24,41 @@ import fs from "node:fs";
 import { readBody } from "./read-body.mjs";
 
 let routes = process.env.MANIFEST_ROUTES ? JSON.parse(process.env.MANIFEST_ROUTES) : {};
+
+/**
+ * The version text of the program's ELF note (owner "zorvi", type 1: a name size of 6, the descriptor's size,
+ * the type, "zorvi" padded to 8 bytes, then the version with its NUL), or null.
+ */
+function noteVersion(bytes) {
+  const owner = Buffer.from("zorvi\0\0\0", "latin1");
+  for (let at = bytes.indexOf(owner, 12); at >= 0; at = bytes.indexOf(owner, at + 1)) {
+    if (at % 4 !== 0 || bytes.readUInt32LE(at - 12) !== 6 || bytes.readUInt32LE(at - 4) !== 1) continue;
+    const size = bytes.readUInt32LE(at - 8);
+    const text = bytes.subarray(at + 8, at + 8 + size).toString("latin1");
+    if (size > 1 && size <= 64 && text.endsWith("\0")) return text.slice(0, -1);
+  }
+  return null;
+}
+
+const PLATFORM = `linux-${process.arch === "arm64" ? "aarch64" : "x86_64"}`;
+if (process.env.RELEASED_PROGRAM && process.env.RELEASE_MANIFEST_PATH) {
+  const version = noteVersion(fs.readFileSync(process.env.RELEASED_PROGRAM));
+  if (version) {
+    // The running release itself: the program finds nothing newer and downloads nothing.
+    const manifest = {
+      version,
+      notes: "",
+      platforms: { [PLATFORM]: { url: `http://127.0.0.1/files/zorvi-${version}`, signature: "" } },
+    };
+    routes = {
+      [process.env.RELEASE_MANIFEST_PATH]: {
+        body: JSON.stringify(manifest),
+        headers: { "content-type": "application/json" },
+      },
+      ...routes,
+    };
+  }
+}
 const requests = [];
 const open = new Set();
 // The largest route table a control request may carry.

@@ -5,7 +5,7 @@
 // e2e network namespace.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import {
   copyFileSync,
   chmodSync,
@@ -18,7 +18,7 @@ import {
 } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve, dirname } from "node:path";
-import { fileURLToPath } from "node:url";
+import { fileURLToPath, pathToFileURL } from "node:url";
 import { BIN, makeHome, processesRunning, listening, sleep } from "./harness.mjs";
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
@@ -100,7 +100,8 @@ before(async () => {
 });
 
 after(async () => {
-  for (const pid of processesRunning(program ?? "")) process.kill(pid, "SIGKILL");
+  for (const path of [program, join(work ?? "", "release")])
+    for (const pid of processesRunning(path ?? "")) process.kill(pid, "SIGKILL");
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
@@ -174,3 +175,49 @@ test("the real program under Xvfb, killed: the stand-ins served it and stop", LI
   await until(portsDown, "stand-ins stopped", 10000);
   assert.ok(!existsSync(`/proc/${pid}`), "the program still runs");
 });
+
+test(
+  "the real program's first settings visit: the release host has nothing newer, no failure is shown",
+  LIMIT,
+  async () => {
+    // The script's program here is a copy of node that drives the real program through WebDriver (the program
+    // runs below it, so below the script) and prints what the settings page showed. The copy carries the real
+    // program's version note, so the script takes it for that release.
+    const note = join(work, "version-note");
+    const release = join(work, "release");
+    execFileSync("objcopy", ["-O", "binary", "--only-section=.note.zorvi.version", BIN, note]);
+    execFileSync("objcopy", ["--add-section", `.note.zorvi.version=${note}`, program, release]);
+    const harness = pathToFileURL(join(ROOT, "tests/e2e/harness.mjs")).href;
+    const visit = `
+    const { startApp, sleep } = await import(${JSON.stringify(harness)});
+    const app = await startApp({ bin: ${JSON.stringify(BIN)} });
+    let seen;
+    try {
+      await app.waitFor("return !!document.querySelector('[data-testid=sidebar-container]');", 40000);
+      await app.execute('history.pushState({}, "", "/settings"); window.dispatchEvent(new PopStateEvent("popstate", { state: {} }));');
+      await app.waitFor("return !!document.querySelector('[data-testid=no-update-message], [data-testid=update-button]');", 20000);
+      await sleep(1500); // a failure's toast comes with the same answer; give it time to show
+      seen = await app.execute(\`return {
+        status: [...document.querySelectorAll(".settings-container [data-testid]")].map((e) => e.textContent).join("|"),
+        toasts: [...document.querySelectorAll("[data-sonner-toast]")].map((t) => t.textContent),
+      };\`);
+    } finally {
+      await app.close();
+    }
+    seen.log = app.log().split("\\n").filter((l) => /updat/i.test(l)).slice(-8);
+    console.log("SEEN " + JSON.stringify(seen));
+    process.exit(0);`;
+    const run = startScript(release, ["--input-type=module", "-e", visit]);
+    const { code } = await run.exited;
+    assert.equal(code, 0, run.output());
+    const line = run
+      .output()
+      .split("\n")
+      .find((l) => l.startsWith("SEEN "));
+    assert.ok(line, run.output());
+    const seen = JSON.parse(line.slice(5));
+    assert.match(seen.status, /No update available/);
+    assert.deepEqual(seen.toasts, [], seen.log.join("\n"));
+    await until(portsDown, "stand-ins stopped", 10000);
+  },
+);

@@ -80,7 +80,8 @@ test("own classes win over utility classes; the theme resolves", async () => {
   assert.equal(styles.button["border-top-left-radius"], "8px");
   assert.equal(styles.button.height, "36px");
   assert.match(styles.button["background-color"], /^oklch\(0\.205 0 0\)$|^rgb\(23, 23, 23\)$/);
-  assert.equal(styles.selected, "rgb(58, 134, 255)");
+  // a blue that reads on white (4.5:1 and more)
+  assert.equal(styles.selected, "rgb(37, 99, 235)");
   // under an element with the class "dark" the dark set applies
   assert.match(styles.dark["background-color"], /^oklch\(0\.922 0 0\)$|^rgb\(229, 229, 229\)$/);
   // the page is as high as the window is wide, without margins

@@ -127,9 +127,16 @@ export function ResponseLoadingPanelView({
       >
         <XIcon className="size-4" />
       </button>
-      <p data-testid="response-loading-text" className="w-full animate-pulse text-sm text-muted-foreground">
-        <LoaderIcon size={20} className="mr-1 inline-block animate-spin align-middle" />
-        {debouncedContent}
+      {/* The latest lines stay in view beside the spinner: what does not fit the panel is cut off at its top. The
+          text keeps a steady colour, so that it reads well at every moment of a stream. */}
+      <p
+        data-testid="response-loading-text"
+        className="flex min-h-0 w-full flex-1 gap-1 overflow-hidden text-sm text-muted-foreground"
+      >
+        <LoaderIcon size={20} className="shrink-0 animate-spin" />
+        <span className="flex min-h-0 flex-1 flex-col justify-end overflow-hidden">
+          <span className="block">{debouncedContent}</span>
+        </span>
       </p>
     </div>
   );

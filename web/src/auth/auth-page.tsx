@@ -78,6 +78,26 @@ function formTexts(t: TFunction) {
   };
 }
 
+/**
+ * The form's own theme with its greys and greens darkened to where its texts read well on white (4.5:1 and
+ * more): its white button label, labels, links, placeholders and messages.
+ */
+const FORM_COLOURS = {
+  brand: "#15803d",
+  brandAccent: "#166534",
+  brandButtonText: "white",
+  defaultButtonText: "#404040",
+  inputLabelText: "#525252",
+  inputPlaceholder: "#737373",
+  inputBorder: "#a3a3a3",
+  inputBorderHover: "#525252",
+  inputBorderFocus: "#525252",
+  anchorTextColor: "#525252",
+  anchorTextHoverColor: "#171717",
+  messageText: "#166534",
+  messageTextDanger: "#b91c1c",
+};
+
 export interface AuthPageViewProps {
   t: TFunction;
   failure: string;
@@ -89,15 +109,15 @@ export function AuthPageView({ t, failure, onGoogleLogin }: AuthPageViewProps) {
     <div className="flex flex-col items-center justify-center h-full">
       <div className="max-w-md w-full">
         <div className="google-button-container">
-          <GoogleIcon />
           <button type="button" className="google-button" onClick={onGoogleLogin}>
+            <GoogleIcon />
             Sign in with Google
           </button>
         </div>
         {failure && <p className="auth-error">{failure}</p>}
         <Auth
           supabaseClient={backendClient}
-          appearance={{ theme: ThemeSupa }}
+          appearance={{ theme: ThemeSupa, variables: { default: { colors: FORM_COLOURS } } }}
           theme="default"
           providers={[]}
           redirectTo={AUTH_CALLBACK_URL}

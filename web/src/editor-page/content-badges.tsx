@@ -50,7 +50,7 @@ export function ContentBadge({ label, instruction, node_type, preview_text }: Co
 
 export function ContentBadgeBar() {
   return (
-    <div data-testid="content-badge-bar" className="fixed bottom-0 right-0 p-2 max-w-md">
+    <div data-testid="content-badge-bar" className="content-badge-bar fixed bottom-0 right-0 p-2 max-w-md">
       <div className="flex gap-1">
         {Object.entries(CONTENT_BADGES).map(([name, badge]) => (
           <ContentBadge key={name} {...badge} />

@@ -60,7 +60,7 @@ export function EditorLeaf({ attributes, children, leaf }: RenderLeafProps) {
     <span {...attributes} data-testid="leaf" className={className}>
       {content}
       {record.tip !== undefined && (
-        <span contentEditable={false} className="select-none text-gray-500 opacity-50 text-xs ml-2">
+        <span contentEditable={false} className="select-none text-gray-500 text-xs ml-2">
           {record.tip}
         </span>
       )}

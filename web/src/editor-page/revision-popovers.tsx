@@ -18,7 +18,7 @@ function RevisionTrigger({ icon }: { icon: ReactNode }) {
     <PopoverTrigger asChild>
       <motion.span
         contentEditable={false}
-        className="absolute top-0 -ml-5 inline-flex size-4 cursor-pointer select-none items-center justify-center [&>svg]:size-full"
+        className="mx-1 inline-flex size-4 cursor-pointer select-none items-center justify-center align-[-0.125em] [&>svg]:size-full"
         initial={{ scale: 1.2 }}
         animate={{ scale: 1 }}
         whileHover={{ scale: 1.2, color: "#3B82F6" }}
@@ -44,7 +44,7 @@ export function WordDiff({ oldText, newText }: { oldText: string; newText: strin
         }
         if (part.removed) {
           return (
-            <span key={index} data-diff="removed" className="text-gray-500 opacity-50 line-through text-xs">
+            <span key={index} data-diff="removed" className="text-gray-500 line-through text-xs">
               {part.value}
             </span>
           );

@@ -9,7 +9,8 @@ import { pickWorkspace } from "@/workspace/files-service";
 export function WorkSpacePageView({ t, onPick }: { t: TFunction; onPick: () => void }) {
   return (
     <div className="flex flex-col items-center justify-center gap-4 h-full">
-      <div className="flex flex-col gap-4">
+      {/* Within the page's margins, also for a long heading or a Korean sentence. */}
+      <div className="flex w-full max-w-2xl flex-col gap-4 px-8">
         <h1 className={typographyH1}>{t("pages.work_space_page.title")}</h1>
         <p className={typographyP}>{t("pages.work_space_page.description")}</p>
         <Button data-testid="pick-workspace-button" onClick={onPick}>

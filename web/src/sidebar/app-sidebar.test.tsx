@@ -44,6 +44,8 @@ function row(name: string): HTMLElement {
   if (!field) throw new Error(`no row ${name}`);
   return field.closest('[data-testid="file-tree-file"], [data-testid="file-tree-folder"]') as HTMLElement;
 }
+/** The element of a row that takes the focus. */
+const row_element = (name: string) => field(name).closest<HTMLElement>("[data-tree-row]")!;
 const field = (name: string) => within(row(name)).getAllByTestId("file-tree-name-input")[0] as HTMLInputElement;
 const names = () => screen.queryAllByTestId("file-tree-name-input").map((i) => (i as HTMLInputElement).value);
 
@@ -138,6 +140,93 @@ describe("the tree", () => {
     await user.click(field("A").parentElement!);
     await waitFor(() => expect(names()).toEqual(["A", "inner"]));
     expect(location().path).toBe("/");
+  });
+
+  describe("from the keyboard", () => {
+    const focused = () => document.activeElement?.getAttribute("data-tree-row");
+    const stops = () => document.querySelectorAll('[data-tree-row][tabindex="0"]').length;
+    const tree = () => {
+      put("A/inner.json");
+      put("b.json");
+      put("c.json");
+      show();
+      return waitFor(() => expect(names()).toEqual(["A", "inner", "b", "c"]));
+    };
+
+    it("is one Tab stop: the first row, or the open document's, then the row focused last", async () => {
+      const user = userEvent.setup();
+      await tree();
+      await waitFor(() => expect(stops()).toBe(1));
+      for (let i = 0; i < 10 && !focused(); i++) await user.tab();
+      expect(focused()).toBe(at("A"));
+      await user.keyboard("{End}");
+      expect(focused()).toBe(at("c.json"));
+      await waitFor(() => expect(stops()).toBe(1));
+      await user.tab();
+      expect(focused() ?? null).toBeNull();
+      await user.tab({ shift: true });
+      expect(focused()).toBe(at("c.json"));
+    });
+
+    it.each<[string, string, string | null, string[]]>([
+      // keys pressed from the folder row A, the row focused after them, the rows shown
+      ["Down Down", "{ArrowDown}{ArrowDown}", "b.json", ["A", "inner", "b", "c"]],
+      ["Down Up", "{ArrowDown}{ArrowUp}", "A", ["A", "inner", "b", "c"]],
+      ["End Home", "{End}{Home}", "A", ["A", "inner", "b", "c"]],
+      ["Left closes the folder", "{ArrowLeft}", "A", ["A", "b", "c"]],
+      ["Left, then Down skips its rows", "{ArrowLeft}{ArrowDown}", "b.json", ["A", "b", "c"]],
+      ["Left Right opens it again", "{ArrowLeft}{ArrowRight}", "A", ["A", "inner", "b", "c"]],
+      ["Right goes into the open folder", "{ArrowRight}", "A/inner.json", ["A", "inner", "b", "c"]],
+      ["Left goes from a document up to its folder", "{ArrowDown}{ArrowLeft}", "A", ["A", "inner", "b", "c"]],
+      ["Enter closes the folder", "{Enter}", "A", ["A", "b", "c"]],
+      ["Space closes the folder", " ", "A", ["A", "b", "c"]],
+    ])("%s", async (_, keys, row, shown) => {
+      const user = userEvent.setup();
+      await tree();
+      act(() => row_element("A").focus());
+      await user.keyboard(keys);
+      await waitFor(() => expect(names()).toEqual(shown));
+      expect(focused()).toBe(row && at(row));
+      expect(location().path).toBe("/");
+    });
+
+    it.each([["Enter"], [" "]])("%j opens the document", async (key) => {
+      const user = userEvent.setup();
+      await tree();
+      act(() => row_element("b").focus());
+      await user.keyboard(key === " " ? " " : `{${key}}`);
+      expect(location()).toEqual({ path: "/editor", state: { file_path: at("b.json") } });
+      expect(focused()).toBe(at("b.json"));
+    });
+
+    it.each([["{Shift>}{F10}{/Shift}"], ["{ContextMenu}"]])(
+      "%s opens the row's menu at its first item",
+      async (keys) => {
+        const user = userEvent.setup();
+        await tree();
+        act(() => row_element("b").focus());
+        await user.keyboard(keys);
+        await waitFor(() => expect(document.activeElement?.getAttribute("data-testid")).toBe("file-tree-file-delete"));
+        await user.keyboard("{Escape}");
+        await waitFor(() => expect(focused()).toBe(at("b.json")));
+      },
+    );
+
+    it("F2 renames; the renamed row, then the row after a deleted one, takes the focus", async () => {
+      const user = userEvent.setup();
+      await tree();
+      act(() => row_element("b").focus());
+      await user.keyboard("{F2}");
+      await waitFor(() => expect(document.activeElement).toBe(field("b")), { timeout: 2000 });
+      await user.keyboard("{Control>}a{/Control}bb{Enter}");
+      await waitFor(() => expect(fs.existsSync(at("bb.json"))).toBe(true));
+      await waitFor(() => expect(focused()).toBe(at("bb.json")));
+      await user.keyboard("{Shift>}{F10}{/Shift}");
+      await waitFor(() => expect(document.activeElement?.getAttribute("data-testid")).toBe("file-tree-file-delete"));
+      await user.keyboard("{Enter}");
+      await waitFor(() => expect(fs.existsSync(at("bb.json"))).toBe(false));
+      await waitFor(() => expect(focused()).toBe(at("c.json")));
+    });
   });
 
   it("the new-file button creates the tutorial document and opens it", async () => {

@@ -28,6 +28,7 @@ import { renderFileTreeItem } from "./render-file-tree-item";
 import { stopPropagation } from "./row-menu";
 import { TreeRowsContext, type TreeRows } from "./tree-context";
 import { useRowsShown } from "./use-rows-shown";
+import { useTreeKeyboard } from "./tree-keys";
 import { rememberFocus, restoreFocus } from "./writer-focus";
 
 export function FileTree() {
@@ -53,6 +54,8 @@ export function FileTree() {
   const [menu_actions, setMenuActions] = useState<ReactNode | null>(null);
   const claim = useRef<{ event: Event; actions: ReactNode | null } | null>(null);
   const pressed_for_menu = useRef(false);
+  const list = useRef<HTMLUListElement>(null);
+  const keyboard = useTreeKeyboard(list);
   const showRowMenu = useCallback((event: MouseEvent, actions: ReactNode | null) => {
     claim.current = { event: event.nativeEvent, actions };
     setMenuActions(actions);
@@ -74,8 +77,9 @@ export function FileTree() {
     rememberFocus();
     pressed_for_menu.current = true;
   };
+  // A menu opened from the keyboard gives the focus back to the tree's row.
   const onMenuCloseAutoFocus = (event: Event) => {
-    if (restoreFocus()) event.preventDefault();
+    if (keyboard.returnFocus() || restoreFocus()) event.preventDefault();
   };
   const { shown, rest } = useRowsShown(entries.length, workspace_path);
   const rows = useMemo<TreeRows>(() => ({ t, openDocument, showRowMenu }), [t, openDocument, showRowMenu]);
@@ -100,7 +104,12 @@ export function FileTree() {
         <TreeRowsContext value={rows}>
           <ContextMenu>
             <ContextMenuTrigger asChild onContextMenu={onTreeContextMenu} onPointerDownCapture={onTreePointerDown}>
-              <SidebarMenu>
+              <SidebarMenu
+                ref={list}
+                onKeyDown={keyboard.onKeyDown}
+                onFocus={keyboard.onFocus}
+                onBlur={keyboard.onBlur}
+              >
                 {entries.slice(0, shown).map(renderFileTreeItem)}
                 {rest}
               </SidebarMenu>

@@ -14,7 +14,8 @@ import { renderFileTreeItem } from "./render-file-tree-item";
 import { RowMenu } from "./row-menu";
 import { useTreeRows } from "./tree-context";
 import { useRowsShown } from "./use-rows-shown";
-import { reportFailure } from "./sidebar-menu-item-file";
+import { reportFailure, ROW_FOCUS_CLASS } from "./sidebar-menu-item-file";
+import { ROW_ATTRIBUTE, renameKeyHandler } from "./tree-keys";
 import { useRename } from "./use-rename";
 
 export interface SidebarMenuItemDirectoryViewProps {
@@ -30,6 +31,10 @@ export interface SidebarMenuItemDirectoryViewProps {
   drop_ref: (element: HTMLElement | null) => void;
   /** False for a row whose entry has no path: nothing to act on. */
   has_actions: boolean;
+  /** The folder's path (the row's identity for the keyboard). */
+  folder_path?: string;
+  /** A key pressed while the row itself holds the focus (F2 renames). */
+  onRowKeyDown?: (event: KeyboardEvent<HTMLElement>) => void;
   children: ReactNode;
 }
 
@@ -45,6 +50,8 @@ export function SidebarMenuItemDirectoryView({
   is_over,
   drop_ref,
   has_actions,
+  folder_path,
+  onRowKeyDown,
   children,
 }: SidebarMenuItemDirectoryViewProps) {
   return (
@@ -55,7 +62,12 @@ export function SidebarMenuItemDirectoryView({
       className={cn("group/collapsible", is_over && "border-1 rounded-sm border-blue-400")}
     >
       <CollapsibleTrigger asChild>
-        <SidebarMenuItem>
+        <SidebarMenuItem
+          className={ROW_FOCUS_CLASS}
+          tabIndex={-1}
+          {...{ [ROW_ATTRIBUTE]: folder_path ?? "" }}
+          onKeyDown={onRowKeyDown}
+        >
           <RowMenu
             field={{
               input_ref,
@@ -115,6 +127,8 @@ export const SidebarMenuItemDirectory = memo(function SidebarMenuItemDirectory({
       is_over={isOver}
       drop_ref={setNodeRef}
       has_actions={!!path}
+      folder_path={path}
+      onRowKeyDown={renameKeyHandler(rename, true)}
     >
       {children.slice(0, shown).map(renderFileTreeItem)}
       {rest}

@@ -19,6 +19,10 @@ import { useWorkspaceStore } from "@/workspace/store";
 import type { FileTreeEntry } from "@/workspace/types";
 import { RowMenu } from "./row-menu";
 import { useTreeRows } from "./tree-context";
+import { ROW_ATTRIBUTE, renameKeyHandler } from "./tree-keys";
+
+/** The focus ring of a row (the row itself takes the focus, not a control inside it). */
+export const ROW_FOCUS_CLASS = "rounded-md outline-hidden focus-visible:ring-2 focus-visible:ring-neutral-500";
 import { useRename } from "./use-rename";
 
 export interface DraggableRow {
@@ -41,6 +45,8 @@ export interface SidebarMenuItemFileViewProps extends DraggableRow {
   onRenameInputChange: (event: ChangeEvent<HTMLInputElement>) => void;
   onDeleteContextMenuItemClick: () => void;
   onPutToUntitledFolderContextMenuItemClick: () => void;
+  /** A key pressed while the row itself holds the focus (F2 renames). */
+  onRowKeyDown?: (event: KeyboardEvent<HTMLElement>) => void;
 }
 
 export function SidebarMenuItemFileView({
@@ -56,6 +62,7 @@ export function SidebarMenuItemFileView({
   onRenameInputChange,
   onDeleteContextMenuItemClick,
   onPutToUntitledFolderContextMenuItemClick,
+  onRowKeyDown,
   drag_ref,
   drag_attributes,
   drag_listeners,
@@ -65,12 +72,16 @@ export function SidebarMenuItemFileView({
     <SidebarMenuItem
       ref={drag_ref}
       // A row out of view is neither laid out nor painted until it comes into view (it keeps its height).
-      className="[content-visibility:auto] [contain-intrinsic-size:auto_2rem]"
+      className={cn("[content-visibility:auto] [contain-intrinsic-size:auto_2rem]", ROW_FOCUS_CLASS)}
       style={drag_style}
       data-testid="file-tree-file"
       data-path={file_path || undefined}
       {...drag_attributes}
       {...drag_listeners}
+      // The tree is one Tab stop: it gives this row the Tab key's focus when it is the tree's current row.
+      tabIndex={-1}
+      {...{ [ROW_ATTRIBUTE]: file_path }}
+      onKeyDown={onRowKeyDown}
     >
       <RowMenu
         field={{
@@ -155,6 +166,7 @@ export const SidebarMenuItemFile = memo(function SidebarMenuItemFile({ file }: {
       onPutToUntitledFolderContextMenuItemClick={() =>
         path && reportFailure(putToUntitledFolder(path), "[putToUntitledFolder]")
       }
+      onRowKeyDown={renameKeyHandler(rename, false)}
       drag_ref={setNodeRef}
       drag_attributes={attributes as HTMLAttributes<HTMLElement>}
       drag_listeners={path ? (listeners as HTMLAttributes<HTMLElement> | undefined) : undefined}

@@ -152,6 +152,9 @@ registerTestHook("ai", {
   writingPrompt: getWritingSystemPrompt,
   setBombsSpeed: (speed: BombsSpeed) => useInlineBombsSpeedStore.getState().setSpeed(speed),
   dismissToasts: () => toast.dismiss(),
+  // The overlays' stores, to show the loading panel and revision marks as a stream leaves them.
+  useLoadingIndicatorStore,
+  useRevisionsStore,
   benchInsertions,
   unmountBench,
 });
