@@ -783,8 +783,8 @@ describe("registry", () => {
     const turns: Array<() => void> = [];
     const held = () => new Promise<void>((resolve) => turns.push(resolve));
     vi.mocked(nextTask).mockImplementationOnce(held).mockImplementationOnce(held);
-    // Some 40,000 characters.
-    const paragraphs = Array.from({ length: 400 }, (_, i) => p(`paragraph ${i} `.repeat(6)));
+    // Some 100,000 characters.
+    const paragraphs = Array.from({ length: 1000 }, (_, i) => p(`paragraph ${i} `.repeat(6)));
     const text = JSON.stringify(paragraphs);
     read.mockResolvedValueOnce(text);
     const parse = vi.spyOn(JSON, "parse");

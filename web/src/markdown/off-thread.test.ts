@@ -162,11 +162,11 @@ describe("Markdown document files", () => {
       { type: "p", children: [{ text: "b" }] },
     ]);
     expect(worker.received).toEqual([]);
-    const long = `# a\n\n${"b".repeat(40 * 1024)}`;
+    const long = `# a\n\n${"b".repeat(100 * 1024)}`;
     vi.mocked(readTextFile).mockResolvedValue(long);
     expect(await loadDocument("/ws/doc.md")).toEqual([
       { type: "h1", children: [{ text: "a" }] },
-      { type: "p", children: [{ text: "b".repeat(40 * 1024) }] },
+      { type: "p", children: [{ text: "b".repeat(100 * 1024) }] },
     ]);
     const saves = ["one", "two", "three"].map((text) =>
       saveDocument("/ws/doc.md", [{ type: "p", children: [{ text }] }]),
