@@ -41,7 +41,8 @@ export function renderApp(): void {
     <StrictMode>
       <RootErrorBoundary>
         <AnalyticsProvider>
-          <BrowserRouter>
+          {/* A click that opens a page draws it in the click's own task, not in slices after it. */}
+          <BrowserRouter useTransitions={false}>
             <AppRoutes />
           </BrowserRouter>
         </AnalyticsProvider>

@@ -3,7 +3,16 @@
 // the writing surface.
 import { DndContext } from "@dnd-kit/core";
 import { LoaderCircle } from "lucide-react";
-import { startTransition, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import {
+  memo,
+  startTransition,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type KeyboardEvent,
+} from "react";
 import { useTranslation } from "react-i18next";
 import { useLocation, useNavigate } from "react-router";
 import { toast } from "sonner";
@@ -21,6 +30,7 @@ import { useEditorDecorateCallback } from "./decorations";
 import { ZorviEditorComponent } from "./editor-view";
 import { handleCellEdgeKey } from "./cell-keys";
 import { createShortcutDispatcher, describeThrown, makeShortcutKeyDown } from "./shortcuts";
+import { DRAWN_AT_ONCE_BLOCKS } from "./visible-chunks";
 
 const doNothing = () => undefined;
 
@@ -62,8 +72,10 @@ export function ZorviEditor() {
         if (ticket !== lastAsked.current) return;
         // The first drawing of a long document is work for several frames: as
         // a transition it is made in slices, with frames (and the spinner)
-        // going on in between, and shown once it is whole.
-        startTransition(() => setEditor(loaded));
+        // going on in between, and shown once it is whole. A shorter one is
+        // drawn at once, in the frame that follows.
+        if (loaded.children.length > DRAWN_AT_ONCE_BLOCKS) startTransition(() => setEditor(loaded));
+        else setEditor(loaded);
         setFailed(null);
       },
       (error: unknown) => {
@@ -120,7 +132,8 @@ function BadgeDropTracker({ editor }: { editor: DocumentEditor }) {
   return null;
 }
 
-function EditorView({ editor }: { editor: DocumentEditor }) {
+// Drawn again only for another document, not whenever the page is (a selection in the tree).
+const EditorView = memo(function EditorView({ editor }: { editor: DocumentEditor }) {
   const dispatch = useMemo(() => createShortcutDispatcher(editor), [editor]);
   const onKeyDown = useMemo(() => {
     const shortcutKeyDown = makeShortcutKeyDown(dispatch);
@@ -146,4 +159,4 @@ function EditorView({ editor }: { editor: DocumentEditor }) {
       />
     </DndContext>
   );
-}
+});

@@ -96,7 +96,7 @@ function EditorSurface({
 }: Omit<ZorviEditorComponentProps, "initial_value">) {
   const { t } = useTranslation();
   // Which parts of a long document are drawn (one record per mounted editable).
-  const [view] = useState(() => new ChunkView());
+  const [view] = useState(() => new ChunkView(editor.children.length));
   useEffect(() => () => view.dispose(), [view]);
   // The hint after the cursor follows the cursor from leaf to leaf.
   const place = useSlateSelector(tipPlace);

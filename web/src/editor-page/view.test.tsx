@@ -514,10 +514,18 @@ describe("editor page", () => {
     const CHUNKS = 5;
     const blocks = CHUNKS * TOP_LEVEL_CHUNK_SIZE;
     let observers: FakeObservers;
+    const windowHeight = window.innerHeight;
+    const setWindowHeight = (height: number) =>
+      Object.defineProperty(window, "innerHeight", { value: height, configurable: true, writable: true });
     beforeEach(() => {
       observers = installFakeObservers();
+      // A window of three blocks: the first drawing reaches the first chunk only.
+      setWindowHeight(100);
     });
-    afterEach(() => observers.restore());
+    afterEach(() => {
+      observers.restore();
+      setWindowHeight(windowHeight);
+    });
 
     async function open(
       children: unknown[] = Array.from({ length: blocks }, (_, i) => p(`block ${i}`, { uuid: `b${i}` })),
@@ -582,6 +590,25 @@ describe("editor page", () => {
       }
     });
 
+    it("draws in its first drawing the chunks the window reaches by their estimated place, and the end of a document that is not long", async () => {
+      // jsdom's window: 768 px, with a window's height of margin below it: 48 blocks of 32 px, the first four chunks
+      // and the fifth's first block.
+      setWindowHeight(768);
+      for (const [count, first] of [
+        [5, "ddddd"],
+        [10, "ddddd----d"],
+      ] as const) {
+        const children = Array.from({ length: count * TOP_LEVEL_CHUNK_SIZE }, (_, i) => p(`block ${i}`));
+        vi.mocked(getOrCreateEditor).mockResolvedValue(makeEditor(children, `/ws/${count}.json`));
+        const page = renderPage();
+        act(() => go(`/ws/${count}.json`));
+        await waitFor(() => screen.getByTestId("editable"));
+        // No report of the window's observers has come.
+        expect(drawn()).toBe(first);
+        page.unmount();
+      }
+    });
+
     it("draws the chunks near the window, the cursor's and the document's ends; the others keep their place", async () => {
       const editor = await open();
       // Both ends of the document (the end from the frame after the first drawing), in order, and empty
@@ -638,6 +665,7 @@ describe("editor page", () => {
 
     it("stands a far group of chunks in as one block until the window comes near it, then draws its chunks for good", async () => {
       // Four groups of chunks: the document's first, two between, and the last.
+      setWindowHeight(768);
       const group = TOP_LEVEL_CHUNK_SIZE * TOP_LEVEL_CHUNK_SIZE;
       const count = 4 * group;
       const editor = await open(Array.from({ length: count }, (_, i) => p(`block ${i}`)));
@@ -648,7 +676,9 @@ describe("editor page", () => {
           .join("");
       const chunkRun = (...drawnAt: number[]) =>
         Array.from({ length: TOP_LEVEL_CHUNK_SIZE }, (_, i) => (drawnAt.includes(i) ? "d" : "-")).join("");
-      expect(shape()).toBe(chunkRun(0) + "GG" + chunkRun(TOP_LEVEL_CHUNK_SIZE - 1));
+      // The first drawing: the chunks that the window and its margin reach by their estimates, and the last.
+      const start = [0, 1, 2, 3, 4];
+      expect(shape()).toBe(chunkRun(...start) + "GG" + chunkRun(TOP_LEVEL_CHUNK_SIZE - 1));
       const second = chunks()[TOP_LEVEL_CHUNK_SIZE]!;
       expect(second.style.height).toBe(`${group * 32}px`);
       // The window comes near the second group, showing its eleventh chunk at the top (jsdom's window is 768 px
@@ -658,19 +688,19 @@ describe("editor page", () => {
       second.getBoundingClientRect = () => ({ top: -10 * chunkHeight }) as DOMRect;
       near(TOP_LEVEL_CHUNK_SIZE, true);
       const shown = [7, 8, 9, 10, 11];
-      expect(shape()).toBe(chunkRun(0) + chunkRun(...shown) + "G" + chunkRun(TOP_LEVEL_CHUNK_SIZE - 1));
+      expect(shape()).toBe(chunkRun(...start) + chunkRun(...shown) + "G" + chunkRun(TOP_LEVEL_CHUNK_SIZE - 1));
       // Its chunks are drawn and let go as the window passes; the group does not stand in as one again.
       for (const i of shown) far(TOP_LEVEL_CHUNK_SIZE + i);
       act(() => observers.intersect(RELEASE_MARGIN, second, false));
-      expect(shape()).toBe(chunkRun(0) + chunkRun() + "G" + chunkRun(TOP_LEVEL_CHUNK_SIZE - 1));
+      expect(shape()).toBe(chunkRun(...start) + chunkRun() + "G" + chunkRun(TOP_LEVEL_CHUNK_SIZE - 1));
       // The cursor moved into the third group draws its chunk at once.
       const far3 = 2 * group + 5 * TOP_LEVEL_CHUNK_SIZE + 2;
       await act(async () => Transforms.select(editor, { path: [far3, 0], offset: 1 }));
-      expect(shape()).toBe(chunkRun(0) + chunkRun() + chunkRun(5) + chunkRun(TOP_LEVEL_CHUNK_SIZE - 1));
+      expect(shape()).toBe(chunkRun(...start) + chunkRun() + chunkRun(5) + chunkRun(TOP_LEVEL_CHUNK_SIZE - 1));
       expect(chunks()[2 * TOP_LEVEL_CHUNK_SIZE + 5]!.textContent).toContain(`block ${far3}`);
       // And keeps its chunks once the cursor has left.
       await act(async () => Transforms.select(editor, { path: [1, 0], offset: 1 }));
-      expect(shape()).toBe(chunkRun(0) + chunkRun() + chunkRun() + chunkRun(TOP_LEVEL_CHUNK_SIZE - 1));
+      expect(shape()).toBe(chunkRun(...start) + chunkRun() + chunkRun() + chunkRun(TOP_LEVEL_CHUNK_SIZE - 1));
     });
 
     it("keeps a chunk that holds the page's own selection when it is far from the window", async () => {

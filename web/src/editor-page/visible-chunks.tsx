@@ -33,6 +33,11 @@ import { useElementIf, useSlateSelector, type RenderChunkProps } from "slate-rea
 /** How far from the window a chunk is drawn, and how far it must be to be let go. */
 export const DRAW_MARGIN = "100% 0px";
 export const RELEASE_MARGIN = "300% 0px";
+/**
+ * Up to this many top-level blocks, a document's first drawing holds its end
+ * too (a longer one's end follows two frames later).
+ */
+export const DRAWN_AT_ONCE_BLOCKS = 1000;
 /** The height of a block before any chunk has been measured, px. */
 const FIRST_BLOCK_HEIGHT = 32;
 /** How far below the window's top (past the toolbar's strip) the block that must stay in place is taken, px. */
@@ -115,10 +120,23 @@ export class ChunkView {
   // The block the window shows at ANCHOR_Y and its top then, taken after every move of the window.
   private anchor: { element: Element; top: number } | null = null;
   private readonly onScroll = () => this.takeAnchor();
-  // The first drawing shows the document's start at once; its end follows once that has been painted.
-  private ends = false;
+  // The first drawing shows the document's start at once; a long one's end follows once that has been painted.
+  private ends: boolean;
   // The chunks (and groups) of a group being opened that are drawn (opened) as they appear.
   private readonly drawnAtOnce = new Set<Chunk>();
+
+  constructor(blocks: number) {
+    this.ends = blocks <= DRAWN_AT_ONCE_BLOCKS;
+  }
+
+  /**
+   * Whether a chunk (or group) of the first drawing is near the window by its
+   * estimated place (the window at the document's top): drawn at once then,
+   * rather than a frame later, when the window has found it near.
+   */
+  startsNear(chunk: Chunk): boolean {
+    return this.observers === null && edgeIndex(chunk, false) * this.blockHeight() <= 2 * window.innerHeight;
+  }
 
   private observe() {
     if (this.observers) return this.observers;
@@ -148,11 +166,13 @@ export class ChunkView {
     window.addEventListener("scroll", this.onScroll, { passive: true });
     // Two frames on: the first drawing's paint and the chunks that its layout
     // finds near the window each have a frame of their own before the end's.
-    const drawEnds = () => {
-      this.ends = true;
-      for (const listener of this.listeners) listener();
-    };
-    requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(drawEnds)));
+    if (!this.ends) {
+      const drawEnds = () => {
+        this.ends = true;
+        for (const listener of this.listeners) listener();
+      };
+      requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(drawEnds)));
+    }
     this.observers = { near, far, sizes };
     return this.observers;
   }
@@ -330,7 +350,7 @@ function standIn(view: ChunkView, chunk: Chunk, blockHeight: number, watch: (ele
 
 function WatchedChunk({ view, children }: { view: ChunkView; children: ReactNode }) {
   const { chunk, root } = chunkOf(children);
-  const [near, setNear] = useState(() => view.takeDrawnAtOnce(chunk));
+  const [near, setNear] = useState(() => view.takeDrawnAtOnce(chunk) || view.startsNear(chunk));
   const pinned = usePinned(view, chunk);
   const drawn = near || pinned;
   if (!drawn && root.modifiedChunks.has(chunk)) view.forget(chunk);
@@ -351,7 +371,7 @@ function WatchedChunk({ view, children }: { view: ChunkView; children: ReactNode
 function WatchedGroup({ view, children }: { view: ChunkView; children: ReactNode }) {
   const { chunk } = chunkOf(children);
   // Opened once, a group stays open: its chunks keep their own drawing and measurements.
-  const [opened, setOpened] = useState(() => view.takeDrawnAtOnce(chunk));
+  const [opened, setOpened] = useState(() => view.takeDrawnAtOnce(chunk) || view.startsNear(chunk));
   const pinned = usePinned(view, chunk);
   if (pinned && !opened) setOpened(true);
   const ref = useCallback(

@@ -2,11 +2,15 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 
 vi.mock("@/lib/next-task", () => ({ nextTask: vi.fn() }));
 vi.mock("./warm-drawing", () => ({ warmDrawing: vi.fn(async () => undefined) }));
+vi.mock("@/markdown/file-conversion", () => ({ markdownToDocument: vi.fn(() => []) }));
+vi.mock("@/markdown/off-thread", () => ({ startMarkdownWorker: vi.fn() }));
 
 import { nextTask } from "@/lib/next-task";
 import { heldTurns } from "@/testing/held-turns";
 import { EDITOR_FACES, warmFaces, warmEditorAfterStart, type Face } from "./warm-faces";
 import { warmDrawing } from "./warm-drawing";
+import { markdownToDocument } from "@/markdown/file-conversion";
+import { startMarkdownWorker } from "@/markdown/off-thread";
 
 const drawnLines = () =>
   [...document.body.querySelectorAll<HTMLElement>("[aria-hidden='true'] > div")].map((line) => ({
@@ -55,7 +59,7 @@ describe("warming the editor's faces", () => {
     expect(document.body.children).toHaveLength(0);
   });
 
-  it("waits for the page to have loaded, and then a while longer; the drawing follows the faces", async () => {
+  it("waits for the page to have loaded, and then a while longer; the drawing follows the faces, then Markdown reading, then the worker's start", async () => {
     vi.useFakeTimers();
     vi.mocked(nextTask).mockReset().mockResolvedValue(undefined);
     const state = vi.spyOn(document, "readyState", "get").mockReturnValue("loading");
@@ -69,11 +73,18 @@ describe("warming the editor's faces", () => {
     expect(nextTask).not.toHaveBeenCalled();
     expect(warmDrawing).not.toHaveBeenCalled();
     await vi.advanceTimersByTimeAsync(5000);
-    expect(vi.mocked(nextTask).mock.calls.length).toBe(EDITOR_FACES.length);
+    const tasks = vi.mocked(nextTask).mock.invocationCallOrder;
+    // A task a face, then a task a reading of Markdown.
+    const readings = vi.mocked(markdownToDocument).mock.invocationCallOrder;
+    expect(readings.length).toBeGreaterThan(1);
+    expect(tasks.length).toBe(EDITOR_FACES.length + readings.length);
     expect(warmDrawing).toHaveBeenCalledTimes(1);
-    expect(vi.mocked(warmDrawing).mock.invocationCallOrder[0]).toBeGreaterThan(
-      vi.mocked(nextTask).mock.invocationCallOrder.at(-1)!,
-    );
+    const drawing = vi.mocked(warmDrawing).mock.invocationCallOrder[0]!;
+    expect(drawing).toBeGreaterThan(tasks[EDITOR_FACES.length - 1]!);
+    expect(readings[0]).toBeGreaterThan(drawing);
+    readings.forEach((reading, i) => expect(tasks[EDITOR_FACES.length + i]).toBeGreaterThan(reading));
+    expect(startMarkdownWorker).toHaveBeenCalledTimes(1);
+    expect(vi.mocked(startMarkdownWorker).mock.invocationCallOrder[0]).toBeGreaterThan(tasks.at(-1)!);
     expect(document.body.children).toHaveLength(0);
   });
 });

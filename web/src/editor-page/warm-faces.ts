@@ -8,6 +8,8 @@
 // sight, one face per task, and taken away again; the web view keeps what it
 // matched.
 import { nextTask } from "@/lib/next-task";
+import { markdownToDocument } from "@/markdown/file-conversion";
+import { startMarkdownWorker } from "@/markdown/off-thread";
 import { ELEMENT_CLASSES } from "./editor-element";
 import { warmDrawing } from "./warm-drawing";
 
@@ -60,15 +62,45 @@ export async function warmFaces(faces: readonly Face[] = EDITOR_FACES): Promise<
   }
 }
 
+// Every kind of block and mark the Markdown reader makes.
+const WARM_MARKDOWN = [
+  "# Ag",
+  "## Ag",
+  "### Ag",
+  "Ag *italic* **bold** ***both*** `code` [link](https://example.com) and more text.",
+  "- one\n- **two**\n- three",
+  "1. one\n2. two",
+  "| a | b |\n| --- | --- |\n| 1 | 2 |",
+  "> quote",
+].join("\n\n");
+
+/**
+ * Reads a short Markdown text a few times, a reading per task: the first
+ * reading of a short Markdown document (which is read on the page) then runs
+ * the reader's code compiled already.
+ */
+export async function warmMarkdownReading(times = 4): Promise<void> {
+  for (let i = 0; i < times; i++) {
+    markdownToDocument(WARM_MARKDOWN);
+    await nextTask();
+  }
+}
+
 // After the page has loaded, the start's own work (the session, the workspace's
 // listing, the update check) goes first.
 const AFTER_LOAD_MS = 1000;
 
-/** Warms the editor page's faces, then the drawing of its elements, once, a while after the page has loaded. */
+/**
+ * Warms the editor page's faces, the drawing of its elements and the reading
+ * of Markdown, then starts the Markdown worker, once, a while after the page
+ * has loaded.
+ */
 export function warmEditorAfterStart(): void {
   const warm = () =>
     warmFaces()
       .then(warmDrawing)
+      .then(() => warmMarkdownReading())
+      .then(startMarkdownWorker)
       .catch((error: unknown) => console.warn("[warm] the editor's drawing was not warmed:", error));
   const later = () => setTimeout(() => void warm(), AFTER_LOAD_MS);
   if (document.readyState === "complete") later();

@@ -769,12 +769,23 @@ describe("selection tracking", () => {
 });
 
 describe("registry", () => {
-  it("reads a document in three tasks: the file's bytes, then their parse, then the uuids", async () => {
+  it("reads a short document in the task its bytes arrive in", async () => {
+    vi.mocked(nextTask).mockClear();
+    read.mockResolvedValueOnce(JSON.stringify([p("one"), p("two")]));
+    const opened = await getOrCreateEditor("/ws/short.json");
+    made.push(opened);
+    expect(nextTask).not.toHaveBeenCalled();
+    expect(withoutUuids(opened.children)).toEqual([p("one"), p("two")]);
+  });
+
+  it("reads a long document in three tasks: the file's bytes, then their parse, then the uuids", async () => {
     // Each wait for a later task is held until the test lets it go.
     const turns: Array<() => void> = [];
     const held = () => new Promise<void>((resolve) => turns.push(resolve));
     vi.mocked(nextTask).mockImplementationOnce(held).mockImplementationOnce(held);
-    const text = JSON.stringify([p("one"), p("two")]);
+    // Some 100,000 characters.
+    const paragraphs = Array.from({ length: 1000 }, (_, i) => p(`paragraph ${i} `.repeat(6)));
+    const text = JSON.stringify(paragraphs);
     read.mockResolvedValueOnce(text);
     const parse = vi.spyOn(JSON, "parse");
     let opened: DocumentEditor | null = null;
@@ -794,7 +805,7 @@ describe("registry", () => {
     await settle();
     expect(opened).not.toBeNull();
     made.push(opened!);
-    expect(withoutUuids(opened!.children)).toEqual([p("one"), p("two")]);
+    expect(withoutUuids(opened!.children)).toEqual(paragraphs);
     expect([...Node.nodes(opened!)].slice(1).every(([node]) => UUID_V4.test((node as DocumentNode).uuid ?? ""))).toBe(
       true,
     );

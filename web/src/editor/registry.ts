@@ -7,7 +7,7 @@ import type { DocumentEditor } from "@/documents/types";
 import { i18n } from "@/i18n";
 import { nextTask } from "@/lib/next-task";
 import { readMark } from "@/workspace/disk-state";
-import { readDocument } from "@/workspace/document-files";
+import { readDocument, SHORT_DOCUMENT_CHARS } from "@/workspace/document-files";
 import { getBaseName } from "@/workspace/paths";
 import { createEditorForFile } from "./factory";
 import {
@@ -46,7 +46,7 @@ export const useEditorsStore = create<EditorsState>()((set, get) => ({
         const mark = await readMark(file_path);
         const { text, nodes } = await readDocument(file_path);
         // A task of its own too: frames go on while a long document is read.
-        await nextTask();
+        if (text.length > SHORT_DOCUMENT_CHARS) await nextTask();
         editor.children = setUuidsOnRead(nodes) as DocumentEditor["children"];
         rememberReadVersion(editor, { mark, text });
       } catch (error) {

@@ -150,16 +150,23 @@ describe("Markdown files through the worker and on the page", () => {
 });
 
 describe("Markdown document files", () => {
-  it("are read and written through the worker, writes of one path in order", async () => {
+  it("are read (a long one) and written through the worker, writes of one path in order; a short one is read on the page", async () => {
     const worker = new FakeWorker();
     setMarkdownWorkerFactory(() => worker);
     vi.mocked(readTextFile).mockResolvedValue("# a\n\nb");
     const write = vi.mocked(writeTextFile);
     write.mockReset();
     write.mockResolvedValue(undefined);
-    expect(await loadDocument("/ws/doc.md")).toEqual([
+    expect(await loadDocument("/ws/short.md")).toEqual([
       { type: "h1", children: [{ text: "a" }] },
       { type: "p", children: [{ text: "b" }] },
+    ]);
+    expect(worker.received).toEqual([]);
+    const long = `# a\n\n${"b".repeat(100 * 1024)}`;
+    vi.mocked(readTextFile).mockResolvedValue(long);
+    expect(await loadDocument("/ws/doc.md")).toEqual([
+      { type: "h1", children: [{ text: "a" }] },
+      { type: "p", children: [{ text: "b".repeat(100 * 1024) }] },
     ]);
     const saves = ["one", "two", "three"].map((text) =>
       saveDocument("/ws/doc.md", [{ type: "p", children: [{ text }] }]),

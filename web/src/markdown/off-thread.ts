@@ -150,6 +150,11 @@ export async function writeMarkdownFile(nodes: readonly DocumentNode[]): Promise
   return unwrap(await ask(target, { kind: "write", json }), "write").text;
 }
 
+/** Starts the worker ahead of its first request (its script loads and compiles meanwhile). */
+export function startMarkdownWorker(): void {
+  currentWorker();
+}
+
 /** Where the conversions run: "worker" once the worker is started, "page" once it could not be. */
 export function markdownConversionPlace(): "worker" | "page" | "not started" {
   if (broken) return "page";

@@ -110,9 +110,21 @@ export async function loadJsonDocument(path: string): Promise<DocumentNode[]> {
   return parseJsonDocument(await readDocumentText(path));
 }
 
-/** Reads a Markdown file; the text is converted in the Markdown worker. */
+/**
+ * The characters up to which a document's text is read at once, in the task
+ * that took it in: reading it costs less than a frame, and less than handing
+ * it to the Markdown worker and back.
+ */
+export const SHORT_DOCUMENT_CHARS = 32 * 1024;
+
+/** The document of a Markdown file's text: a short one read here, a longer one in the Markdown worker. */
+function readMarkdownText(text: string): Promise<DocumentNode[]> {
+  return text.length <= SHORT_DOCUMENT_CHARS ? Promise.resolve(markdownToDocument(text)) : readMarkdownFile(text);
+}
+
+/** Reads a Markdown file; a long text is converted in the Markdown worker. */
 export async function loadMarkdownDocument(path: string): Promise<DocumentNode[]> {
-  return readMarkdownFile(await readDocumentText(path));
+  return readMarkdownText(await readDocumentText(path));
 }
 
 export function loadDocument(path: string): Promise<DocumentNode[]> {
@@ -121,17 +133,17 @@ export function loadDocument(path: string): Promise<DocumentNode[]> {
 
 /** The document held by `text`, read as the path's extension says. */
 export async function parseDocumentText(path: string, text: string): Promise<DocumentNode[]> {
-  return isMarkdownFile(path) ? readMarkdownFile(text) : parseJsonDocument(text);
+  return isMarkdownFile(path) ? readMarkdownText(text) : parseJsonDocument(text);
 }
 
 /**
- * Loads the document and answers the text it was read from as well. The text
- * is parsed in a later task than the one that took in and decoded the file's
- * bytes: for a long document each of them is work enough for one task.
+ * Loads the document and answers the text it was read from as well. A long
+ * text is parsed in a later task than the one that took in and decoded the
+ * file's bytes: for a long document each of them is work enough for one task.
  */
 export async function readDocument(path: string): Promise<{ text: string; nodes: DocumentNode[] }> {
   const text = await readDocumentText(path);
-  await nextTask();
+  if (text.length > SHORT_DOCUMENT_CHARS) await nextTask();
   return { text, nodes: await parseDocumentText(path, text) };
 }
 
