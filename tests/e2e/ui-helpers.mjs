@@ -420,7 +420,11 @@ export function badgeCentre(app, label) {
   );
 }
 
-/** Drags the badge labelled `label` with a real pointer to `to` (viewport) in ten steps and drops it there. */
+/**
+ * Drags the badge labelled `label` with a real pointer to `to` (viewport) in ten steps and drops it there, as a writer
+ * does: the button is let go once the page shows the badge's skeleton at the target, however long the page takes to
+ * follow the pointer. Returns whether the page showed a target.
+ */
 export async function dragBadge(app, label, to) {
   const from = await badgeCentre(app, label);
   const moves = [];
@@ -433,15 +437,26 @@ export async function dragBadge(app, label, to) {
       y: Math.round(from.y + ((to.y - from.y) * i) / 10),
     });
   }
-  await mouse(app, [
-    { type: "pointerMove", duration: 0, origin: "viewport", x: from.x, y: from.y },
-    { type: "pause", duration: 100 },
-    { type: "pointerDown", button: 0 },
-    { type: "pause", duration: 100 },
-    ...moves,
-    { type: "pause", duration: 100 },
-    { type: "pointerUp", button: 0 },
-  ]);
+  try {
+    await mouse(
+      app,
+      [
+        { type: "pointerMove", duration: 0, origin: "viewport", x: from.x, y: from.y },
+        { type: "pause", duration: 100 },
+        { type: "pointerDown", button: 0 },
+        { type: "pause", duration: 100 },
+        ...moves,
+      ],
+      { release: false },
+    );
+    await app.waitFor(`return !!document.querySelector('[data-testid="editable"] [data-slot="skeleton"]');`, 30000);
+    return true;
+  } catch {
+    // No target showed: the drop lands on nothing, as a writer's would there.
+    return false;
+  } finally {
+    await mouse(app, [{ type: "pointerUp", button: 0 }]);
+  }
 }
 
 /**
