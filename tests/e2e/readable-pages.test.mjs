@@ -10,7 +10,7 @@ import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { startApp, makeHome, sleep } from "./harness.mjs";
 import { startServices, navigateTo, waitForElement, shot } from "./frame-helpers.mjs";
-import { openDoc, caretToEnd, setLanguage, rightClick, fileRow, rowCentre, ENTER, SHIFT } from "./ui-helpers.mjs";
+import { openDoc, caretToEnd, setLanguage, rightClick, fileRow, rowCentre, CTRL, ENTER, SHIFT } from "./ui-helpers.mjs";
 import { LOW_CONTRAST, OVERLAYS } from "./legibility.mjs";
 
 const TAB = "\uE004";
@@ -249,6 +249,23 @@ test("every page and overlay reads well at 800×600 in both languages", async ()
     await shot(app, `readable-footer-menu-${lang}`);
     low.push(...(await lowContrast()).map((l) => ({ ...l, at: `footer menu ${lang}` })));
     await app.keys(["\uE00C"]);
+
+    // The command menu over the document, and the agent chat's sheet.
+    await caretToEnd(app, long);
+    await app.keys([CTRL, "p"]);
+    await waitForElement(app, "[data-testid=command-menu-list]");
+    await sleep(300);
+    await shot(app, `readable-command-menu-${lang}`);
+    low.push(...(await lowContrast()).map((l) => ({ ...l, at: `command menu ${lang}` })));
+    await app.keys(["\uE00C"]);
+    await app.waitFor(`return !document.querySelector("[data-testid=command-menu-list]");`);
+    await app.keys([CTRL, "l"]);
+    await waitForElement(app, "[data-testid=chat-sheet]");
+    await sleep(800); // the sheet slides in
+    await shot(app, `readable-chat-${lang}`);
+    low.push(...(await lowContrast()).map((l) => ({ ...l, at: `chat ${lang}` })));
+    await app.keys(["\uE00C"]);
+    await app.waitFor(`return !document.querySelector("[data-testid=chat-sheet]");`);
   }
   await setLanguage(app, "en", "workspace");
 
