@@ -1,7 +1,10 @@
 #include "shell/fs/scope.h"
 
 #include <fnmatch.h>
+#include <limits.h>
 #include <stdlib.h>
+
+#include <algorithm>
 
 #include "shell/core/paths.h"
 
@@ -153,8 +156,11 @@ std::vector<std::string> Scope::set_patterns(const std::vector<std::string>& pat
         entries.push_back(Entry{split_components(*own), {}});
     entries.push_back(std::move(e));
   }
+  std::vector<std::vector<std::string>> roots;
+  for (const Entry& e : entries) roots.push_back(e.prefix);
   std::lock_guard lock(mutex_);
   fixed_ = std::move(entries);
+  fixed_roots_ = std::move(roots);
   return skipped;
 }
 
@@ -165,7 +171,11 @@ void Scope::add_folder(std::string_view folder) {
   Entry self{split_components(*base), {}};
   Entry direct{self.prefix, {"*"}};
   std::lock_guard lock(mutex_);
-  if (own && *own != *base) picked_.push_back(Entry{split_components(*own), {}});
+  if (own && *own != *base) {
+    picked_roots_.push_back(split_components(*own));
+    picked_.push_back(Entry{split_components(*own), {}});
+  }
+  picked_roots_.push_back(self.prefix);
   picked_.push_back(std::move(self));
   picked_.push_back(std::move(direct));
 }
@@ -217,6 +227,21 @@ std::string Scope::check_target(std::string_view path) const {
   std::optional<Resolved> resolved = allowed_path(path);
   if (!resolved) throw ForbiddenPath(path);
   return std::move(resolved->target);
+}
+
+std::string Scope::check_removal(std::string_view path) const {
+  std::optional<Resolved> resolved = allowed_path(path);
+  if (!resolved) throw ForbiddenPath(path);
+  const std::vector<std::string> comps = split_components(resolved->entry);
+  // A root at or below the path: `comps` is a prefix of it.
+  auto holds = [&comps](const std::vector<std::string>& root) {
+    return comps.size() <= root.size() && std::equal(comps.begin(), comps.end(), root.begin());
+  };
+  std::lock_guard lock(mutex_);
+  if (std::any_of(fixed_roots_.begin(), fixed_roots_.end(), holds) ||
+      std::any_of(picked_roots_.begin(), picked_roots_.end(), holds))
+    throw ForbiddenPath(path);
+  return std::move(resolved->entry);
 }
 
 }  // namespace shell::fs

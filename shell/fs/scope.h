@@ -70,6 +70,15 @@ class Scope {
   // nowhere gives its own path.
   std::string check_target(std::string_view path) const;
 
+  // The path a remove of `path` acts on, under the rules of `check`. The
+  // folder a grant stands for (home, documents, a picked folder...) is never
+  // removed, nor a folder that holds one: those are refused too.
+  std::string check_removal(std::string_view path) const;
+
+  // Whether an entry found below a checked folder is inside: `resolved` is
+  // that folder's checked path and the names on the way, no link followed.
+  bool allows_below(const std::string& resolved) const { return matches_any(resolved); }
+
  private:
   struct Entry {
     std::vector<std::string> prefix;  // literal components
@@ -86,6 +95,9 @@ class Scope {
   mutable std::mutex mutex_;
   std::vector<Entry> fixed_;
   std::vector<Entry> picked_;
+  // The folders the grants stand for, as components.
+  std::vector<std::vector<std::string>> fixed_roots_;
+  std::vector<std::vector<std::string>> picked_roots_;
 };
 
 }  // namespace shell::fs
