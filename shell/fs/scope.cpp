@@ -68,12 +68,16 @@ std::optional<std::string> real_path(const std::string& prefix) {
   return out;
 }
 
+// A path the system can take: shorter than its limit (PATH_MAX counts the
+// closing NUL), so no more parts than such a path holds.
+bool fits_system_limit(std::string_view path) { return !path.empty() && path.size() < PATH_MAX; }
+
 }  // namespace
 
 ForbiddenPath::ForbiddenPath(std::string_view path) : std::runtime_error("forbidden path: " + printable(path)) {}
 
 std::optional<std::string> normalize_absolute(std::string_view path) {
-  if (path.empty() || path.front() != '/' || path.find('\0') != std::string_view::npos) return std::nullopt;
+  if (!fits_system_limit(path) || path.front() != '/' || path.find('\0') != std::string_view::npos) return std::nullopt;
   std::vector<std::string> kept;
   for (std::string& c : split_components(path)) {
     if (c == ".") continue;
@@ -89,7 +93,7 @@ std::optional<std::string> normalize_absolute(std::string_view path) {
 }
 
 std::optional<std::string> resolve_path(std::string_view path, bool follow_last) {
-  if (path.empty() || path.front() != '/' || path.find('\0') != std::string_view::npos) return std::nullopt;
+  if (!fits_system_limit(path) || path.front() != '/' || path.find('\0') != std::string_view::npos) return std::nullopt;
   std::vector<std::string> comps = split_components(path);
   std::string last;
   if (!follow_last && !comps.empty() && comps.back() != "." && comps.back() != "..") {
@@ -97,19 +101,33 @@ std::optional<std::string> resolve_path(std::string_view path, bool follow_last)
     comps.pop_back();
   }
   // The longest prefix that exists, as the system resolves it; the rest,
-  // which does not exist and so holds no links, is appended as written.
-  std::size_t n = comps.size();
-  std::optional<std::string> base;
-  for (;; --n) {
+  // which does not exist and so holds no links, is appended as written. A
+  // prefix resolves only when every shorter one does, so it is searched by
+  // halves: a few resolutions of the path, not one per part.
+  auto prefix_of = [&comps](std::size_t n) {
     std::string prefix;
     for (std::size_t i = 0; i < n; ++i) prefix += "/" + comps[i];
-    base = real_path(prefix);
-    if (base || n == 0) break;
-  }
+    return prefix;
+  };
+  std::optional<std::string> base = real_path("/");
   if (!base) return std::nullopt;
+  std::size_t n = 0;  // `base` resolves the first n parts
+  std::size_t lo = 1, hi = comps.size();
+  while (lo <= hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (std::optional<std::string> real = real_path(prefix_of(mid))) {
+      base = std::move(real);
+      n = mid;
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+    }
+  }
   std::string joined = *base;
   for (std::size_t i = n; i < comps.size(); ++i) joined += "/" + comps[i];
   if (!last.empty()) joined += "/" + last;
+  // What the links led to must fit the system's limit as well.
+  if (!fits_system_limit(joined)) return std::nullopt;
   return normalize_absolute(joined);
 }
 

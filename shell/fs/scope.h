@@ -30,13 +30,16 @@ class ForbiddenPath : public std::runtime_error {
 
 // The absolute, normalised form of `path` ("." and ".." resolved, repeated
 // separators collapsed, no trailing separator), or nothing when the path is
-// relative, empty or holds a NUL byte. ".." never climbs above the root.
+// relative, empty, holds a NUL byte or is not shorter than the system's limit
+// (PATH_MAX, 4,096 bytes). ".." never climbs above the root.
 std::optional<std::string> normalize_absolute(std::string_view path);
 
 // The resolved form of the absolute `path`: the real path of its longest
 // existing prefix, the rest appended and normalised. With `follow_last` false
 // the last component is kept as written (a link is the entry itself, not its
-// target) unless it is "." or "..". Nothing for a relative path or a NUL.
+// target) unless it is "." or "..". Nothing for a relative path, a NUL, or a
+// path (given or resolved) not shorter than the system's limit, which is
+// refused before anything is resolved.
 std::optional<std::string> resolve_path(std::string_view path, bool follow_last);
 
 // The folder a pattern variable stands for ("HOME" → "/home/u"), or nothing.
