@@ -1,10 +1,13 @@
 #include "shell/fs/scope.h"
 
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "shell/core/paths.h"
 
@@ -59,11 +62,26 @@ bool match_rest(const std::vector<std::string>& rest, std::size_t ri, const std:
 }
 
 // The real path of `prefix` (links and ".." resolved by the system), or
-// nothing when some part of it does not exist or cannot be entered.
+// nothing when some part of it does not exist or cannot be entered. The
+// system walks the path once to open it and names what it opened; realpath()
+// would look up every part again for each part, which a long path makes slow.
 std::optional<std::string> real_path(const std::string& prefix) {
-  char* real = ::realpath(prefix.empty() ? "/" : prefix.c_str(), nullptr);
+  const char* path = prefix.empty() ? "/" : prefix.c_str();
+  const int fd = ::open(path, O_PATH | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  std::string out(PATH_MAX, '\0');
+  const ssize_t n = ::readlink(link, out.data(), out.size());
+  ::close(fd);
+  if (n > 0 && static_cast<std::size_t>(n) < out.size() && out[0] == '/') {
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+  }
+  // No /proc: the system's own resolution.
+  char* real = ::realpath(path, nullptr);
   if (!real) return std::nullopt;
-  std::string out = real;
+  out = real;
   ::free(real);
   return out;
 }
