@@ -193,6 +193,7 @@ std::vector<std::string> Scope::set_patterns(const std::vector<std::string>& pat
     entries.push_back(std::move(e));
   }
   std::vector<std::vector<std::string>> roots;
+  roots.reserve(entries.size());
   for (const Entry& e : entries) roots.push_back(e.prefix);
   std::lock_guard lock(mutex_);
   fixed_ = std::move(entries);
