@@ -26,6 +26,7 @@ constexpr std::chrono::milliseconds kSavePageTimeout{5000};
 // alone), and the batch text after which a drained queue trims the heap.
 constexpr std::size_t kMaxBatchBytes = std::size_t{1} << 20;
 constexpr std::size_t kTrimAfterBytes = std::size_t{16} << 20;
+constexpr std::chrono::milliseconds kTrimDelay{2000};
 constexpr const char* kSavePageScript =
     "const save = window.__ZORVI_SAVE_BEFORE_EXIT__;"
     "if (typeof save === 'function') return (await save()) !== false;"
@@ -60,6 +61,13 @@ class EngineResponder final : public Responder {
 Engine::Engine(ApplicationContext context, std::vector<std::unique_ptr<Plugin>> plugins, CommandTable commands)
     : context_(std::move(context)), plugins_(std::move(plugins)), router_(context_.capability, *this) {
   router_.add_commands(std::move(commands));
+#if defined(__GLIBC__)
+  // A message, a batch or a document can be tens of megabytes, once. Blocks
+  // of a megabyte and more are mapped on their own and go back to the system
+  // when freed, instead of raising the heap's threshold for such blocks (which
+  // the allocator does after the first one) and staying behind in the heap.
+  ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
   if (sodium_init() < 0) throw Error("failed to initialise libsodium");
   unsigned char raw[24];
   randombytes_buf(raw, sizeof raw);
@@ -173,11 +181,22 @@ void Engine::release_memory() {
   // The records' texts are gone; what they held goes back to the system once
   // a flood has passed, not kept on the heap for the next one.
   std::deque<Outgoing>().swap(held_);
-  if (posted_bytes_ < kTrimAfterBytes) return;
-  posted_bytes_ = 0;
+  schedule_trim();
+}
+
+void Engine::schedule_trim() {
+  // After much traffic either way (batches out, messages in), the heap is
+  // trimmed once things have been quiet for a moment: what the traffic held
+  // is freed by then, also on the workers.
+  if (posted_bytes_ < kTrimAfterBytes || trim_scheduled_) return;
+  trim_scheduled_ = true;
+  run_after(kTrimDelay, [this] {
+    trim_scheduled_ = false;
+    posted_bytes_ = 0;
 #if defined(__GLIBC__)
-  ::malloc_trim(0);
+    ::malloc_trim(0);
 #endif
+  });
 }
 
 void Engine::page_loaded() {
@@ -201,6 +220,8 @@ void Engine::refuse(std::string_view why) {
 }
 
 void Engine::receive(std::string_view text) {
+  posted_bytes_ += text.size();
+  schedule_trim();
   // Only our own page, in the top frame of the window, holds the key.
   if (!is_own_page(page_address())) {
     refuse("the page is not ours");

@@ -113,6 +113,7 @@ class Engine : public AppHandle {
   void enqueue(Outgoing item);
   void drain();
   void release_memory();
+  void schedule_trim();
   void refuse(std::string_view why);
 
   ApplicationContext context_;
@@ -136,7 +137,8 @@ class Engine : public AppHandle {
   std::deque<Outgoing> held_;
   bool posting_ = false;
   std::uint64_t posting_id_ = 0;
-  std::size_t posted_bytes_ = 0;
+  std::size_t posted_bytes_ = 0;  // and received
+  bool trim_scheduled_ = false;
 };
 
 }  // namespace shell
