@@ -3,10 +3,14 @@
 //
 // Routes are keyed by the exact request path (double slashes kept). A route:
 //   { "status": 200, "headers": {...}, "body": "text" | "bodyBase64": "..." |
-//     "file": "/path/on/disk", "hang": true, "stallAfter": <bytes> }
+//     "file": "/path/on/disk", "hang": true, "stallAfter": <bytes>,
+//     "cutAfter": <bytes>, "trickle": <bytes a second>, "noLength": true,
+//     "repeat": <times> }
 // "hang" reads the request and never answers; "stallAfter" sends the headers
-// and that many bytes of the body, then goes quiet. Paths without a route
-// answer 404.
+// and that many bytes of the body, then goes quiet; "cutAfter" sends that many
+// and closes the connection; "trickle" sends the body a byte at a time at that
+// rate; "noLength" sends no length (chunked); "repeat" sends the body that many
+// times over. Paths without a route answer 404.
 //
 // Control (for tests):
 //   PUT  /__stand-in/routes    body: {"<path>": route, ...} replaces the table
@@ -109,13 +113,49 @@ const server = http.createServer(async (req, res) => {
     res.writeHead(status, headers).end();
     return;
   }
-  headers["content-length"] = String(body.length);
+  const repeat = Math.max(1, Number(route.repeat ?? 1));
+  if (!route.noLength) headers["content-length"] = String(body.length * repeat);
   res.writeHead(status, headers);
   if (route.stallAfter !== undefined) {
     res.write(body.subarray(0, route.stallAfter));
     return; // the rest never comes
   }
-  res.end(body);
+  if (route.cutAfter !== undefined) {
+    res.write(body.subarray(0, route.cutAfter), () => res.destroy());
+    return;
+  }
+  if (route.trickle !== undefined) {
+    let sent = 0;
+    const timer = setInterval(
+      () => {
+        if (res.destroyed || sent >= body.length) {
+          clearInterval(timer);
+          res.end();
+          return;
+        }
+        res.write(body.subarray(sent, sent + 1));
+        sent += 1;
+      },
+      1000 / Number(route.trickle),
+    );
+    res.on("close", () => clearInterval(timer));
+    return;
+  }
+  let left = repeat;
+  const more = () => {
+    while (left > 0) {
+      left -= 1;
+      if (left === 0) {
+        res.end(body);
+        return;
+      }
+      if (!res.write(body)) {
+        res.once("drain", more);
+        return;
+      }
+    }
+  };
+  more();
 });
 
 server.on("connection", (socket) => {

@@ -22,6 +22,7 @@
 //   {"send": "text"}         one write (one piece on the wire)
 //   {"base64": "..."}        one write of raw bytes (split anywhere, e.g. inside UTF-8)
 //   {"records": [{...}]}     one write of "data: <json>\n\n" for each record
+//                            ("repeat": n makes it n such writes, each once the last drained)
 //   {"delay": ms}            a pause
 //   {"hold": true}           wait for /__control/release (or the client leaving)
 //   {"close": true}          close the connection mid-body
@@ -112,8 +113,13 @@ async function play(script, req, res) {
     if (gone) return;
     if (step.send !== undefined) res.write(step.send);
     else if (step.base64 !== undefined) res.write(Buffer.from(step.base64, "base64"));
-    else if (step.records !== undefined) res.write(step.records.map((r) => `data: ${JSON.stringify(r)}\n\n`).join(""));
-    else if (step.delay !== undefined) await sleep(step.delay);
+    else if (step.records !== undefined) {
+      const text = step.records.map((r) => `data: ${JSON.stringify(r)}\n\n`).join("");
+      // "repeat": the same write that many times, each once the last has drained.
+      for (let i = 0; i < (step.repeat ?? 1) && !gone; i++) {
+        if (!res.write(text)) await new Promise((resolve) => res.once("drain", resolve).once("close", resolve));
+      }
+    } else if (step.delay !== undefined) await sleep(step.delay);
     else if (step.timed !== undefined) {
       for (let i = 0; i < step.timed.count && !gone; i++) {
         // Epoch milliseconds to the microsecond (Date.now() reads whole milliseconds).

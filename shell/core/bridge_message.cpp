@@ -13,7 +13,7 @@ bool keys_equal(std::string_view a, std::string_view b) noexcept {
 }
 
 BridgeMessage read_bridge_message(std::string_view text, std::string_view key, std::size_t max_bytes,
-                                  std::size_t max_depth) {
+                                  std::size_t max_depth, std::size_t max_values) {
   BridgeMessage m;
   if (key.empty() || text.size() <= key.size() || text[key.size()] != '\n') return m;
   if (!keys_equal(text.substr(0, key.size()), key)) return m;
@@ -42,13 +42,14 @@ BridgeMessage read_bridge_message(std::string_view text, std::string_view key, s
     return m;
   }
   std::string error;
-  JsonLimits name_limits{end, 1};
+  JsonLimits name_limits{end, 1, 1};
   std::optional<Json> command = parse_json_limited(text.substr(0, end), name_limits, error);
   if (!command || !command->is_string()) {
     m.error = "invalid bridge message: the command name is not a JSON string";
     return m;
   }
-  std::optional<Json> args = parse_json_limited(text.substr(end + 1), JsonLimits{max_bytes, max_depth}, error);
+  std::optional<Json> args =
+      parse_json_limited(text.substr(end + 1), JsonLimits{max_bytes, max_depth, max_values}, error);
   if (!args) {
     m.error = "invalid bridge message: the arguments cannot be read: " + error;
     return m;

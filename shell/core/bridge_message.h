@@ -23,6 +23,10 @@ namespace shell {
 
 inline constexpr std::size_t kMaxBridgeMessageBytes = std::size_t{128} * 1024 * 1024;
 inline constexpr std::size_t kMaxBridgeDepth = 256;
+// Values of one message's arguments (see json_value_count): the page sends
+// text in strings, so a call holds a few hundred values; this many keep the
+// read of the largest message within a small multiple of its size.
+inline constexpr std::size_t kMaxBridgeValues = std::size_t{1} << 18;
 
 struct BridgeMessage {
   enum class Kind {
@@ -42,6 +46,6 @@ bool keys_equal(std::string_view a, std::string_view b) noexcept;
 
 BridgeMessage read_bridge_message(std::string_view text, std::string_view key,
                                   std::size_t max_bytes = kMaxBridgeMessageBytes,
-                                  std::size_t max_depth = kMaxBridgeDepth);
+                                  std::size_t max_depth = kMaxBridgeDepth, std::size_t max_values = kMaxBridgeValues);
 
 }  // namespace shell

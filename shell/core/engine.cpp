@@ -1,8 +1,10 @@
 #include "shell/core/engine.h"
 
+#include <malloc.h>
 #include <sodium.h>
 
 #include <exception>
+#include <iterator>
 
 #include "shell/core/bridge_message.h"
 #include "shell/core/bridge_script.h"
@@ -20,6 +22,11 @@ constexpr std::string_view kTarget = "zorvi_shell::webview";
 // it answers when the writes are done (false: a document could not be saved
 // and the page asks to stay open once); this is the longest the host waits.
 constexpr std::chrono::milliseconds kSavePageTimeout{5000};
+// The most batch text the page is given at once (a single larger record goes
+// alone), and the batch text after which a drained queue trims the heap.
+constexpr std::size_t kMaxBatchBytes = std::size_t{1} << 20;
+constexpr std::size_t kTrimAfterBytes = std::size_t{16} << 20;
+constexpr std::chrono::milliseconds kTrimDelay{2000};
 constexpr const char* kSavePageScript =
     "const save = window.__ZORVI_SAVE_BEFORE_EXIT__;"
     "if (typeof save === 'function') return (await save()) !== false;"
@@ -54,6 +61,13 @@ class EngineResponder final : public Responder {
 Engine::Engine(ApplicationContext context, std::vector<std::unique_ptr<Plugin>> plugins, CommandTable commands)
     : context_(std::move(context)), plugins_(std::move(plugins)), router_(context_.capability, *this) {
   router_.add_commands(std::move(commands));
+#if defined(__GLIBC__)
+  // A message, a batch or a document can be tens of megabytes, once. Blocks
+  // of a megabyte and more are mapped on their own and go back to the system
+  // when freed, instead of raising the heap's threshold for such blocks (which
+  // the allocator does after the first one) and staying behind in the heap.
+  ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
   if (sodium_init() < 0) throw Error("failed to initialise libsodium");
   unsigned char raw[24];
   randombytes_buf(raw, sizeof raw);
@@ -135,15 +149,65 @@ void Engine::enqueue(Outgoing item) {
 
 void Engine::drain() {
   std::deque<Outgoing> items = queue_.take();
-  if (closing_) return;
-  std::string batch =
-      encode_batch(items, page_, [this](const std::string& event) { return events_ && events_->has_listener(event); });
-  if (!batch.empty()) post_batch(batch);
+  if (closing_) {
+    held_.clear();
+    return;
+  }
+  if (held_.empty())
+    held_.swap(items);
+  else
+    std::move(items.begin(), items.end(), std::back_inserter(held_));
+  // One batch at a time: the next waits until the page has run this one, so a
+  // flood waits here, not in the web view, and reaches the page in pieces.
+  if (posting_) return;
+  std::string batch = take_batch(
+      held_, page_, [this](const std::string& event) { return events_ && events_->has_listener(event); },
+      kMaxBatchBytes);
+  if (batch.empty()) {
+    release_memory();
+    return;
+  }
+  posting_ = true;
+  const std::uint64_t id = ++posting_id_;
+  posted_bytes_ += batch.size();
+  post_batch(batch, [this, id] {
+    if (id != posting_id_ || !posting_) return;
+    posting_ = false;
+    drain();
+  });
+}
+
+void Engine::release_memory() {
+  // The records' texts are gone; what they held goes back to the system once
+  // a flood has passed, not kept on the heap for the next one.
+  std::deque<Outgoing>().swap(held_);
+  schedule_trim();
+}
+
+void Engine::schedule_trim() {
+  // After much traffic either way (batches out, messages in), the heap is
+  // trimmed once things have been quiet for a moment: what the traffic held
+  // is freed by then, also on the workers.
+  if (posted_bytes_ < kTrimAfterBytes || trim_scheduled_) return;
+  trim_scheduled_ = true;
+  run_after(kTrimDelay, [this] {
+    trim_scheduled_ = false;
+    posted_bytes_ = 0;
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
+  });
 }
 
 void Engine::page_loaded() {
   if (events_) events_->clear();
   ++page_;
+  // A batch posted to the page that went is not waited for.
+  if (posting_) {
+    posting_ = false;
+    ++posting_id_;
+    run_on_main_first([this] { drain(); });
+  }
 }
 
 void Engine::refuse(std::string_view why) {
@@ -156,6 +220,8 @@ void Engine::refuse(std::string_view why) {
 }
 
 void Engine::receive(std::string_view text) {
+  posted_bytes_ += text.size();
+  schedule_trim();
   // Only our own page, in the top frame of the window, holds the key.
   if (!is_own_page(page_address())) {
     refuse("the page is not ours");

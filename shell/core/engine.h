@@ -81,8 +81,10 @@ class Engine : public AppHandle {
   // A script expression whose value is a function that posts one string to the
   // host's receive(), or is not a function where the page cannot post.
   virtual std::string post_expression() const = 0;
-  // Posts one batch (encode_batch) to the page (main thread).
-  virtual void post_batch(const std::string& batch) = 0;
+  // Posts one batch (encode_batch) to the page (main thread). `done` runs on
+  // the main thread once the page has run it, or could not (no page, an
+  // error); the next batch waits for it.
+  virtual void post_batch(const std::string& batch, std::function<void()> done) = 0;
   // Calls the async function of `body` in the page shown; `done` gets "" when
   // it has returned, or the page's error, and whether it returned a plain
   // false. False, and `done` never called, when there is no page (main thread).
@@ -110,6 +112,8 @@ class Engine : public AppHandle {
   friend class EngineResponder;
   void enqueue(Outgoing item);
   void drain();
+  void release_memory();
+  void schedule_trim();
   void refuse(std::string_view why);
 
   ApplicationContext context_;
@@ -127,6 +131,14 @@ class Engine : public AppHandle {
   // A page can post refused messages at will; its warnings may not flood the log.
   RateLimit refusals_{10, std::chrono::seconds(10)};
   OutgoingQueue queue_;
+  // Main thread only: records taken from the queue and not yet posted, whether
+  // a batch is with the page (and which posting it was), and the batch text
+  // posted since memory was last handed back to the system.
+  std::deque<Outgoing> held_;
+  bool posting_ = false;
+  std::uint64_t posting_id_ = 0;
+  std::size_t posted_bytes_ = 0;  // and received
+  bool trim_scheduled_ = false;
 };
 
 }  // namespace shell

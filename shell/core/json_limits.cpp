@@ -34,6 +34,33 @@ std::size_t json_nesting_depth(std::string_view text, std::size_t stop_after) {
   return deepest;
 }
 
+std::size_t json_value_count(std::string_view text, std::size_t stop_after) {
+  std::size_t count = 1;
+  bool in_string = false, escaped = false;
+  for (char c : text) {
+    if (in_string) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        in_string = false;
+      continue;
+    }
+    switch (c) {
+      case '"': in_string = true; break;
+      case '[':
+      case '{':
+      case ',':
+      case ':':
+        if (++count > stop_after) return count;
+        break;
+      default: break;
+    }
+  }
+  return count;
+}
+
 std::optional<Json> parse_json_limited(std::string_view text, const JsonLimits& limits, std::string& error) {
   if (text.size() > limits.max_bytes) {
     error = "larger than " + std::to_string(limits.max_bytes) + " bytes";
@@ -41,6 +68,10 @@ std::optional<Json> parse_json_limited(std::string_view text, const JsonLimits& 
   }
   if (json_nesting_depth(text, limits.max_depth) > limits.max_depth) {
     error = "nested deeper than " + std::to_string(limits.max_depth) + " levels";
+    return std::nullopt;
+  }
+  if (json_value_count(text, limits.max_values) > limits.max_values) {
+    error = "more than " + std::to_string(limits.max_values) + " values";
     return std::nullopt;
   }
   try {

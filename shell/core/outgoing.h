@@ -47,4 +47,11 @@ class OutgoingQueue {
 std::string encode_batch(const std::deque<Outgoing>& items, std::uint64_t page,
                          const std::function<bool(const std::string& event)>& has_listener);
 
+// The same for the records at the front of `items`, taken from it, as many as
+// fit in `max_bytes` of batch text (always at least one): a flood reaches the
+// page in batches of bounded size. Empty when nothing was left to send (then
+// `items` is empty too).
+std::string take_batch(std::deque<Outgoing>& items, std::uint64_t page,
+                       const std::function<bool(const std::string& event)>& has_listener, std::size_t max_bytes);
+
 }  // namespace shell

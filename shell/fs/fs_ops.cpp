@@ -216,23 +216,47 @@ bool place_without_replacing(const std::string& from, const std::string& to, int
   return false;
 }
 
+// The names in the folder open at `dfd`, "." and ".." left out.
+std::vector<std::string> folder_names(int dfd, const std::string& shown) {
+  std::vector<std::string> names;
+  Listing listing(dfd);
+  if (!listing.get()) fail("read folder", shown, errno);
+  // The copy shares its position with `dfd`, which an earlier listing moved.
+  ::rewinddir(listing.get());
+  errno = 0;
+  while (dirent* d = ::readdir(listing.get())) {
+    if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
+    names.emplace_back(d->d_name);
+  }
+  return names;
+}
+
+// Shows `admit` every entry below the folder open at `dfd`, links not followed.
+void admit_below(int dfd, const std::string& shown, const RemoveAdmit& admit) {
+  for (const std::string& name : folder_names(dfd, shown)) {
+    std::string child = shown + "/" + name;
+    admit(child);
+    struct stat st;
+    if (::fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;
+      fail("remove", child, errno);
+    }
+    if (!S_ISDIR(st.st_mode)) continue;
+    Fd sub(::openat(dfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (sub.get() < 0) fail("remove", child, errno);
+    admit_below(sub.get(), child, admit);
+  }
+}
+
 // Empties the folder open at `dfd` (shown as `shown` in errors). Links and
 // files are unlinked; folders are opened without following links and emptied
-// before they are removed.
-void empty_folder(int dfd, const std::string& shown) {
-  std::vector<std::string> names;
-  {
-    // Closed before the folders inside are opened.
-    Listing listing(dfd);
-    if (!listing.get()) fail("read folder", shown, errno);
-    errno = 0;
-    while (dirent* d = ::readdir(listing.get())) {
-      if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
-      names.emplace_back(d->d_name);
-    }
-  }
+// before they are removed. `admit` (when set) is shown each entry first.
+void empty_folder(int dfd, const std::string& shown, const RemoveAdmit& admit) {
+  // Read whole (and closed) before the folders inside are opened.
+  const std::vector<std::string> names = folder_names(dfd, shown);
   for (const std::string& name : names) {
     std::string child = shown + "/" + name;
+    if (admit) admit(child);
     struct stat st;
     if (::fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno == ENOENT) continue;
@@ -241,7 +265,7 @@ void empty_folder(int dfd, const std::string& shown) {
     if (S_ISDIR(st.st_mode)) {
       Fd sub(::openat(dfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (sub.get() < 0) fail("remove", child, errno);
-      empty_folder(sub.get(), child);
+      empty_folder(sub.get(), child, admit);
       if (::unlinkat(dfd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) fail("remove", child, errno);
     } else if (::unlinkat(dfd, name.c_str(), 0) != 0 && errno != ENOENT) {
       fail("remove", child, errno);
@@ -453,7 +477,7 @@ void write_file_atomic(const std::string& path, std::string_view data, const Wri
   if (dfd.get() >= 0) ::fsync(dfd.get());
 }
 
-void remove_path(const std::string& path, bool recursive) {
+void remove_path(const std::string& path, bool recursive, const RemoveAdmit& admit) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) fail("remove", path, errno);
   if (!S_ISDIR(st.st_mode)) {
@@ -464,7 +488,8 @@ void remove_path(const std::string& path, bool recursive) {
     // O_NOFOLLOW: if the folder was swapped for a link since the lstat, stop.
     Fd dfd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (dfd.get() < 0) fail("remove", path, errno);
-    empty_folder(dfd.get(), path);
+    if (admit) admit_below(dfd.get(), path, admit);
+    empty_folder(dfd.get(), path, admit);
   }
   if (::rmdir(path.c_str()) != 0) fail("remove", path, errno);
 }

@@ -79,7 +79,12 @@ bool is_write_temp_name(std::string_view name);
 
 // A file or link is unlinked; a folder is removed when empty, or with
 // everything in it when `recursive`. Links inside are unlinked, never followed.
-void remove_path(const std::string& path, bool recursive);
+// `admit`, when given, is shown the path of every entry below the folder
+// (the folder's path and the names on the way) and throws to refuse it: all
+// of them are shown before anything is removed, and each once more before it
+// is removed, so nothing is taken when any of them is refused.
+using RemoveAdmit = std::function<void(const std::string& below)>;
+void remove_path(const std::string& path, bool recursive, const RemoveAdmit& admit = {});
 
 // Moves an entry; never replaces an existing entry at `to`. A move onto the
 // entry's own path succeeds and changes nothing.

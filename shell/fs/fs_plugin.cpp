@@ -127,9 +127,16 @@ class FsPlugin final : public Plugin {
                                  create_new ? fs::OnExisting::Refuse : fs::OnExisting::Replace);
            return nullptr;
          })},
-        {"remove", command([checked_path](Invocation& inv) -> Json {
-           std::string path = checked_path(inv, "path");
-           fs::remove_path(path, decode_optional_bool(inv.command(), inv.args(), "recursive"));
+        // A grant's own folder is never removed, and a folder only with
+        // everything below it inside the scope (dot-files are not, unless
+        // named): nothing is removed when anything is refused.
+        {"remove", command([scope = scope_](Invocation& inv) -> Json {
+           const std::string given = decode_string(inv.command(), inv.args(), "path");
+           const std::string path = scope->check_removal(given);
+           const bool recursive = decode_optional_bool(inv.command(), inv.args(), "recursive");
+           fs::remove_path(path, recursive, [&scope, &given](const std::string& below) {
+             if (!scope->allows_below(below)) throw fs::ForbiddenPath(given);
+           });
            return nullptr;
          })},
         // Into the desktop's trash; false when the entry's file system has

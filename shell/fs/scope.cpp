@@ -1,7 +1,13 @@
 #include "shell/fs/scope.h"
 
+#include <fcntl.h>
 #include <fnmatch.h>
+#include <limits.h>
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 
 #include "shell/core/paths.h"
 
@@ -56,21 +62,40 @@ bool match_rest(const std::vector<std::string>& rest, std::size_t ri, const std:
 }
 
 // The real path of `prefix` (links and ".." resolved by the system), or
-// nothing when some part of it does not exist or cannot be entered.
+// nothing when some part of it does not exist or cannot be entered. The
+// system walks the path once to open it and names what it opened; realpath()
+// would look up every part again for each part, which a long path makes slow.
 std::optional<std::string> real_path(const std::string& prefix) {
-  char* real = ::realpath(prefix.empty() ? "/" : prefix.c_str(), nullptr);
+  const char* path = prefix.empty() ? "/" : prefix.c_str();
+  const int fd = ::open(path, O_PATH | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  std::string out(PATH_MAX, '\0');
+  const ssize_t n = ::readlink(link, out.data(), out.size());
+  ::close(fd);
+  if (n > 0 && static_cast<std::size_t>(n) < out.size() && out[0] == '/') {
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+  }
+  // No /proc: the system's own resolution.
+  char* real = ::realpath(path, nullptr);
   if (!real) return std::nullopt;
-  std::string out = real;
+  out = real;
   ::free(real);
   return out;
 }
+
+// A path the system can take: shorter than its limit (PATH_MAX counts the
+// closing NUL), so no more parts than such a path holds.
+bool fits_system_limit(std::string_view path) { return !path.empty() && path.size() < PATH_MAX; }
 
 }  // namespace
 
 ForbiddenPath::ForbiddenPath(std::string_view path) : std::runtime_error("forbidden path: " + printable(path)) {}
 
 std::optional<std::string> normalize_absolute(std::string_view path) {
-  if (path.empty() || path.front() != '/' || path.find('\0') != std::string_view::npos) return std::nullopt;
+  if (!fits_system_limit(path) || path.front() != '/' || path.find('\0') != std::string_view::npos) return std::nullopt;
   std::vector<std::string> kept;
   for (std::string& c : split_components(path)) {
     if (c == ".") continue;
@@ -86,7 +111,7 @@ std::optional<std::string> normalize_absolute(std::string_view path) {
 }
 
 std::optional<std::string> resolve_path(std::string_view path, bool follow_last) {
-  if (path.empty() || path.front() != '/' || path.find('\0') != std::string_view::npos) return std::nullopt;
+  if (!fits_system_limit(path) || path.front() != '/' || path.find('\0') != std::string_view::npos) return std::nullopt;
   std::vector<std::string> comps = split_components(path);
   std::string last;
   if (!follow_last && !comps.empty() && comps.back() != "." && comps.back() != "..") {
@@ -94,19 +119,33 @@ std::optional<std::string> resolve_path(std::string_view path, bool follow_last)
     comps.pop_back();
   }
   // The longest prefix that exists, as the system resolves it; the rest,
-  // which does not exist and so holds no links, is appended as written.
-  std::size_t n = comps.size();
-  std::optional<std::string> base;
-  for (;; --n) {
+  // which does not exist and so holds no links, is appended as written. A
+  // prefix resolves only when every shorter one does, so it is searched by
+  // halves: a few resolutions of the path, not one per part.
+  auto prefix_of = [&comps](std::size_t n) {
     std::string prefix;
     for (std::size_t i = 0; i < n; ++i) prefix += "/" + comps[i];
-    base = real_path(prefix);
-    if (base || n == 0) break;
-  }
+    return prefix;
+  };
+  std::optional<std::string> base = real_path("/");
   if (!base) return std::nullopt;
+  std::size_t n = 0;  // `base` resolves the first n parts
+  std::size_t lo = 1, hi = comps.size();
+  while (lo <= hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (std::optional<std::string> real = real_path(prefix_of(mid))) {
+      base = std::move(real);
+      n = mid;
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+    }
+  }
   std::string joined = *base;
   for (std::size_t i = n; i < comps.size(); ++i) joined += "/" + comps[i];
   if (!last.empty()) joined += "/" + last;
+  // What the links led to must fit the system's limit as well.
+  if (!fits_system_limit(joined)) return std::nullopt;
   return normalize_absolute(joined);
 }
 
@@ -153,8 +192,12 @@ std::vector<std::string> Scope::set_patterns(const std::vector<std::string>& pat
         entries.push_back(Entry{split_components(*own), {}});
     entries.push_back(std::move(e));
   }
+  std::vector<std::vector<std::string>> roots;
+  roots.reserve(entries.size());
+  for (const Entry& e : entries) roots.push_back(e.prefix);
   std::lock_guard lock(mutex_);
   fixed_ = std::move(entries);
+  fixed_roots_ = std::move(roots);
   return skipped;
 }
 
@@ -165,7 +208,11 @@ void Scope::add_folder(std::string_view folder) {
   Entry self{split_components(*base), {}};
   Entry direct{self.prefix, {"*"}};
   std::lock_guard lock(mutex_);
-  if (own && *own != *base) picked_.push_back(Entry{split_components(*own), {}});
+  if (own && *own != *base) {
+    picked_roots_.push_back(split_components(*own));
+    picked_.push_back(Entry{split_components(*own), {}});
+  }
+  picked_roots_.push_back(self.prefix);
   picked_.push_back(std::move(self));
   picked_.push_back(std::move(direct));
 }
@@ -217,6 +264,21 @@ std::string Scope::check_target(std::string_view path) const {
   std::optional<Resolved> resolved = allowed_path(path);
   if (!resolved) throw ForbiddenPath(path);
   return std::move(resolved->target);
+}
+
+std::string Scope::check_removal(std::string_view path) const {
+  std::optional<Resolved> resolved = allowed_path(path);
+  if (!resolved) throw ForbiddenPath(path);
+  const std::vector<std::string> comps = split_components(resolved->entry);
+  // A root at or below the path: `comps` is a prefix of it.
+  auto holds = [&comps](const std::vector<std::string>& root) {
+    return comps.size() <= root.size() && std::equal(comps.begin(), comps.end(), root.begin());
+  };
+  std::lock_guard lock(mutex_);
+  if (std::any_of(fixed_roots_.begin(), fixed_roots_.end(), holds) ||
+      std::any_of(picked_roots_.begin(), picked_roots_.end(), holds))
+    throw ForbiddenPath(path);
+  return std::move(resolved->entry);
 }
 
 }  // namespace shell::fs

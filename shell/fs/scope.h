@@ -30,13 +30,16 @@ class ForbiddenPath : public std::runtime_error {
 
 // The absolute, normalised form of `path` ("." and ".." resolved, repeated
 // separators collapsed, no trailing separator), or nothing when the path is
-// relative, empty or holds a NUL byte. ".." never climbs above the root.
+// relative, empty, holds a NUL byte or is not shorter than the system's limit
+// (PATH_MAX, 4,096 bytes). ".." never climbs above the root.
 std::optional<std::string> normalize_absolute(std::string_view path);
 
 // The resolved form of the absolute `path`: the real path of its longest
 // existing prefix, the rest appended and normalised. With `follow_last` false
 // the last component is kept as written (a link is the entry itself, not its
-// target) unless it is "." or "..". Nothing for a relative path or a NUL.
+// target) unless it is "." or "..". Nothing for a relative path, a NUL, or a
+// path (given or resolved) not shorter than the system's limit, which is
+// refused before anything is resolved.
 std::optional<std::string> resolve_path(std::string_view path, bool follow_last);
 
 // The folder a pattern variable stands for ("HOME" → "/home/u"), or nothing.
@@ -70,6 +73,15 @@ class Scope {
   // nowhere gives its own path.
   std::string check_target(std::string_view path) const;
 
+  // The path a remove of `path` acts on, under the rules of `check`. The
+  // folder a grant stands for (home, documents, a picked folder...) is never
+  // removed, nor a folder that holds one: those are refused too.
+  std::string check_removal(std::string_view path) const;
+
+  // Whether an entry found below a checked folder is inside: `resolved` is
+  // that folder's checked path and the names on the way, no link followed.
+  bool allows_below(const std::string& resolved) const { return matches_any(resolved); }
+
  private:
   struct Entry {
     std::vector<std::string> prefix;  // literal components
@@ -86,6 +98,9 @@ class Scope {
   mutable std::mutex mutex_;
   std::vector<Entry> fixed_;
   std::vector<Entry> picked_;
+  // The folders the grants stand for, as components.
+  std::vector<std::vector<std::string>> fixed_roots_;
+  std::vector<std::vector<std::string>> picked_roots_;
 };
 
 }  // namespace shell::fs

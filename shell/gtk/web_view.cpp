@@ -48,13 +48,26 @@ bool GtkApp::call_page_function(const char* body, std::function<void(std::string
   return true;
 }
 
-void GtkApp::post_batch(const std::string& batch) {
-  if (!view_) return;
+void GtkApp::post_batch(const std::string& batch, std::function<void()> done) {
+  if (!view_) {
+    run_on_main(std::move(done));
+    return;
+  }
   GVariantDict args;
   g_variant_dict_init(&args, nullptr);
   g_variant_dict_insert(&args, "b", "s", batch.c_str());
-  webkit_web_view_call_async_javascript_function(view_, kReceiveBatchScript, -1, g_variant_dict_end(&args), nullptr,
-                                                 nullptr, nullptr, nullptr, nullptr);
+  using Done = std::function<void()>;
+  webkit_web_view_call_async_javascript_function(
+      view_, kReceiveBatchScript, -1, g_variant_dict_end(&args), nullptr, nullptr, nullptr,
+      +[](GObject* view, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Done> finish(static_cast<Done*>(data));
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        if (value) g_object_unref(value);
+        if (error) g_error_free(error);
+        (*finish)();
+      },
+      new Done(std::move(done)));
 }
 
 void GtkApp::on_message(WebKitJavascriptResult* result) {

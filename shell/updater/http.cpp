@@ -24,6 +24,7 @@ struct Transfer {
   const HttpLimits* limits = nullptr;
   const HttpProgress* progress = nullptr;
   std::string body;
+  std::uint64_t received = 0;
   bool started = false;
   bool success_status = false;
   bool over_cap = false;
@@ -61,18 +62,19 @@ size_t on_write(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   size_t n = size * count;
   if (!begin_body(t)) return 0;
-  if (t.limits->max_bytes && t.body.size() + n > t.limits->max_bytes) {
+  if (t.limits->max_bytes && t.received + n > t.limits->max_bytes) {
     t.over_cap = true;
     return 0;
   }
-  t.body.append(data, n);
-  if (t.success_status && t.progress->on_chunk) {
-    try {
-      t.progress->on_chunk(n);
-    } catch (const std::exception& e) {
-      t.callback_error = e.what();
-      return 0;
-    }
+  t.received += n;
+  const bool sunk = t.success_status && t.progress->sink;
+  if (!sunk) t.body.append(data, n);
+  try {
+    if (sunk) t.progress->sink(std::string_view(data, n));
+    if (t.success_status && t.progress->on_chunk) t.progress->on_chunk(n);
+  } catch (const std::exception& e) {
+    t.callback_error = e.what();
+    return 0;
   }
   return n;
 }
@@ -135,7 +137,7 @@ HttpResponse http_get(const std::string& url, const std::vector<std::string>& he
   if (limits.total_timeout.count() > 0)
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total_timeout.count()));
   if (limits.idle_timeout.count() > 0) {
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, limits.min_bytes_per_second));
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.idle_timeout.count()));
   }
   if (limits.max_bytes) curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_bytes));

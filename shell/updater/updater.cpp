@@ -70,8 +70,12 @@ HttpLimits default_check_limits() {
 HttpLimits default_download_limits() {
   HttpLimits l;
   l.connect_timeout = std::chrono::seconds(30);
-  l.idle_timeout = std::chrono::seconds(120);
-  l.total_timeout = std::chrono::milliseconds(0);
+  // Slower than 16 KiB a second for half a minute is a stalled download, and
+  // the whole of it ends within eight minutes, before the interface stops
+  // waiting for the installation (after ten), so a retry finds it over.
+  l.idle_timeout = std::chrono::seconds(30);
+  l.min_bytes_per_second = 16 * 1024;
+  l.total_timeout = std::chrono::minutes(8);
   l.max_bytes = kMaxUpdateBytes;
   return l;
 }
@@ -79,6 +83,10 @@ HttpLimits default_download_limits() {
 Updater::Updater(UpdaterOptions options) : options_(std::move(options)) {
   for (const auto& endpoint : options_.endpoints) {
     if (!url_allowed(endpoint_url(endpoint), options_.allow_loopback_http)) throw Error(kInsecureEndpoint);
+  }
+  if (!options_.executable.empty()) {
+    if (std::size_t n = remove_install_leftovers(options_.executable))
+      ZLOG_INFO(kLogTarget, "removed " + std::to_string(n) + " file(s) left by an earlier update that was cut short");
   }
 }
 
@@ -165,11 +173,19 @@ void Updater::download_and_install(std::int64_t rid, const std::function<void(co
     if (it == pending_.end()) throw Error("resource id " + std::to_string(rid) + " is invalid");
     pending = it->second;
   }
-  std::lock_guard install_lock(install_mutex_);
+  // One installation at a time; another one asked for meanwhile fails at
+  // once instead of waiting behind it.
+  std::unique_lock install_lock(install_mutex_, std::try_to_lock);
+  if (!install_lock.owns_lock()) throw Error("failed to install the update: another installation is running");
 
   const std::string& url = pending.entry.url;
   if (!url_allowed(url, options_.allow_loopback_http))
     throw Error("The update download URL must use a secure protocol like `https`.");
+  if (options_.executable.empty()) throw Error("failed to install the update: the running executable is unknown");
+  remove_install_leftovers(options_.executable);
+  // The download goes to disk beside the program as it arrives; the file is
+  // removed whatever the outcome.
+  DownloadFile file(options_.executable);
 
   HttpProgress progress;
   progress.on_start = [&](std::optional<std::uint64_t> length) {
@@ -178,6 +194,7 @@ void Updater::download_and_install(std::int64_t rid, const std::function<void(co
     e["content_length"] = length ? Json(*length) : Json(nullptr);
     if (on_event) on_event(e);
   };
+  progress.sink = [&file](std::string_view chunk) { file.append(chunk); };
   progress.on_chunk = [&](std::size_t n) {
     Json e = Json::object();
     e["event"] = "progress";
@@ -192,15 +209,18 @@ void Updater::download_and_install(std::int64_t rid, const std::function<void(co
   if (response.status < 200 || response.status >= 300)
     throw Error("Download request failed with status: " + status_text(response.status));
 
-  std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(response.body.data()),
-                                      response.body.size());
+  std::span<const std::uint8_t> bytes = file.bytes();
   PublicKey key = decode_public_key(options_.pubkey);
   verify_signature(bytes, pending.entry.signature, key);
 
-  std::vector<std::uint8_t> program = program_from_download(bytes);
-  check_embedded_version(program, pending.version, options_.current_version);
-  if (options_.executable.empty()) throw Error("failed to install the update: the running executable is unknown");
-  replace_executable(options_.executable, program);
+  if (is_native_executable(bytes)) {
+    check_embedded_version(bytes, pending.version, options_.current_version);
+    replace_executable(options_.executable, bytes);
+  } else {
+    std::vector<std::uint8_t> program = program_from_download(bytes);
+    check_embedded_version(program, pending.version, options_.current_version);
+    replace_executable(options_.executable, program);
+  }
   ZLOG_INFO(kLogTarget, "installed update " + pending.version + " to " + options_.executable);
 }
 

@@ -1,4 +1,6 @@
 // "plugin:updater|…": the release check and the installation of an update.
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "shell/core/args.h"
@@ -37,6 +39,18 @@ UpdaterOptions options_from_settings(const Json& settings) {
 #endif
   o.check_limits = updater::default_check_limits();
   o.download_limits = updater::default_download_limits();
+#if defined(ZORVI_BUILD_TEST)
+  // The test build's end-to-end tests shorten the download's limits:
+  // "<whole download, ms>,<least bytes a second>,<over how many seconds>".
+  if (const char* text = std::getenv("ZORVI_TEST_DOWNLOAD_LIMITS"); text && *text) {
+    long total_ms = 0, rate = 0, window = 0;
+    if (std::sscanf(text, "%ld,%ld,%ld", &total_ms, &rate, &window) == 3 && total_ms > 0 && rate > 0 && window > 0) {
+      o.download_limits.total_timeout = std::chrono::milliseconds(total_ms);
+      o.download_limits.min_bytes_per_second = rate;
+      o.download_limits.idle_timeout = std::chrono::seconds(window);
+    }
+  }
+#endif
   return o;
 }
 

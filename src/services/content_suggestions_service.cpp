@@ -9,7 +9,16 @@ namespace zorvi::services {
 
 namespace {
 constexpr std::string_view kMessageStop = "message_stop";
+
+// The text of a record that reaches the page.
+std::size_t streamed_text(const api::ServerSentEventChunk& chunk) {
+  std::size_t n = chunk.delta ? chunk.delta->text.size() : 0;
+  for (const std::optional<std::string>* s :
+       {&chunk.function_name, &chunk.function_arguments, &chunk.function_id, &chunk.item_id})
+    if (*s) n += (*s)->size();
+  return n;
 }
+}  // namespace
 
 void append_gathered(std::string& accumulated_content, std::string_view text) {
   if (text.size() > kMaxGatheredBytes - std::min(accumulated_content.size(), kMaxGatheredBytes)) {
@@ -47,6 +56,7 @@ void stream_content_suggestions(shell::Json messages, std::optional<shell::Json>
   api::ServerSentEventParser parser;
   api::ServerSentEventBatch batch;  // its slots are reused from piece to piece
   bool stopped = false;             // a "message_stop" chunk was handled
+  std::size_t streamed = 0;         // text handed on so far
   std::optional<std::string> read_error;
   for (;;) {
     api::BodyItem item = body->next();
@@ -59,8 +69,18 @@ void stream_content_suggestions(shell::Json messages, std::optional<shell::Json>
     parser.parse_server_sent_events(item.bytes, batch);
     item.bytes = {};
     for (auto& chunk : batch) {
+      const std::size_t text = streamed_text(chunk);
       const bool ends_batch = chunk.type == kMessageStop;
       on_chunk(std::move(chunk), accumulated_content);
+      // Checked once the record is handed on, so that a command's own cap on
+      // the text it gathers, which the same record may pass, speaks first.
+      streamed += std::min(text, options.max_streamed_bytes);
+      if (streamed > options.max_streamed_bytes) {
+        // Leaving drops the body, which ends the transfer.
+        std::string why = "the streamed text is larger than " + std::to_string(options.max_streamed_bytes) + " bytes";
+        ZLOG_ERROR(kContentSuggestionsTarget, "Error receiving chunk from Zorvi stream: " + why);
+        throw shell::Error("Failed to read Zorvi stream", why);
+      }
       if (ends_batch) {
         stopped = true;
         break;  // the rest of this batch is dropped; reading goes on

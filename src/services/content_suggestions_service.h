@@ -18,6 +18,11 @@ inline constexpr std::string_view kContentSuggestionsTarget = "zorvi_lib::servic
 // The most text a run gathers: what the page's bridge carries at most.
 inline constexpr std::size_t kMaxGatheredBytes = std::size_t{64} * 1024 * 1024;
 
+// The most text a run streams into the page (the texts of its records:
+// deltas, function names and arguments), gathered or not: a longer answer
+// fails as a cut stream does and is read no further.
+inline constexpr std::size_t kMaxStreamedBytes = std::size_t{64} * 1024 * 1024;
+
 // Appends a chunk's text to the run's gathered text. Past kMaxGatheredBytes it
 // throws shell::Error "Failed to read Zorvi stream" and appends nothing.
 void append_gathered(std::string& accumulated_content, std::string_view text);
@@ -29,13 +34,16 @@ using OnChunk = std::function<void(api::ServerSentEventChunk chunk, std::string&
 struct StreamOptions {
   // Makes the run's client; the default is the build's suggestion service.
   std::function<api::ZorviClient()> make_client;
+  // Tests: a smaller cap on the streamed text.
+  std::size_t max_streamed_bytes = kMaxStreamedBytes;
 };
 
 // Returns when the answer body has ended. Throws shell::Error:
 //   "Failed to create ZorviClient"          the client could not be made
 //   the client's error                      the request failed (send error, status)
 //   "Failed to read Zorvi stream"           a read failed before any "message_stop",
-//                                           or the gathered text grew past its cap
+//                                           or the gathered or streamed text grew
+//                                           past its cap (the body is read no further)
 // A read failure after a "message_stop" ends the stream normally.
 void stream_content_suggestions(shell::Json messages, std::optional<shell::Json> tools, std::string model,
                                 const std::string& access_token, const OnChunk& on_chunk,

@@ -7,9 +7,9 @@
 // which scripts/test.sh makes. The program runs from a copy.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync, writeFileSync } from "node:fs";
+import { existsSync, readFileSync, readdirSync, renameSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { UPDATE_TEST_KEY, endProcesses, installCopy, startApp, restartedFrom } from "./harness.mjs";
+import { UPDATE_TEST_KEY, endProcesses, installCopy, startApp, restartedFrom, sleep } from "./harness.mjs";
 import {
   startServices,
   MANIFEST_PATH,
@@ -32,8 +32,8 @@ async function publish(fileBytes) {
   await publishRelease(services, join(work, "served"), signature);
 }
 
-async function openSettings() {
-  const app = await startApp({ bin: installed });
+async function openSettings(env = {}) {
+  const app = await startApp({ bin: installed, env });
   apps.push(app);
   await waitForElement(app, ".onboarding-container", 20000);
   await navigateTo(app, "/settings");
@@ -123,4 +123,55 @@ test("a signed update: installing, then the program restarts into 0.8.0", async 
   assert.ok(readFileSync(installed).equals(next), "the executable is not the 0.8.0 build");
   assert.ok(readFileSync(`/proc/${pids[0]}/exe`).equals(next), "the restarted process is not the 0.8.0 build");
   assert.ok(app.log().includes("Update available! 0.8.0 The next release"));
+});
+
+test("a trickling download: the failed-install toast, nothing left beside the program, then a good retry installs", async () => {
+  // The 0.7.1 build once more, in place of what the test before installed.
+  const ended = restarted.splice(0);
+  endProcesses(ended);
+  for (let i = 0; i < 200 && ended.some((pid) => existsSync(`/proc/${pid}`)); i++) await sleep(50);
+  writeFileSync(join(work, "zorvi.again"), original, { mode: 0o755 });
+  renameSync(join(work, "zorvi.again"), installed);
+  writeFileSync(join(work, "served"), next);
+  await publishRelease(services, join(work, "served"), signature);
+  // The same file at a byte a second; the test build's download limits are
+  // shortened to seconds: 4 s in all, 1 KiB a second over 1 s.
+  await services.routes({
+    [MANIFEST_PATH]: {
+      body: JSON.stringify({
+        version: "0.8.0",
+        notes: "The next release",
+        platforms: {
+          [`linux-${process.arch === "arm64" ? "aarch64" : "x86_64"}`]: {
+            url: `${services.releases.url}/files/zorvi-0.8.0`,
+            signature,
+          },
+        },
+      }),
+      headers: { "content-type": "application/json" },
+    },
+    "/files/zorvi-0.8.0": { file: join(work, "served"), trickle: 1 },
+  });
+  const app = await openSettings({ ZORVI_TEST_DOWNLOAD_LIMITS: "4000,1024,1" });
+  await waitForElement(app, "[data-testid=update-button]");
+  await app.click("[data-testid=update-button]");
+  await waitForToast(app, "Failed to install the update.", 30000);
+  await waitForElement(app, "[data-testid=update-button]");
+  await shot(app, "update-trickle-failed-en");
+  assert.ok(readFileSync(installed).equals(original), "the executable changed");
+  assert.ok(app.log().includes("Update installation failed: error sending request for url"));
+  assert.deepEqual(
+    readdirSync(work).filter((name) => name.startsWith(".zorvi.")),
+    [],
+    "the download left a file beside the program",
+  );
+
+  // The host answers well now: the same button installs and restarts.
+  await publish(next);
+  const before = app.pid();
+  await app.click("[data-testid=update-button]");
+  const pids = await restartedFrom(installed, before);
+  restarted.push(...pids);
+  assert.equal(pids.length, 1, "no process runs the installed executable after the retry");
+  assert.ok(readFileSync(installed).equals(next), "the executable is not the 0.8.0 build");
 });

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import {
   EVENT_BUFFER_MS,
+  MAX_BATCH_TEXT,
   createEventObservable,
   getAskAgentListeningEventName,
   getGenerateElementContentListeningEventName,
@@ -115,6 +116,40 @@ describe("batches", () => {
     native.emit(channel, { event_type: "update", delta: "too late" });
     await vi.advanceTimersByTimeAsync(EVENT_BUFFER_MS * 2);
     expect(handler).not.toHaveBeenCalled();
+  });
+
+  it("hands a window of much text over in pieces, one per turn, in order, and none after the end", async () => {
+    const pieces: (string | null | undefined)[][] = [];
+    let turns = 0;
+    const handler = vi.fn((batch: StreamEvent[]) => {
+      pieces.push(deltas(batch));
+      turns += 1;
+    });
+    const subscription = subscribeEventBatches(createEventObservable(channel), handler);
+    await vi.advanceTimersByTimeAsync(0);
+    const piece = "x".repeat(100 * 1024);
+    for (let i = 0; i < 30; i += 1) native.emit(channel, { event_type: "update", delta: `${i}:${piece}` });
+    native.emit(channel, { event_type: "end", delta: null });
+    await vi.advanceTimersByTimeAsync(EVENT_BUFFER_MS);
+    expect(handler).toHaveBeenCalledTimes(1); // the first piece at the window's end, the rest later
+    await vi.advanceTimersByTimeAsync(1);
+    expect(handler).toHaveBeenCalledTimes(2);
+    await vi.advanceTimersByTimeAsync(100);
+    expect(turns).toBeGreaterThan(10);
+    for (const p of pieces) {
+      expect(p.reduce((n, d) => n + (d?.length ?? 0), 0)).toBeLessThanOrEqual(MAX_BATCH_TEXT + piece.length + 3);
+    }
+    const all = pieces.flat();
+    expect(all.map((d) => (d ? d.split(":")[0] : d))).toEqual([...Array.from({ length: 30 }, (_, i) => `${i}`), null]);
+    subscription.unsubscribe();
+
+    // A handler that ends the subscription is given nothing more.
+    const ending = vi.fn((_batch: StreamEvent[], s: { unsubscribe(): void }) => s.unsubscribe());
+    subscribeEventBatches(createEventObservable(channel), ending);
+    await vi.advanceTimersByTimeAsync(0);
+    for (let i = 0; i < 30; i += 1) native.emit(channel, { event_type: "update", delta: piece });
+    await vi.advanceTimersByTimeAsync(EVENT_BUFFER_MS * 2);
+    expect(ending).toHaveBeenCalledTimes(1);
   });
 
   it("logs each received record and the unlisten", async () => {

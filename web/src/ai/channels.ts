@@ -86,13 +86,67 @@ export function createEventObservable(eventName: string): Observable<StreamEvent
   });
 }
 
-/** Subscribes through back-to-back 300 ms windows; non-empty windows reach the handler. */
+/**
+ * The most record text (deltas and function arguments) a handler is given at
+ * once: a window that holds more reaches it in pieces of about this much, one
+ * per turn of the page's event loop, so a flood never holds the page for long.
+ */
+export const MAX_BATCH_TEXT = 256 * 1024;
+
+function textOf(event: StreamEvent): number {
+  return (event.payload.delta?.length ?? 0) + (event.payload.function_arguments?.length ?? 0);
+}
+
+/** The window's records in order, cut into pieces of at most MAX_BATCH_TEXT of text (a longer record alone). */
+function pieces(batch: StreamEvent[]): StreamEvent[][] {
+  const out: StreamEvent[][] = [];
+  let piece: StreamEvent[] = [];
+  let text = 0;
+  for (const event of batch) {
+    const size = textOf(event);
+    if (piece.length > 0 && text + size > MAX_BATCH_TEXT) {
+      out.push(piece);
+      piece = [];
+      text = 0;
+    }
+    piece.push(event);
+    text += size;
+  }
+  if (piece.length > 0) out.push(piece);
+  return out;
+}
+
+/**
+ * Subscribes through back-to-back 300 ms windows; non-empty windows reach the
+ * handler, a large one in pieces (MAX_BATCH_TEXT), in order. Nothing reaches
+ * it once the subscription has ended.
+ */
 export function subscribeEventBatches(observable: Observable<StreamEvent>, handler: EventBatchHandler): Subscription {
+  const waiting: StreamEvent[][] = [];
+  let scheduled = false;
+  const next = () => {
+    scheduled = false;
+    const piece = waiting.shift();
+    if (!piece || subscription.closed) {
+      waiting.length = 0;
+      return;
+    }
+    handler(piece, subscription);
+    if (waiting.length > 0 && !subscription.closed) {
+      scheduled = true;
+      setTimeout(next, 0);
+    } else if (subscription.closed) {
+      waiting.length = 0;
+    }
+  };
   const subscription: Subscription = observable
     .pipe(
       bufferTime(EVENT_BUFFER_MS),
       filter((batch) => batch.length > 0),
     )
-    .subscribe((batch) => handler(batch, subscription));
+    .subscribe((batch) => {
+      waiting.push(...pieces(batch));
+      if (!scheduled) next();
+    });
   return subscription;
 }

@@ -17,6 +17,20 @@ std::string nested(std::size_t depth) {
   return "{\"a\":" + std::string(depth, '[') + std::string(depth, ']') + ",\"b\":0}";
 }
 
+// An array of `n` numbers.
+std::string numbers(std::size_t n) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < n; ++i) out += i ? ",0" : "0";
+  return out + "]";
+}
+
+// An array of `n` one-member objects.
+std::string objects(std::size_t n) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < n; ++i) out += i ? ",{\"\":0}" : "{\"\":0}";
+  return out + "]";
+}
+
 std::string frame(const std::string& key, const std::string& id, const std::string& cmd, const std::string& args) {
   return key + "\n" + id + "\n" + cmd + "\n" + args;
 }
@@ -57,6 +71,8 @@ TEST(BridgeMessage, RefusesWithoutTheKeyAndAnswersWhatItCannotRead) {
       {"nested 100000 deep", frame(kKey, "12", "\"x\"", nested(100000)), Kind::Unreadable, 12,
        "nested deeper than 256"},
       {"nested 257 deep", frame(kKey, "13", "\"x\"", nested(256)), Kind::Unreadable, 13, "nested deeper than 256"},
+      {"a million numbers", frame(kKey, "16", "\"x\"", numbers(1000000)), Kind::Unreadable, 16, "values"},
+      {"300,000 objects", frame(kKey, "17", "\"x\"", objects(300000)), Kind::Unreadable, 17, "values"},
       {"largest id", frame(kKey, "18446744073709551615", "\"x\"", "["), Kind::Unreadable, UINT64_MAX, "cannot be read"},
   };
   for (const Case& c : cases) {
@@ -79,6 +95,13 @@ TEST(BridgeMessage, ReadsACallAndCapsItsSize) {
   EXPECT_EQ(m.command, "plugin:event|emit");
   EXPECT_EQ(m.args["event"], "a\nb");
   EXPECT_TRUE(m.args["payload"]["a"].is_array());
+
+  // Many values, as a long list of small items, and commas and colons in
+  // strings, which are no values.
+  BridgeMessage many = shell::read_bridge_message(
+      frame(kKey, "6", "\"x\"", "{\"a\":" + objects(50000) + ",\"t\":\"" + std::string(1000000, ',') + "\"}"), kKey);
+  ASSERT_EQ(many.kind, Kind::Call) << many.error;
+  EXPECT_EQ(many.args["a"].size(), 50000u);
 
   // The same call over a small limit: answered on its id.
   std::string args = "{\"contents\":\"" + std::string(2000, 'x') + "\"}";

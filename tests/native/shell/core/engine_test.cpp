@@ -3,6 +3,7 @@
 // to the answers still on their way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -69,10 +70,20 @@ class FakeBackend final : public shell::Engine {
     std::function<void()> fn;
   };
   std::vector<Delayed> delayed;
+  bool hold_batches = false;
+  std::vector<std::function<void()>> held_batches;
 
  protected:
   std::string post_expression() const override { return "window.fakePost"; }
-  void post_batch(const std::string& batch) override { batches_.push_back(batch); }
+  // The page runs each batch on the next turn of the loop, unless the test
+  // holds them (then finish_batches() runs them).
+  void post_batch(const std::string& batch, std::function<void()> done) override {
+    batches_.push_back(batch);
+    if (hold_batches)
+      held_batches.push_back(std::move(done));
+    else
+      run_on_main(std::move(done));
+  }
   bool call_page_function(const char* body, std::function<void(std::string, bool)> done) override {
     if (!page_shown) return false;
     page_calls.push_back({body, std::move(done)});
@@ -394,6 +405,61 @@ TEST(Engine, TheSingleInstancePluginIsSetUpFirstThenTheOthersInTheirOrder) {
   Held held;
   FakeBackend engine(test_context(), held.handler(), std::move(plugins));
   EXPECT_EQ(order, (std::vector<std::string>{"single-instance", "app", "path", "process", "deep-link", "log"}));
+}
+
+// A flood of records reaches the page in batches of bounded size, one at a
+// time: the next is posted once the page has run the one before, so the flood
+// waits in the host rather than in the web view. A batch the page that went
+// never ran is not waited for.
+TEST(Engine, AFloodReachesThePageInBoundedBatchesOneAtATime) {
+  Held held;
+  FakeBackend engine(test_context(), held.handler());
+  engine.page_loaded();
+  engine.receive(engine.message(1, "plugin:event|listen", Json{{"event", "flood"}}));
+  engine.pump();
+  engine.received();
+
+  engine.hold_batches = true;
+  const std::string piece(100 * 1024, 'x');
+  const int count = 100;  // 10 MB in all
+  for (int i = 0; i < count / 2; ++i) engine.emit("flood", Json{{"i", i}, {"t", piece}});
+  engine.pump();
+  // More while the first batch is with the page.
+  for (int i = count / 2; i < count; ++i) engine.emit("flood", Json{{"i", i}, {"t", piece}});
+  engine.pump();
+  std::size_t posted = 0, largest = 0;
+  int next = 0;
+  while (!engine.held_batches.empty()) {
+    ASSERT_EQ(engine.held_batches.size(), 1u);  // never a second before the first ran
+    std::vector<Json> got = engine.received();
+    ++posted;
+    std::size_t size = 0;
+    for (const Json& r : got) {
+      EXPECT_EQ(r["p"]["i"], next++);
+      size += r.dump().size();
+    }
+    largest = std::max(largest, size);
+    auto done = std::move(engine.held_batches.front());
+    engine.held_batches.clear();
+    done();
+    engine.pump();
+  }
+  EXPECT_EQ(next, count);
+  EXPECT_GT(posted, 5u);
+  EXPECT_LT(largest, std::size_t{2} << 20);
+
+  // The page goes while a batch is with it: the new page is not kept waiting.
+  engine.emit("flood", Json{{"i", 0}});
+  engine.pump();
+  ASSERT_EQ(engine.held_batches.size(), 1u);
+  engine.received();
+  engine.page_loaded();
+  engine.receive(engine.message(2, "plugin:event|listen", Json{{"event", "flood"}}));
+  engine.pump();
+  EXPECT_EQ(engine.received().size(), 1u);  // the answer of the listen
+  engine.held_batches.front()();            // the old page's batch ends late: no harm
+  engine.held_batches.clear();
+  engine.pump();
 }
 
 TEST(OutgoingQueue, AsksForOneDrainUntilTaken) {

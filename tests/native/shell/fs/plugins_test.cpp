@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
+
 #include "shell/fs/scope.h"
 #include "shell/plugins.h"
 #include "src/app_context.h"
@@ -457,6 +459,70 @@ TEST_F(FsPluginTest, BadArgumentsAreRejectedWithTheShellsText) {
   EXPECT_EQ(r->error,
             "invalid args `path` for command `plugin:fs|exists`: invalid type: integer `5`, expected a string");
   EXPECT_FALSE(stdfs::exists(home + "/x.json"));
+}
+
+TEST_F(FsPluginTest, ARemoveTakesNothingTheScopeDoesNotGrantNorAGrantsOwnFolder) {
+  const std::string docs = home + "/Documents";
+  const std::string ws = docs + "/ws";
+  const std::string picked = outside + "/picked";
+  stdfs::create_directories(picked);
+  scope->add_folder(picked);
+  write_file(home + "/.bashrc", "rc");
+  stdfs::create_directories(home + "/.ssh");
+  write_file(home + "/.ssh/authorized_keys", "key");
+  write_file(docs + "/kept.json", "k");
+  struct Case {
+    const char* what;
+    std::string path;
+    bool recursive;
+    std::function<void()> make;  // what the folder holds
+  } cases[] = {
+      {"the home folder", home, true, [] {}},
+      {"the documents folder", docs, true, [] {}},
+      {"the picked workspace", picked, true, [] {}},
+      {"an empty picked workspace, not recursive", picked, false, [] {}},
+      {"a folder holding the documents folder", home + "/..", true, [] {}},
+      {"a dot-file below", ws, true,
+       [&] {
+         stdfs::create_directories(ws + "/a/b");
+         write_file(ws + "/a/b/.env", "secret");
+       }},
+      {"a dot-folder below", ws, true, [&] { stdfs::create_directories(ws + "/.git/objects"); }},
+      {"a link with a dot name below", ws, true, [&] { stdfs::create_symlink(outside, ws + "/.out"); }},
+      {"a folder below a picked workspace, which grants its direct entries only", picked + "/sub", true,
+       [&] {
+         stdfs::create_directories(picked + "/sub");
+         write_file(picked + "/sub/deep.json", "d");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    stdfs::remove_all(ws);
+    stdfs::create_directories(ws);
+    c.make();
+    write_file(ws + "/doc.json", "doc");
+    auto r = run("remove", {{"path", c.path}, {"recursive", c.recursive}});
+    ASSERT_TRUE(r->rejected);
+    EXPECT_EQ(r->error, "forbidden path: " + c.path);
+    EXPECT_EQ(read_file(ws + "/doc.json"), "doc");  // nothing at all was taken
+    EXPECT_EQ(read_file(home + "/.ssh/authorized_keys"), "key");
+    EXPECT_EQ(read_file(home + "/.bashrc"), "rc");
+    EXPECT_EQ(read_file(docs + "/kept.json"), "k");
+    EXPECT_TRUE(stdfs::is_directory(picked));
+  }
+
+  // What the scope grants all the way down goes, links unlinked, never followed.
+  stdfs::remove_all(ws);
+  stdfs::create_directories(ws + "/notes/2024");
+  write_file(ws + "/notes/2024/a.json", "a");
+  write_file(outside + "/target.json", "t");
+  stdfs::create_symlink(outside + "/target.json", ws + "/notes/link.json");
+  write_file(picked + "/doc.json", "p");
+  EXPECT_TRUE(run("remove", {{"path", ws}, {"recursive", true}})->resolved);
+  EXPECT_FALSE(stdfs::exists(ws));
+  EXPECT_EQ(read_file(outside + "/target.json"), "t");
+  EXPECT_TRUE(run("remove", {{"path", picked + "/doc.json"}})->resolved);
+  EXPECT_FALSE(stdfs::exists(picked + "/doc.json"));
 }
 
 #ifdef ZORVI_BUILD_TEST  // the chooser stand-in exists only in the test build

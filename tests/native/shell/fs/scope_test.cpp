@@ -180,6 +180,44 @@ TEST_F(ScopeTest, FoldersThatAreLinksStillWork) {
   for (const Case& c : cases) EXPECT_EQ(s.allows(c.path), c.allowed) << c.path;
 }
 
+// The system takes no path of 4,096 bytes or more: such a path is refused as
+// given, before any part of it is resolved, and so is one that its links make
+// that long. Every path under the limit is still judged by the scope.
+TEST_F(ScopeTest, PathsBeyondTheSystemsLimitAreRefused) {
+  namespace stdfs = std::filesystem;
+  // A folder whose own path is near the limit, and a short link to it.
+  std::string deep = home + "/Documents";
+  while (deep.size() < 3900) deep += "/" + std::string(60, 'd');
+  stdfs::create_directories(deep);
+  stdfs::create_directory_symlink(deep, home + "/deep");
+  auto up_to = [](std::string path, std::size_t size) {
+    while (path.size() < size) path += "/a";
+    return path.substr(0, size);
+  };
+  struct Case {
+    const char* what;
+    std::string path;
+    bool allowed;
+  } cases[] = {
+      {"4,095 bytes", up_to(home, 4095), true},
+      {"4,096 bytes", up_to(home, 4096), false},
+      {"16,000 parts", up_to(home, home.size() + 32000), false},
+      {"64,000 parts", up_to(home, home.size() + 128000), false},
+      {"dots that come back under the limit", home + std::string(3000, '/') + "/./a/b/../.." + std::string(1100, '/'),
+       false},
+      {"existing parts near the limit", deep + "/a.json", true},
+      {"a short path that a link makes too long", home + "/deep/" + std::string(250, 'x'), false},
+      {"a short path through the same link", home + "/deep/a.json", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(scope.allows(c.path), c.allowed);
+    EXPECT_EQ(shell::fs::resolve_path(c.path, true).has_value(), c.allowed);
+  }
+  EXPECT_EQ(shell::fs::normalize_absolute(up_to("", 4096)), std::nullopt);
+  EXPECT_EQ(shell::fs::normalize_absolute(up_to("", 4094)), up_to("", 4094));
+}
+
 TEST(ScopeNormalize, ResolvesDotsAndSeparators) {
   struct Case {
     std::string in;

@@ -3,7 +3,10 @@
 
 #include <elf.h>
 
+#include <algorithm>
 #include <cstring>
+#include <future>
+#include <thread>
 
 #include "shell/core/error.h"
 #include "shell/core/log.h"
@@ -284,6 +287,109 @@ TEST(VersionNote, ReadsTheNoteAndNothingFromMalformedFiles) {
       {"not ELF", "MZ" + good.substr(2)},
   };
   for (const Case& c : cases) EXPECT_EQ(shell::updater::embedded_version(bytes_of(c.bytes)), std::nullopt) << c.name;
+}
+
+// A download that trickles, is cut, outlasts its deadline or has no length and
+// no end fails, leaves nothing beside the program and lets go of the
+// installation: the same update then installs from a good answer.
+TEST_F(InstallTest, DownloadsThatDoNotEndWellFailAndARetryInstalls) {
+  const std::string sig = sign(payload_, *release_);
+  struct Case {
+    const char* name;
+    Json route;
+    std::string error;
+  } cases[] = {
+      {"a byte a second", {{"trickle", 1}}, "error sending request for url"},
+      {"fast enough, but past the deadline", {{"trickle", 400}}, "error sending request for url"},
+      {"cut after 1000 bytes", {{"cutAfter", 1000}}, "error sending request for url"},
+      {"no length and no end in sight",
+       {{"noLength", true}, {"repeat", 1000}},
+       "the response is larger than the limit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(target_, kOld);
+    Json route = c.route;
+    route["file"] = (files_ / "zorvi-0.8.0").string();
+    publish(payload_, sig, route);
+    UpdaterOptions o = options(target_.string());
+    o.download_limits.min_bytes_per_second = 200;
+    o.download_limits.total_timeout = std::chrono::milliseconds(1500);
+    o.download_limits.max_bytes = 4 * payload_.size();
+    Updater u(o);
+    Json record = u.check();
+    ASSERT_TRUE(record.is_object());
+    std::vector<std::string> beside;  // what the folder held while bytes came in
+    std::uintmax_t written = 0;       // and how much of them its download file held
+    try {
+      u.download_and_install(record["rid"].get<std::int64_t>(), [&](const Json& e) {
+        if (e["event"] != "progress" || !beside.empty()) return;
+        beside = install_dir_.entries();
+        if (beside.size() == 2) written = fs::file_size(install_dir_ / beside[0]);
+      });
+      ADD_FAILURE() << "installed";
+    } catch (const shell::Error& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.error, 0), 0u) << e.what();
+    }
+    // The bytes went to a hidden file beside the program, which is gone now.
+    ASSERT_EQ(beside.size(), 2u);
+    EXPECT_EQ(beside[0].rfind(".zorvi.download-", 0), 0u) << beside[0];
+    EXPECT_GT(written, 0u);
+    EXPECT_TRUE(read_file(target_) == kOld) << "the target changed";
+    EXPECT_EQ(install_dir_.entries(), std::vector<std::string>{"zorvi"});
+
+    publish(payload_, sig);
+    u.download_and_install(record["rid"].get<std::int64_t>(), nullptr);
+    EXPECT_TRUE(read_file(target_) == payload_) << "the retry did not install";
+    EXPECT_EQ(install_dir_.entries(), std::vector<std::string>{"zorvi"});
+  }
+}
+
+// While one installation runs, another one fails at once rather than waiting.
+TEST_F(InstallTest, ASecondInstallationMeanwhileFailsAtOnce) {
+  publish(payload_, sign(payload_, *release_), Json{{"file", (files_ / "zorvi-0.8.0").string()}, {"stallAfter", 10}});
+  UpdaterOptions o = options(target_.string());
+  Updater u(o);
+  const std::int64_t rid = u.check()["rid"].get<std::int64_t>();
+  std::promise<void> started;
+  std::thread first([&] {
+    EXPECT_THROW(u.download_and_install(rid,
+                                        [&](const Json& e) {
+                                          if (e["event"] == "started") started.set_value();
+                                        }),
+                 shell::Error);
+  });
+  started.get_future().wait();
+  try {
+    u.download_and_install(rid, nullptr);
+    ADD_FAILURE() << "installed";
+  } catch (const shell::Error& e) {
+    EXPECT_STREQ(e.what(), "failed to install the update: another installation is running");
+  }
+  first.join();
+  EXPECT_TRUE(read_file(target_) == kOld);
+}
+
+// Files that installs cut short left beside the program (the program ended
+// mid-way) go when the updater starts; nothing else there is touched.
+TEST_F(InstallTest, LeftoversOfCutInstallsAreRemoved) {
+  const std::string kept[] = {"zorvi",
+                              ".zorvi.update-toolong",
+                              "zorvi.update-a1B2c3",
+                              ".other.update-a1B2c3",
+                              ".zorvi.update-lnk123",
+                              ".zorvi.update-dir123"};
+  write_file(install_dir_ / ".zorvi.update-a1B2c3", "old copy");
+  write_file(install_dir_ / ".zorvi.download-Zz9Yy8", "part of a download");
+  write_file(install_dir_ / ".zorvi.update-toolong", "x");
+  write_file(install_dir_ / "zorvi.update-a1B2c3", "x");
+  write_file(install_dir_ / ".other.update-a1B2c3", "x");
+  fs::create_symlink(files_.path() / "elsewhere", install_dir_ / ".zorvi.update-lnk123");
+  fs::create_directory(install_dir_ / ".zorvi.update-dir123");
+  Updater u(options(target_.string()));
+  std::vector<std::string> expected(std::begin(kept), std::end(kept));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(install_dir_.entries(), expected);
 }
 
 TEST_F(InstallTest, UnknownHandleIsRefused) {

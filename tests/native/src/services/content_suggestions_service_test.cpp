@@ -76,4 +76,50 @@ TEST(ContentSuggestionsService, LogRecordsOfARunInOrder) {
   }
 }
 
+// An answer that streams more text than a run may hand on fails as a cut
+// stream does, as soon as the cap is passed and without waiting for the rest
+// (here the service would hold the body open for ever), whatever carries the
+// text; the records up to the one that passes the cap are handed on, none after.
+TEST(ContentSuggestionsService, AnAnswerPastTheStreamedTextCapFailsAndIsReadNoFurther) {
+  SuggestionStandIn standin;
+  const std::string piece(300, 'x');
+  struct Case {
+    const char* what;
+    Json record;
+  } cases[] = {
+      {"markdown deltas", {{"type", "markdown_delta"}, {"delta", {{"type", "text"}, {"text", piece}}}}},
+      {"function arguments",
+       {{"type", "function_call"}, {"function_id", "f"}, {"function_name", "n"}, {"function_arguments", piece}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    standin.set_script(
+        {{"status", 200},
+         {"steps", Json::array({{{"records", Json::array({c.record, c.record, c.record, c.record, c.record})}},
+                                {{"hold", true}}})}});
+    LogCapture logs;
+    StreamOptions options;
+    options.make_client = [&] { return zorvi::api::ZorviClient(standin.url()); };
+    options.max_streamed_bytes = 1000;
+    std::size_t handed = 0;
+    try {
+      stream_content_suggestions(
+          Json::array(), std::nullopt, "m", "t", [&](zorvi::api::ServerSentEventChunk, std::string&) { ++handed; },
+          options);
+      ADD_FAILURE() << "no error";
+    } catch (const shell::Error& e) {
+      EXPECT_STREQ(e.what(), "Failed to read Zorvi stream");
+      ASSERT_NE(e.cause(), nullptr);
+      EXPECT_STREQ(e.cause()->what(), "the streamed text is larger than 1000 bytes");
+    }
+    EXPECT_EQ(handed, 4u);  // the record that passed the cap is the last one handed on
+    bool logged = false;
+    for (const auto& r : logs.records())
+      logged = logged || r.message ==
+                             "Error receiving chunk from Zorvi stream: the streamed text is larger than "
+                             "1000 bytes";
+    EXPECT_TRUE(logged);
+  }
+}
+
 }  // namespace
