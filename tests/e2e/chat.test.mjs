@@ -34,12 +34,14 @@ const call = (function_id, function_name, args) => ({
   function_name,
   function_arguments: JSON.stringify(args),
 });
-/** A stream of record groups a little apart, ended by "message_stop". */
+/** Where a script waits for /__control/release. */
+const HOLD = "hold";
+/** A stream of record groups a little apart (or held), ended by "message_stop". */
 const script = (...groups) => ({
   status: 200,
   steps: [
     { records: [{ type: "message_start" }] },
-    ...groups.flatMap((records) => [{ delay: 120 }, { records }]),
+    ...groups.flatMap((records) => (records === HOLD ? [{ hold: true }] : [{ delay: 120 }, { records }])),
     { records: [{ type: "message_stop" }] },
   ],
 });
@@ -128,7 +130,8 @@ test(
         ),
         // The rewrite of the new document by its instruction.
         script([md("# Week plan\n")], [md("Monday: write the report.\n")]),
-        script([callStart("call-2", "list_file_tree")], [call("call-2", "list_file_tree", {})]),
+        // Held between the call's start and its arguments: its card shows, still loading.
+        script([callStart("call-2", "list_file_tree")], HOLD, [call("call-2", "list_file_tree", {})]),
         script([text("msg-2", "You have one plan.")]),
       ],
     });
@@ -169,9 +172,14 @@ test(
 
     await type("What files do I have?");
     await app.waitFor(
-      `return [...document.querySelectorAll('[data-testid="function-calling-card"]')].some((c) => c.textContent === "List file tree");`,
+      `return [...document.querySelectorAll('[data-testid="function-calling-card"]')].some((c) => c.textContent === "List file tree")
+       && !!document.querySelector('[data-testid="function-calling-spinner"]');`,
       10000,
     );
+    // A click while the call is loading runs nothing: its output would go without its call.
+    await clickLastCard();
+    await control("/__control/release", {});
+    await app.waitFor(`return !document.querySelector('[data-testid="function-calling-spinner"]');`, 10000);
     await clickLastCard();
     const withOutput = (await waitForRequests(4))[3];
     const sent = withOutput.json.messages;
@@ -194,6 +202,7 @@ test(
       `return document.querySelector('[data-testid="chat-sheet"]').textContent.includes("You have one plan.");`,
       10000,
     );
+    assert.equal((await requests()).length, 4, "one request per run of the done call");
     await app.screenshot("chat-sheet-en");
     // Every request has answered: the one subscription to the agent channel is gone.
     await app.waitFor(

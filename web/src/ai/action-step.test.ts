@@ -6,6 +6,7 @@ vi.mock("sonner", () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
 import { toast } from "sonner";
 import type { DocumentEditor } from "@/documents/types";
 import { replaceNodeText } from "@/editor/operations";
+import { saveEverythingBeforeExit, useEditorsStore } from "@/editor/registry";
 import { i18n } from "@/i18n";
 import { useSelectionStore } from "@/stores/selection";
 import { settle } from "@/testing/documents";
@@ -304,5 +305,69 @@ describe("undo while an AI action writes", () => {
     await stream(channel, { event_type: "end" });
     editor.undo();
     expect(editor.children).toEqual(undone);
+  });
+});
+
+/** The nodes without their uuids: the editor's normaliser gives new blocks theirs when they are put in. */
+const withoutUuids = (nodes: readonly Node[]): unknown =>
+  JSON.parse(JSON.stringify(nodes, (key, value: unknown) => (key === "uuid" ? undefined : value)));
+
+const lastSaved = () => savedDocuments().at(-1)!;
+
+describe("saves while an AI action writes", () => {
+  // The whole-document rewrite writes over every block, the writer's new text too: its undo keeps none of it.
+  const keepsTyping = (name: string) => name !== "a preset or the whole-document rewrite";
+
+  it.each(ACTIONS)(
+    "%s: the file holds what an undo would give, the writer's typing too, and then the result",
+    async (name, action) => {
+      fake.native.answers.set(action.command, "hold");
+      useEditorsStore.setState({ editors: new Map() });
+      const editor = await editorWithTyping();
+      useEditorsStore.setState({ editors: new Map([[PATH, editor]]) });
+      const before = editor.children;
+      action.start(editor);
+      const channel = `${action.channel}:${editor.id}`;
+      await vi.advanceTimersByTimeAsync(0);
+      await stream(channel, ...action.batches[0]);
+      expect(halfStates(editor.children).length + (editor.children === before ? 0 : 1)).toBeGreaterThan(0);
+
+      // Only the action has written: the file holds the document before it.
+      await vi.advanceTimersByTimeAsync(AUTOSAVE_QUIET_MS);
+      expect(lastSaved()).toEqual(before);
+
+      // The writer types at the end meanwhile; the close saves at once.
+      const last = editor.children.length - 1;
+      Transforms.insertText(editor, " here", { at: Editor.end(editor, [last]) });
+      await settle();
+      await saveEverythingBeforeExit();
+      const saved = lastSaved();
+      expect(halfStates(saved)).toEqual([]);
+      expect(Node.string({ children: saved } as unknown as Node).includes("the end! here")).toBe(keepsTyping(name));
+
+      // Exactly what an undo at that moment gives (which ends the action).
+      editor.undo();
+      expect(withoutUuids(saved)).toEqual(withoutUuids(editor.children));
+      fake.native.held.shift()!.resolve(null);
+      await vi.advanceTimersByTimeAsync(SETTLE_FLUSH_MS + AUTOSAVE_QUIET_MS);
+    },
+  );
+
+  it.each(ACTIONS)("%s: once the stream has ended, its whole result is saved", async (_name, action) => {
+    fake.native.answers.set(action.command, "hold");
+    const editor = await editorWithTyping();
+    action.start(editor);
+    const channel = `${action.channel}:${editor.id}`;
+    await vi.advanceTimersByTimeAsync(0);
+    await stream(channel, ...action.batches[0]);
+    Transforms.insertText(editor, " here", { at: Editor.end(editor, [editor.children.length - 1]) });
+    await settle();
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_QUIET_MS);
+    expect(halfStates(lastSaved())).toEqual([]);
+    for (const batch of action.batches.slice(1)) await stream(channel, ...batch);
+    fake.native.held.shift()!.resolve(null);
+    await vi.advanceTimersByTimeAsync(SETTLE_FLUSH_MS + AUTOSAVE_QUIET_MS);
+    expect(halfStates(editor.children)).toEqual([]);
+    expect(lastSaved()).toEqual(editor.children);
   });
 });

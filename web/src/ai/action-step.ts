@@ -4,9 +4,14 @@
 // rewritten) are no steps, so undo and redo never show them and the autosave
 // never writes them back. When the action is done, one step is recorded that
 // leads from the document before the action to the document after it.
-import { Editor, Transforms, type Descendant, type Operation, type Range } from "slate";
+// Meanwhile every save of the document writes what an undo would give at that
+// moment: the document before the action, or, when the writer changed it
+// meanwhile, the document with the action's part taken back.
+import { Editor, Transforms, createEditor, type Descendant, type Operation, type Range } from "slate";
 import { HistoryEditor } from "slate-history";
 import type { DocumentEditor } from "@/documents/types";
+import { holdBackFromSaves } from "@/editor/plugins/autosave";
+import { logError } from "@/lib/log";
 
 /** The most undo steps an editor keeps, as the history itself does. */
 const MOST_UNDO_STEPS = 100;
@@ -78,14 +83,31 @@ export interface ActionStep {
 
 const NESTED: ActionStep = { write: (run) => run(), close: () => undefined };
 
+/** Takes back what an action has written so far from `target`: its editor, or a copy of its document. */
+export type TakeBack = (target: DocumentEditor) => void;
+
+/** A bare editor over the same document, which its changes leave untouched. */
+function copyOf(editor: DocumentEditor): DocumentEditor {
+  const copy = createEditor() as DocumentEditor;
+  copy.isInline = editor.isInline;
+  copy.isVoid = editor.isVoid;
+  copy.children = editor.children;
+  return copy;
+}
+
 /**
  * Opens the step of an action that is about to write into the editor's
  * document. Until `close`, nothing applied to the document is recorded;
- * undo ends the action instead (`cancel`, which takes back what it wrote),
- * and redo does nothing. An action opened while another one is open on the
- * same document writes into that one's step.
+ * undo ends the action instead (`cancel`, which takes back what it wrote,
+ * `takeBack` on the editor itself), and redo does nothing; a save writes the
+ * document as that undo would leave it. An action opened while another one
+ * is open on the same document writes into that one's step.
  */
-export function openActionStep(editor: DocumentEditor, cancel: () => void = () => undefined): ActionStep {
+export function openActionStep(
+  editor: DocumentEditor,
+  cancel: () => void = () => undefined,
+  takeBack: TakeBack = () => undefined,
+): ActionStep {
   if (open.has(editor)) return NESTED;
   const before = editor.children;
   const selectionBefore = editor.selection;
@@ -116,6 +138,18 @@ export function openActionStep(editor: DocumentEditor, cancel: () => void = () =
   };
   editor.redo = () => undefined;
   open.set(editor, state);
+  const releaseSaves = holdBackFromSaves(editor, () => {
+    // Nobody else changed the document: an undo gives back the one before.
+    if (!state.foreign) return before;
+    try {
+      const copy = copyOf(editor);
+      takeBack(copy);
+      return copy.children;
+    } catch (failure) {
+      void logError(`[openActionStep] taking back the action for a save failed: ${String(failure)}`);
+      return before;
+    }
+  });
 
   const step: ActionStep = {
     write(run) {
@@ -135,6 +169,7 @@ export function openActionStep(editor: DocumentEditor, cancel: () => void = () =
       editor.apply = apply;
       editor.undo = undo;
       editor.redo = redo;
+      releaseSaves();
       const operations = stepOperations(before, editor.children, editor.selection);
       if (!operations.some((operation) => operation.type !== "set_selection")) return;
       const { history } = editor;

@@ -104,7 +104,7 @@ export function requestRewriteNode(editor: DocumentEditor, text: string, uuid: s
           return request;
         },
         cleanup: () => clearLoading(editor, uuid),
-        takeBack: () => clearLoading(editor, uuid),
+        takeBack: (target) => clearLoading(target, uuid),
       };
     });
     return started ? outcome : Promise.resolve("failed");
@@ -178,7 +178,7 @@ export function generateElementContentCommand(
       request: () => generate_element_content(channel, instruction, preview_text, document_markdown),
       // A failed request takes its placeholder away again: its marks are no text of the writer's.
       cleanup: (outcome) => (outcome === "failed" ? removeNode(editor, uuid) : clearLoading(editor, uuid)),
-      takeBack: () => removeNode(editor, uuid),
+      takeBack: (target) => removeNode(target, uuid),
     };
   });
 }

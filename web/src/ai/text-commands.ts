@@ -22,7 +22,7 @@ import {
   subscribeEventBatches,
   type EventBatchHandler,
 } from "./channels";
-import { openActionStep, type ActionStep } from "./action-step";
+import { openActionStep, type ActionStep, type TakeBack } from "./action-step";
 import { InsertContentInvalidNodeError } from "./errors";
 import { useLoadingIndicatorStore } from "./loading-indicator";
 import {
@@ -96,11 +96,13 @@ export interface StreamParts {
   /** Runs when the request has failed, or answered and no "end" followed. */
   cleanup: (outcome: RequestOutcome) => void;
   /**
-   * Takes back what the stream has written so far, when the writer undoes
-   * while it writes. Without it the document is put back as it was before
-   * the command; with it, what the writer changed meanwhile stays.
+   * Takes back what the stream has written so far from its editor, when the
+   * writer undoes while it writes, or from a copy of the document, for a save
+   * while it writes. Without it the document is put back as it was before the
+   * command; with it, what the writer changed meanwhile stays. It changes
+   * nothing but the document it is given.
    */
-  takeBack?: () => void;
+  takeBack?: TakeBack;
 }
 
 /**
@@ -122,10 +124,14 @@ export function startStreamCommand(
   let stop = () => undefined as void;
   let parts: StreamParts | null = null;
   const step = writesInto
-    ? openActionStep(writesInto, () => {
-        parts?.takeBack?.();
-        stop();
-      })
+    ? openActionStep(
+        writesInto,
+        () => {
+          parts?.takeBack?.(writesInto);
+          stop();
+        },
+        (target) => parts?.takeBack?.(target),
+      )
     : null;
   try {
     parts = step ? step.write(prepare) : prepare();
@@ -230,7 +236,7 @@ function startInsertion(editor: DocumentEditor, kind: InsertionKind): void {
       // The text that came before a failure stays, but no empty block is left
       // where the answer was to go: with nothing written, the container goes.
       cleanup: () => finishContainer(editor, uuid),
-      takeBack: () => removeContainer(editor, uuid),
+      takeBack: (target) => removeContainer(target, uuid),
     };
   });
 }
@@ -276,9 +282,9 @@ export function replaceContentCommand(editor: DocumentEditor, instruction: strin
         if (state.snapshot) restoreDocument(editor, state.snapshot);
         state.snapshot = null;
       },
-      takeBack: () => {
-        if (state.snapshot) restoreDocument(editor, state.snapshot);
-        state.snapshot = null;
+      takeBack: (target) => {
+        if (state.snapshot) restoreDocument(target, state.snapshot);
+        if (target === editor) state.snapshot = null;
       },
     };
   });
@@ -335,7 +341,7 @@ export function replaceSelectedContentCommand(
       cleanup: (outcome) => {
         if (outcome === "failed") state.rollback?.();
       },
-      takeBack: () => state.rollback?.(),
+      takeBack: (target) => state.rollback?.(target),
     };
   });
 }

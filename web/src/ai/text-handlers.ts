@@ -295,8 +295,12 @@ function putBack(editor: DocumentEditor, fragment: Descendant[], at: Point): voi
 }
 
 export interface SelectionReplacementState {
-  /** Set once the stream has begun: puts back the selected text in place of what was written. */
-  rollback?: () => void;
+  /**
+   * Set once the stream has begun: puts back the selected text in place of
+   * what was written, in the editor (and the writing ends), or in `target`, a
+   * copy of its document (and the writing goes on).
+   */
+  rollback?: (target?: DocumentEditor) => void;
 }
 
 export function replaceSelectionEventsHandler(
@@ -361,13 +365,14 @@ export function replaceSelectionEventsHandler(
       if (!start) throw new NoAnchorOrFocusFoundError();
       hold(start, start);
       store(start, start);
-      state.rollback = () => {
+      state.rollback = (target = editor) => {
         const from = anchorRef?.current;
         const to = focusRef?.current;
         if (from && to) {
-          if (!Point.equals(from, to)) Transforms.delete(editor, { at: { anchor: from, focus: to } });
-          if (removed && removed.length > 0) putBack(editor, removed, from);
+          if (!Point.equals(from, to)) Transforms.delete(target, { at: { anchor: from, focus: to } });
+          if (removed && removed.length > 0) putBack(target, removed, from);
         }
+        if (target !== editor) return;
         release();
         state.rollback = undefined;
       };

@@ -56,7 +56,7 @@ describe("card texts", () => {
 });
 
 describe("ChatHistory", () => {
-  it("shows messages and cards in order, not outputs; a card spins while loading and runs its tool on every click", async () => {
+  it("shows messages and cards in order, not outputs; a card spins while loading and, once done, runs its tool on every click", async () => {
     const items: ChatItem[] = [
       { content: "Read my notes", role: "user" },
       {
@@ -92,6 +92,14 @@ describe("ChatHistory", () => {
       ["read_file", { file_path: "notes.json" }, "c1"],
       ["read_file", { file_path: "notes.json" }, "c1"],
     ]);
+    // The loading card runs nothing; once its call is done, the click runs it with its arguments.
+    const loadingCard = screen.getAllByTestId("function-calling-card")[1];
+    fireEvent.click(loadingCard);
+    expect(vi.mocked(executeFunctionCall)).toHaveBeenCalledTimes(2);
+    const done = { relative_folder_path: "", file_name: "week", instruction: "# Week" };
+    useMessageHistoryStore.getState().updateFunctionCallArguments("c2", done);
+    fireEvent.click(loadingCard);
+    expect(vi.mocked(executeFunctionCall).mock.calls.at(-1)).toEqual(["create_file", done, "c2"]);
   });
 
   it.each([

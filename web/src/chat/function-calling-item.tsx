@@ -1,12 +1,14 @@
 // The card of one function call in the chat: what the call would do, from
 // the arguments held at the moment, and a spinner while they are still
-// streaming. A click runs the tool, again on every click.
+// streaming. A click runs the tool once its arguments are there, again on
+// every click.
 import type { MouseEvent } from "react";
 import type { TFunction } from "i18next";
 import { useTranslation } from "react-i18next";
 import { LoaderCircle } from "lucide-react";
 import { TOOL_NAMES } from "@/ai/catalogue";
 import { executeFunctionCall } from "@/ai/function-calls";
+import { isFunctionCall, useMessageHistoryStore, type FunctionCallItem } from "@/ai/message-history";
 import { isPlainObject, toolArgumentsProblem } from "@/ai/tool-arguments";
 import { reportToolFailure } from "./chat-failures";
 
@@ -82,8 +84,15 @@ export function FunctionCallingItem({
   const { t } = useTranslation();
   const onContainerClick = (event: MouseEvent<HTMLDivElement>) => {
     event.preventDefault();
-    executeFunctionCall(function_name, function_arguments, function_id).catch((failure: unknown) =>
-      reportToolFailure(function_name, failure),
+    // The call as the history holds it now, which the page may not show yet.
+    // One still loading has no arguments to run with yet; its output would
+    // reach the agent without the call it answers.
+    const held = useMessageHistoryStore
+      .getState()
+      .messages.find((item) => isFunctionCall(item) && item.call_id === function_id) as FunctionCallItem | undefined;
+    if (held ? held.loading : loading) return;
+    executeFunctionCall(function_name, held ? held.arguments : function_arguments, function_id).catch(
+      (failure: unknown) => reportToolFailure(function_name, failure),
     );
   };
   return (

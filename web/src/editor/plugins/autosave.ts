@@ -10,7 +10,10 @@
 // - a failed save keeps every change and shows one toast, with what the
 //   failure means for the writer, that stays until a save works again; the
 //   whole document is tried again on the next change and when the window
-//   comes back to the front; the first save that works again says so.
+//   comes back to the front; the first save that works again says so;
+// - while something writes into the document that is not to be saved half
+//   done (an AI action's stream), a save writes what that writer gives in its
+//   place, and the document counts as unsaved until its own save has run.
 import { Editor, Transforms, type Descendant } from "slate";
 import { HistoryEditor } from "slate-history";
 import { toast } from "sonner";
@@ -53,6 +56,8 @@ class DocumentSaver {
   failure: WriteFailureKey | null = null;
   /** The close, exit or restart was held once for this run of failures. */
   heldExit = false;
+  /** While set, what a save writes in place of the document. */
+  savedInstead: (() => Descendant[]) | null = null;
 
   constructor(private readonly editor: Editor) {}
 
@@ -106,11 +111,19 @@ class DocumentSaver {
     this.timer = null;
   }
 
+  /** Saves the whole document after the quiet time when the file holds less. */
+  scheduleWhenUnsaved(): void {
+    if (!this.holdsChanges || !this.editor.file_path || this.timer !== null) return;
+    this.timer = setTimeout(() => void this.flush(), AUTOSAVE_DEBOUNCE_MS);
+  }
+
   private async save(): Promise<void> {
     const path = this.editor.file_path;
     if (!path || !this.holdsChanges) return;
     const count = this.changeCount;
-    const nodes = this.editor.children;
+    const nodes = this.savedInstead?.() ?? this.editor.children;
+    // The file holds less than the document: it stays to be saved.
+    const whole = nodes === this.editor.children;
     const file = getBaseName(path);
     try {
       const check = await checkDisk(path, this.known);
@@ -133,7 +146,7 @@ class DocumentSaver {
       }
       const savedText = await text;
       this.known = { mark: await readMark(path), text: savedText };
-      this.savedCount = count;
+      if (whole) this.savedCount = count;
       if (kept !== null) toast.info(i18n.t("services.files_service.kept_changed_elsewhere", { file, kept }));
       if (check.kind === "gone") {
         toast.info(i18n.t("services.files_service.recreated", { file }));
@@ -249,6 +262,24 @@ export function rememberReadVersion(editor: Editor, known: KnownVersion | null):
 
 export function flushPendingSave(editor: Editor): Promise<void> {
   return savers.get(editor)?.flush() ?? Promise.resolve();
+}
+
+/**
+ * Until the returned release is called, every save of the editor's document
+ * (the autosave, and the one before a close, exit or restart) writes what
+ * `saved` gives instead: the document without the parts of a writer that is
+ * not done. Once released, a document that the file does not hold whole is
+ * saved after the quiet time.
+ */
+export function holdBackFromSaves(editor: Editor, saved: () => Descendant[]): () => void {
+  const saver = savers.get(editor);
+  if (!saver) return () => undefined;
+  saver.savedInstead = saved;
+  return () => {
+    if (saver.savedInstead !== saved) return;
+    saver.savedInstead = null;
+    saver.scheduleWhenUnsaved();
+  };
 }
 
 export function cancelPendingSave(editor: Editor): void {
