@@ -157,12 +157,6 @@ Json take_sequence(std::string_view command, Json& args, std::string_view key) {
   return std::move(*args.find(key));
 }
 
-bool decode_bool(std::string_view command, const Json& args, std::string_view key) {
-  const Json& v = require_key(command, args, key);
-  if (!v.is_boolean()) wrong_type(command, key, v, "a boolean");
-  return v.get<bool>();
-}
-
 std::string decode_optional_string(std::string_view command, const Json& args, std::string_view key,
                                    std::string fallback) {
   if (!args.is_object()) return fallback;

@@ -51,7 +51,6 @@ std::string decode_string(std::string_view command, const Json& args, std::strin
 Json decode_sequence(std::string_view command, const Json& args, std::string_view key);
 // As decode_sequence, but moves the value out of `args` instead of copying it.
 Json take_sequence(std::string_view command, Json& args, std::string_view key);
-bool decode_bool(std::string_view command, const Json& args, std::string_view key);
 // Optional forms: absent or null gives the fallback.
 std::string decode_optional_string(std::string_view command, const Json& args, std::string_view key,
                                    std::string fallback = {});

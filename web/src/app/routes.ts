@@ -11,8 +11,6 @@ export const ROUTES = {
   NO_CURRENT_FILE: "/no_current_file",
 } as const;
 
-export type RoutePath = (typeof ROUTES)[keyof typeof ROUTES];
-
 /** What the layout hands to whichever page is routed. */
 export type LayoutContext = { isAuthenticated: boolean };
 

@@ -1,7 +1,7 @@
 // Small node functions on documents and editors. None of them changes a
 // document, and none fails: a missing selection, range or node gives false,
 // "" or null.
-import { Editor, Element, Node, Path, Point, Range, Text } from "slate";
+import { Editor, Node, Path, Point, Range, Text } from "slate";
 import type { DocumentEditor, DocumentElement, DocumentNode, TextLeaf } from "./types";
 
 export type NodeEntry<T = DocumentNode> = [T, Path];
@@ -127,8 +127,4 @@ export function normalizeDocumentNodes(nodes: unknown[]): DocumentNode[] {
   };
   for (const entry of nodes) visit(entry);
   return out;
-}
-
-export function isDocumentElement(node: unknown): node is DocumentElement {
-  return Element.isElement(node);
 }

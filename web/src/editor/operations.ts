@@ -12,6 +12,7 @@ import {
   type ElementType,
   type HeadingType,
   type ListElement,
+  type MarkType,
 } from "@/documents/types";
 import { i18n } from "@/i18n";
 import { getOrCreateEditor } from "./registry";
@@ -188,7 +189,7 @@ export function isMarkActive(editor: Editor, mark: string): boolean {
   return marks?.[mark] === true;
 }
 
-export function toggleMark(editor: Editor, mark: string): void {
+export function toggleMark(editor: Editor, mark: MarkType): void {
   if (!editor.selection) return;
   if (isMarkActive(editor, mark)) Editor.removeMark(editor, mark);
   else Editor.addMark(editor, mark, true);
