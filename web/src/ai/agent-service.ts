@@ -8,6 +8,7 @@ import { getAgentSystemPrompt, getAgentTools } from "@/ai/catalogue";
 import { useAiSettingsStore } from "@/ai/settings";
 import { i18n } from "@/i18n";
 import { invoke } from "@/lib/bridge";
+import { errorText } from "@/lib/errors";
 import { logError } from "@/lib/log";
 import { getAccessToken } from "./access-token";
 import {
@@ -57,7 +58,7 @@ export function askAgentEventsHandler(onStop: (subscription: Subscription) => vo
       } catch (failure) {
         failed = true;
         void logError(`[askAgentEventsHandler] error: ${failureJson(failure)}`);
-        const message = failure instanceof Error ? failure.message : String(failure);
+        const message = errorText(failure);
         toast.error(i18n.t(message));
       }
     }

@@ -5,6 +5,7 @@ import { toast } from "sonner";
 import { useRevisionsStore } from "@/ai/revisions";
 import type { DocumentEditor } from "@/documents/types";
 import { i18n } from "@/i18n";
+import { errorText } from "@/lib/errors";
 import { logDebug, logError } from "@/lib/log";
 import { getReviseContentListeningEventName, type EventBatchHandler } from "./channels";
 import { failureJson } from "./errors";
@@ -30,7 +31,7 @@ function parseArguments(text: string | undefined): Record<string, unknown> {
   try {
     parsed = JSON.parse(text ?? "");
   } catch (failure) {
-    throw new RevisionArgumentsError(failure instanceof Error ? failure.message : String(failure));
+    throw new RevisionArgumentsError(errorText(failure));
   }
   if (parsed === null || typeof parsed !== "object") {
     throw new RevisionArgumentsError(

@@ -1,3 +1,4 @@
+import { errorText } from "./errors";
 // The page's end of the command bridge. The native shell injects its bridge
 // into our own pages; everything in the interface calls native code through
 // these three functions.
@@ -28,7 +29,7 @@ export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> =
   try {
     return bridge().invoke(cmd, args) as Promise<T>;
   } catch (e) {
-    return Promise.reject(e instanceof Error ? e.message : String(e));
+    return Promise.reject(errorText(e));
   }
 }
 

@@ -4,6 +4,7 @@
 import { emptyDocument } from "@/documents/constants";
 import { normalizeDocumentNodes } from "@/documents/nodes";
 import type { DocumentNode } from "@/documents/types";
+import { errorText } from "@/lib/errors";
 import { parseMarkdown } from "./parse";
 import { serializeToMarkdownFile } from "./serialize-file";
 
@@ -81,6 +82,6 @@ export function answerMarkdownRequest(request: MarkdownRequest): MarkdownReply {
       return { id: request.id, kind: "read", ...packPieces(documentPieces(markdownToDocument(request.text))) };
     return { id: request.id, kind: "write", text: serializeToMarkdownFile(JSON.parse(request.json) as DocumentNode[]) };
   } catch (error) {
-    return { id: request.id, kind: "error", message: error instanceof Error ? error.message : String(error) };
+    return { id: request.id, kind: "error", message: errorText(error) };
   }
 }

@@ -2,6 +2,7 @@
 // run (no Worker in the page, or its script failed to load) the same
 // functions run on the page, so a file always opens and saves.
 import type { DocumentNode } from "@/documents/types";
+import { errorText } from "@/lib/errors";
 import { nextTask } from "@/lib/next-task";
 import {
   answerMarkdownRequest,
@@ -72,7 +73,7 @@ function currentWorker(): WorkerLike | null {
     worker = factory();
   } catch (error) {
     worker = null;
-    giveUp(error instanceof Error ? error.message : String(error));
+    giveUp(errorText(error));
     return null;
   }
   if (!worker) {

@@ -1,4 +1,5 @@
 // Update check and installation over the updater plug-in.
+import { errorText } from "@/lib/errors";
 import { getVersion } from "@/lib/platform/app";
 import { relaunch } from "@/lib/platform/process";
 import { check, downloadAndInstall, type UpdateRecord } from "@/lib/platform/updater";
@@ -62,10 +63,6 @@ export function withTimeout<T>(promise: Promise<T>, ms: number, what: string): P
   });
 }
 
-function describe(e: unknown): string {
-  return e instanceof Error ? e.message : String(e);
-}
-
 export function currentVersion(): Promise<string> {
   return getVersion();
 }
@@ -76,7 +73,7 @@ export async function checkForUpdate(): Promise<UpdateRecord | null> {
   try {
     update = await withTimeout(check(), CHECK_TIMEOUT_MS, "The update check");
   } catch (e) {
-    void logError(`Failed to check for updates: ${describe(e)}`);
+    void logError(`Failed to check for updates: ${errorText(e)}`);
     throw new FailedToCheckUpdate();
   }
   if (update) {
@@ -94,7 +91,7 @@ export async function installUpdate(update: UpdateRecord): Promise<void> {
     await relaunch();
   } catch (e) {
     if (String(e).startsWith("restart held")) throw new RestartHeld();
-    void logError(`Update installation failed: ${describe(e)}`);
+    void logError(`Update installation failed: ${errorText(e)}`);
     throw new FailedToInstallUpdate();
   }
 }

@@ -4,6 +4,7 @@
 import { emptyDocument } from "@/documents/constants";
 import { normalizeDocumentNodes } from "@/documents/nodes";
 import type { DocumentElement, DocumentNode } from "@/documents/types";
+import { errorText } from "@/lib/errors";
 import { nextTask } from "@/lib/next-task";
 import { readTextFile, writeTextFile } from "@/lib/platform/fs";
 import { markdownToDocument } from "@/markdown/file-conversion";
@@ -70,10 +71,7 @@ export function parseJsonDocument(text: string): DocumentNode[] {
   try {
     value = JSON.parse(body);
   } catch (error) {
-    throw new InvalidDocumentError(
-      INVALID_DOCUMENT_KEYS.not_json,
-      error instanceof Error ? error.message : String(error),
-    );
+    throw new InvalidDocumentError(INVALID_DOCUMENT_KEYS.not_json, errorText(error));
   }
   if (isEmptyValue(value)) return emptyDocument();
   if (!Array.isArray(value)) {

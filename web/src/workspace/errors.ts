@@ -1,5 +1,6 @@
 // Errors of the workspace operations. Each message is a translation key, so a
 // caller shows it with `t(error.message)`.
+import { errorText } from "@/lib/errors";
 
 /** Raised when an operation needs the workspace and none is chosen, and when the picker is closed. */
 export class InvalidWorkspaceError extends Error {
@@ -53,7 +54,7 @@ const BY_ERROR_NUMBER: Record<number, WriteFailureKey> = {
 
 /** The translation key of the reason a write (or the checks before it) failed. */
 export function writeFailureKey(error: unknown): WriteFailureKey {
-  const text = error instanceof Error ? error.message : String(error);
+  const text = errorText(error);
   if (text.endsWith(": the file is read-only")) return WRITE_FAILURE_KEYS.read_only;
   const number = /\(os error (\d+)\)\s*$/.exec(text);
   return (number && BY_ERROR_NUMBER[Number(number[1])]) || WRITE_FAILURE_KEYS.other;

@@ -18,6 +18,7 @@ import { Editor, Transforms, type Descendant } from "slate";
 import { HistoryEditor } from "slate-history";
 import { toast } from "sonner";
 import { i18n } from "@/i18n";
+import { errorText } from "@/lib/errors";
 import { logError } from "@/lib/log";
 import {
   checkDisk,
@@ -33,10 +34,6 @@ import { useWorkspaceStore } from "@/workspace/store";
 import { setUuidsOnRead } from "./uuid";
 
 export const AUTOSAVE_DEBOUNCE_MS = 1000;
-
-export function describeError(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}
 
 let savers_made = 0;
 
@@ -161,7 +158,7 @@ class DocumentSaver {
     } catch (error) {
       // The system's own words (with the temporary file's path) go to the log;
       // the writer reads what the failure means for them, until a save works.
-      void logError(`[withAutosave] save failed: ${path}: ${describeError(error)}`);
+      void logError(`[withAutosave] save failed: ${path}: ${errorText(error)}`);
       const reason = writeFailureKey(error);
       toast.error(i18n.t("services.files_service.errors.save_failed", { file, reason: i18n.t(reason) }), {
         id: this.failureToast,
@@ -199,7 +196,7 @@ class DocumentSaver {
       this.known = check.known;
       return true;
     } catch (error) {
-      void logError(`[withAutosave] reading the changed file failed: ${path}: ${describeError(error)}`);
+      void logError(`[withAutosave] reading the changed file failed: ${path}: ${errorText(error)}`);
       return false;
     }
   }

@@ -2,6 +2,7 @@
 // clean-up timer replaces expired ones by empty paragraphs, one per tick.
 import { Editor, Element, Node, Path, Range, Transforms, type NodeEntry } from "slate";
 import type { DocumentElement } from "@/documents/types";
+import { errorText } from "@/lib/errors";
 import { logError } from "@/lib/log";
 
 export const EXPIRED_ITEM_CLEANUP_INTERVAL_MS = 3000;
@@ -28,9 +29,7 @@ function keepExpiringElementAtCursor(editor: Editor): void {
     Transforms.unsetNodes(editor, "expires_in", { at: path });
   } catch (error) {
     console.error("[withSaveExpiringItem] error preserving expiration:", error);
-    logError(
-      "[withSaveExpiringItem] error preserving expiration: " + (error instanceof Error ? error.message : String(error)),
-    );
+    logError("[withSaveExpiringItem] error preserving expiration: " + errorText(error));
   }
 }
 
