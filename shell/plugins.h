@@ -1,6 +1,6 @@
 #pragma once
 // The shell's plug-ins, one folder each. The program registers them in its
-// own order (src/lib.cpp).
+// own order (src/startup.cpp).
 #include <functional>
 #include <memory>
 #include <string>

@@ -5,7 +5,7 @@
 #include "context_settings.h"
 #include "shell/core/process_args.h"
 #include "shell/updater/version_note.h"
-#include "src/lib.h"
+#include "src/startup.h"
 
 // The updater reads this from a downloaded program before it installs it.
 ZORVI_VERSION_NOTE(ZORVI_SETTING_VERSION)

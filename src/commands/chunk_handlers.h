@@ -1,6 +1,7 @@
 #pragma once
-// The chunk handlers: the only code in which the seven AI commands differ.
-// Each turns the chunks of the suggestion stream into event records.
+// The chunk handlers: each turns the chunks of the suggestion stream into the
+// event records of its commands. What else a command does (its arguments, the
+// loading indicator) follows its kind in the command table (ai_commands.cpp).
 #include <string>
 
 #include "src/commands/stream_events.h"

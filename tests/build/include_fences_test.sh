@@ -28,11 +28,11 @@ refuse|shell/core/engine.cpp|#include <shell/fs/scope.h>
 refuse|shell/core/engine.cpp|#include "../fs/scope.h"
 refuse|shell/core/engine.cpp|#include "shell/core/../fs/scope.h"
 refuse|shell/core/engine.cpp|#include "shell/fs/scope.h"
-refuse|shell/core/engine.h|  #  include "src/lib.h"
-refuse|shell/core/engine.h|#include <src/lib.h>
+refuse|shell/core/engine.h|  #  include "src/startup.h"
+refuse|shell/core/engine.h|#include <src/startup.h>
 refuse|shell/core/engine.h|#include "shell/gtk/gtk_app.h"
 refuse|shell/fs/fs_ops.cpp|#include <gtk/gtk.h>
-refuse|src/lib.cpp|#include <webkit2/webkit2.h>
+refuse|src/startup.cpp|#include <webkit2/webkit2.h>
 pass|shell/core/engine.cpp|#include "shell/core/json.h"
 pass|shell/core/engine.cpp|#include <nlohmann/json.hpp>
 pass|shell/core/engine.cpp|#include <string>

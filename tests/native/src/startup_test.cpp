@@ -3,7 +3,7 @@
 #include "shell/core/error.h"
 #include "shell/plugins.h"
 #include "src/app_context.h"
-#include "src/lib.h"
+#include "src/startup.h"
 
 namespace {
 

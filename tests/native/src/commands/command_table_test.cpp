@@ -8,7 +8,7 @@
 
 #include "shell/core/router.h"
 #include "src/app_context.h"
-#include "src/commands/commands.h"
+#include "src/commands/ai_commands.h"
 #include "tests/native/support/fakes.h"
 #include "tests/native/support/standin.h"
 

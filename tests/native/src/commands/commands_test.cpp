@@ -1,4 +1,4 @@
-#include "src/commands/commands.h"
+#include "src/commands/ai_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "shell/core/log_output.h"
 #include "shell/core/router.h"
 #include "src/app_context.h"
-#include "src/commands/commands.h"
+#include "src/commands/ai_commands.h"
 #include "tests/native/support/fakes.h"
 #include "tests/native/support/files.h"
 #include "tests/native/support/log_capture.h"

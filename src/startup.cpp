@@ -1,4 +1,4 @@
-#include "src/lib.h"
+#include "src/startup.h"
 
 #include <pthread.h>
 
@@ -12,7 +12,7 @@
 #include "shell/fs/scope.h"
 #include "shell/plugins.h"
 #include "src/app_context.h"
-#include "src/commands/commands.h"
+#include "src/commands/ai_commands.h"
 #include "src/second_instance.h"
 
 namespace zorvi {

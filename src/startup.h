@@ -8,9 +8,9 @@ namespace zorvi {
 // the process's exit code.
 int run();
 
-// Steps 4 and 5 of `run`: builds the context on the start-up thread, then runs
-// the assembled application. Any start-up failure ends with 101 and one line
-// on standard error.
+// What `run` does once the application is assembled: builds the context on a
+// start-up thread of its own, then runs the application. Any start-up failure
+// ends with 101 and one line on standard error.
 int run_application(shell::Builder builder, shell::ApplicationContext (*build_context)());
 
 }  // namespace zorvi

@@ -6,8 +6,8 @@
 #include "shell/core/args.h"
 #include "shell/core/error.h"
 #include "shell/core/log.h"
+#include "src/commands/ai_commands.h"
 #include "src/commands/chunk_handlers.h"
-#include "src/commands/commands.h"
 
 namespace zorvi::commands {
 
