@@ -1,17 +1,13 @@
 // Escaping for the file writer: which characters of a block's text Markdown
 // would read as syntax where they stand, and how they are written instead
 // (a backslash, or a character reference).
+import { ADDRESS_START } from "./addresses";
 
 // Characters that are syntax wherever they stand.
 const SYNTAX_CHARACTERS = new Set(["\\", "*", "_", "`", "[", "]", "<", ">", "|", "~", "&"]);
 const ASCII_PUNCTUATION = /[!-/:-@[-`{-~]/;
 const UNICODE_PUNCTUATION = /[\p{P}\p{S}]/u;
 const UNICODE_SPACE = /\p{Zs}/u;
-// Where an address would start: the reader takes "http://", "https://" and
-// "www." as the start of a link and keeps the rest of the address as written,
-// escapes included. An escaped ":" or "." there keeps that from happening, so
-// the address is read as ordinary text (escapes undone) and still linked.
-const ADDRESS_START = /(?:https?(?=:\/\/)|www(?=\.))/gi;
 
 export function isWhitespace(ch: string | undefined): boolean {
   return (
