@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import type { ReactElement } from "react";
 import { toast } from "sonner";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
@@ -587,5 +587,8 @@ describe("Toaster", () => {
     await act(async () => {
       toast.dismiss();
     });
+    // The toast leaves on a timer of its own: the test ends once it has, so
+    // that timer never fires into a torn-down page.
+    await waitFor(() => expect(screen.queryByText("saved")).toBeNull());
   });
 });
