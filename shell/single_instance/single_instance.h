@@ -13,6 +13,9 @@ namespace shell::single_instance {
 
 // How long the running instance waits for a connection's whole frame.
 inline constexpr int kReadDeadlineMs = 2000;
+// The read deadline of the connections accepted from now on (kReadDeadlineMs
+// until set): tests that order events around it set one of their own.
+void set_read_deadline_ms(int ms);
 // How long a second launch waits for the answer.
 inline constexpr int kAnswerDeadlineMs = 10000;
 
