@@ -69,7 +69,6 @@ class InstallTest : public ::testing::Test {
     o.allow_loopback_http = true;
     o.check_limits = shell::updater::default_check_limits();
     o.download_limits = shell::updater::default_download_limits();
-    o.download_limits.idle_timeout = std::chrono::seconds(1);
     return o;
   }
 
