@@ -199,6 +199,8 @@ TEST_F(InstallTest, NothingIsWrittenUnlessEveryCheckPasses) {
     publish(c.served, c.signature, route, c.url);
     UpdaterOptions o = options(target_.string());
     if (c.max_bytes) o.download_limits.max_bytes = c.max_bytes;
+    // A download that stalls ends at the download's idle limit: a short one here.
+    if (route.is_object() && route.contains("stallAfter")) o.download_limits.idle_timeout = std::chrono::seconds(1);
     Updater u(o);
     Json record = u.check();
     ASSERT_TRUE(record.is_object());
