@@ -103,13 +103,14 @@ fixed=() free=()
 for f in tests/e2e/*.test.mjs; do
   if grep -qE 'frame-helpers|start\.sh|\b(878[7-9]|8790)\b|clipboard_probe' "$f"; then fixed+=("$f"); else free+=("$f"); fi
 done
+# Side by side, each file draws on an X server of its own (tests/e2e/harness.mjs).
 e2e_jobs=$((jobs < 2 ? 2 : jobs > 4 ? 4 : jobs))
 e2e() {
   ZORVI_BIN="$PWD/build-test/zorvi" ZORVI_ARTIFACTS="$PWD/test-artifacts" \
     ZORVI_NEXT_BIN="$PWD/build-test/next/zorvi" ZORVI_UPDATE_TEST_KEY="$PWD/build-test/update-test.key" \
     xvfb-run -a -s "-screen 0 1280x1024x24" node --test "$@"
 }
-e2e --test-concurrency="$e2e_jobs" "${free[@]}" || status=1
+ZORVI_E2E_OWN_DISPLAY=1 e2e --test-concurrency="$e2e_jobs" "${free[@]}" || status=1
 e2e --test-concurrency=1 "${fixed[@]}" || status=1
 
 stage ""

@@ -25,6 +25,28 @@ import { connect, createServer } from "node:net";
 import { fileURLToPath } from "node:url";
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+
+// With ZORVI_E2E_OWN_DISPLAY=1 each test file (a process of its own under
+// `node --test`) draws on an X server of its own, so that files can run side
+// by side: programs that share a display take one another's place there.
+if (process.env.ZORVI_E2E_OWN_DISPLAY === "1") {
+  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"], {
+    stdio: ["ignore", "ignore", "ignore", "pipe"],
+  });
+  const display = await new Promise((done, fail) => {
+    let text = "";
+    xvfb.stdio[3].on("data", (d) => {
+      text += d;
+      if (text.includes("\n")) done(text.trim());
+    });
+    xvfb.once("exit", (code) => fail(new Error(`Xvfb ended (${code}) before it opened a display`)));
+  });
+  xvfb.stdio[3].destroy();
+  xvfb.unref();
+  process.on("exit", () => xvfb.kill("SIGTERM"));
+  process.env.DISPLAY = `:${display}`;
+  delete process.env.XAUTHORITY;
+}
 export const BIN = process.env.ZORVI_BIN || join(ROOT, "build-test/zorvi");
 export const ARTIFACTS = process.env.ZORVI_ARTIFACTS || join(ROOT, "test-artifacts");
 export const IDENTIFIER = process.env.ZORVI_IDENTIFIER || "io.zorvi.app";
