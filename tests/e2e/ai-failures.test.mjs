@@ -148,8 +148,11 @@ async function runCase(actionName, failureName, language, expected, shot = null)
     await toastShown(app, expected, 15000);
     if (shot) await app.screenshot(shot);
     // Long enough for a second toast, a late record or the autosave to come.
+    // The first toast may have run its time by then on a busy machine: no
+    // other toast may be there beside it or in its place.
     await sleep(SAVE_SETTLE_MS);
-    assert.deepEqual(await toastTexts(app), [expected]);
+    const shown = await toastTexts(app);
+    assert.ok(shown.length <= 1 && shown.every((t) => t === expected), `toasts: ${JSON.stringify(shown)}`);
     const after = failure.kept && INSERTIONS.has(actionName) ? failure.kept : ORIGINAL;
     assert.deepEqual(strip(await editorChildren(app, file), KEYS), after);
     assert.deepEqual(strip(JSON.parse(readFileSync(file, "utf8")), KEYS), after);
