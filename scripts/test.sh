@@ -4,9 +4,20 @@
 # under Xvfb. Artifacts (screenshots, logs) go to test-artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# Each stage ends with a line "== stage NAME: SECONDS s", the run with its total.
+stage_name="" stage_started=$SECONDS
+stage() {
+  [ -z "$stage_name" ] || echo "== stage $stage_name: $((SECONDS - stage_started)) s"
+  stage_name=$1 stage_started=$SECONDS
+  [ -z "$stage_name" ] || echo "== $stage_name"
+}
+
+stage "setup"
 bash scripts/setup.sh
 
 jobs=$(nproc)
+stage "test build"
 # The test build trusts a key made here once (never committed); the update
 # test signs with it the same program built at 0.8.0.
 mkdir -p build-test
@@ -14,11 +25,8 @@ mkdir -p build-test
   minisign -G -W -f -p build-test/update-test.pub -s build-test/update-test.key >/dev/null
 cmake -S . -B build-test -G Ninja -DZORVI_BUILD_KIND=test \
   -DZORVI_UPDATE_PUBKEY_FILE="$PWD/build-test/update-test.pub" >/dev/null
+# Also builds next/zorvi: the same program at 0.8.0, for the update tests.
 cmake --build build-test -j "$jobs"
-cmake -S . -B build-test-next -G Ninja -DZORVI_BUILD_KIND=test -DZORVI_VERSION=0.8.0 \
-  -DZORVI_BUILD_WEB=OFF -DZORVI_DIST_DIR="$PWD/build-test/web-dist" \
-  -DZORVI_UPDATE_PUBKEY_FILE="$PWD/build-test/update-test.pub" >/dev/null
-cmake --build build-test-next -j "$jobs" --target zorvi
 
 status=0
 # The checks that read the sources: the include fences (scripts/check-includes.sh), the native tree's layout (.clang-format),
@@ -27,7 +35,7 @@ status=0
 # which the scripts beside it (the end-to-end tests, the stand-ins, the benchmarks' drivers) follow too: those are
 # checked from the top with web/'s configs named, so that the config's paths are taken from the top (replace --check
 # by --write to lay them out).
-echo "== format, static analysis and lint"
+stage "format, static analysis and lint"
 bash scripts/check-includes.sh || status=1
 git ls-files 'shell/*.cpp' 'shell/*.h' 'src/*.cpp' 'src/*.h' 'tests/native/*.cpp' 'tests/native/*.h' \
   'tests/fuzz/*.cpp' 'bench/*.cpp' | xargs clang-format --dry-run --Werror || status=1
@@ -38,24 +46,34 @@ scripts=(tests/e2e standins bench)
 { npx --prefix web eslint -c web/eslint.config.js "${scripts[@]}" &&
   npx --prefix web prettier --config web/.prettierrc.json --check "${scripts[@]}" --log-level warn; } || status=1
 
-echo "== native tests"
+stage "native tests"
 (cd build-test && ctest --output-on-failure -j "$jobs") || status=1
 
-echo "== fuzzing (bounded)"
-for target in sse:sse bridge:bridge manifest:manifest frame:frame; do
-  name=${target%%:*}_fuzz corpus=${target##*:}
-  [ -x "build-test/tests/fuzz/$name" ] || continue
+# Each fuzz target for 30 s, as many side by side as there are cores.
+stage "fuzzing (bounded)"
+fuzz_one() {
+  local name=$1_fuzz corpus=$1 fuzz_dir
+  [ -x "build-test/tests/fuzz/$name" ] || return 0
   fuzz_dir=$(mktemp -d)
-  "build-test/tests/fuzz/$name" -max_total_time=30 -max_len=4096 "$fuzz_dir" "tests/fuzz/corpus/$corpus" \
-    >"$fuzz_dir.log" 2>&1 || { echo "$name failed:"; tail -40 "$fuzz_dir.log"; status=1; }
+  if ! "build-test/tests/fuzz/$name" -max_total_time=30 -max_len=4096 "$fuzz_dir" "tests/fuzz/corpus/$corpus" \
+    >"$fuzz_dir.log" 2>&1; then
+    echo "$name failed:"
+    tail -40 "$fuzz_dir.log"
+    rm -rf "$fuzz_dir" "$fuzz_dir.log"
+    return 1
+  fi
   rm -rf "$fuzz_dir" "$fuzz_dir.log"
-done
+}
+export -f fuzz_one
+printf '%s\n' sse bridge manifest frame | xargs -P "$jobs" -I{} bash -c 'fuzz_one {}' || status=1
 
 # The native suite once more, built with the address and undefined-behaviour
-# sanitizers (the front end of the test build is reused). The application
+# sanitizers (the front end of the test build is reused): only the test program
+# and what it runs are built, and the tests of the build itself (build.*), which
+# run no code of ours under the sanitizers, were run above. The application
 # object is kept for the life of the process on purpose: the suppression file
 # names it and nothing else.
-echo "== native tests under the address and undefined-behaviour sanitizers"
+stage "native tests under the address and undefined-behaviour sanitizers"
 sanitize="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
 cmake -S . -B build-asan -G Ninja -DZORVI_BUILD_KIND=test -DZORVI_BUILD_WEB=OFF -DZORVI_DIST_DIR="$PWD/build-test/web-dist" \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_C_FLAGS="$sanitize" \
@@ -65,18 +83,36 @@ if cmake --build build-asan -j "$jobs" --target native_tests; then
   (cd build-asan &&
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS="suppressions=$PWD/../tests/native/lsan.supp:print_suppressions=0" \
-    ctest --output-on-failure -j "$jobs" -E '_fuzz_short$') || status=1
+    ctest --output-on-failure -j "$jobs" -E '(_fuzz_short$|^build\.)') || status=1
 else
   status=1
 fi
 
-echo "== front-end unit tests"
+stage "front-end unit tests"
 (cd web && npx vitest run) || status=1
 
-echo "== end-to-end tests"
+# The end-to-end files that start their stand-ins on free ports run side by
+# side. Those that use the fixed ports 8787-8790 (the test build's own service
+# addresses: the ports themselves, the frame helpers' services or the start
+# script) or the display's one clipboard (read back by clipboard_probe) run one
+# at a time, after them, so that no program of another file reaches their
+# stand-ins or their clipboard.
+stage "end-to-end tests"
 mkdir -p test-artifacts
-ZORVI_BIN="$PWD/build-test/zorvi" ZORVI_ARTIFACTS="$PWD/test-artifacts" \
-  ZORVI_NEXT_BIN="$PWD/build-test-next/zorvi" ZORVI_UPDATE_TEST_KEY="$PWD/build-test/update-test.key" \
-  xvfb-run -a -s "-screen 0 1280x1024x24" node --test --test-concurrency=1 tests/e2e/ || status=1
+fixed=() free=()
+for f in tests/e2e/*.test.mjs; do
+  if grep -qE 'frame-helpers|start\.sh|\b(878[7-9]|8790)\b|clipboard_probe' "$f"; then fixed+=("$f"); else free+=("$f"); fi
+done
+# Side by side, each file draws on an X server of its own (tests/e2e/harness.mjs).
+e2e_jobs=$((jobs < 2 ? 2 : jobs > 4 ? 4 : jobs))
+e2e() {
+  ZORVI_BIN="$PWD/build-test/zorvi" ZORVI_ARTIFACTS="$PWD/test-artifacts" \
+    ZORVI_NEXT_BIN="$PWD/build-test/next/zorvi" ZORVI_UPDATE_TEST_KEY="$PWD/build-test/update-test.key" \
+    xvfb-run -a -s "-screen 0 1280x1024x24" node --test "$@"
+}
+ZORVI_E2E_OWN_DISPLAY=1 e2e --test-concurrency="$e2e_jobs" "${free[@]}" || status=1
+e2e --test-concurrency=1 "${fixed[@]}" || status=1
 
+stage ""
+echo "== total: $SECONDS s"
 exit $status

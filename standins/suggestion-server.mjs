@@ -22,7 +22,9 @@
 //   {"send": "text"}         one write (one piece on the wire)
 //   {"base64": "..."}        one write of raw bytes (split anywhere, e.g. inside UTF-8)
 //   {"records": [{...}]}     one write of "data: <json>\n\n" for each record
-//                            ("repeat": n makes it n such writes, each once the last drained)
+//   {"repeat": n, "records": [{...}]}
+//                            the records' lines n times over, as they drain (a
+//                            long stream from a short script)
 //   {"delay": ms}            a pause
 //   {"hold": true}           wait for /__control/release (or the client leaving)
 //   {"close": true}          close the connection mid-body
@@ -90,8 +92,30 @@ function closeDelimited(req, status, reason, headers) {
       socket.end();
     },
     on: (event, f) => socket.on(event, f),
+    off: (event, f) => socket.off(event, f),
   };
   return out;
+}
+
+const recordLines = (records) => records.map((r) => `data: ${JSON.stringify(r)}\n\n`).join("");
+
+// Writes the step's records `repeat` times, waiting for the client to take in
+// what was written before writing more; stops when the client leaves.
+async function repeat(res, step, gone) {
+  const lines = Buffer.from(recordLines(step.records ?? []));
+  for (let i = 0; i < step.repeat && !gone(); i++) {
+    if (!res.write(lines)) {
+      await new Promise((resolve) => {
+        const done = () => {
+          res.off("drain", done);
+          res.off("close", done);
+          resolve();
+        };
+        res.on("drain", done);
+        res.on("close", done);
+      });
+    }
+  }
 }
 
 async function play(script, req, res) {
@@ -113,13 +137,9 @@ async function play(script, req, res) {
     if (gone) return;
     if (step.send !== undefined) res.write(step.send);
     else if (step.base64 !== undefined) res.write(Buffer.from(step.base64, "base64"));
-    else if (step.records !== undefined) {
-      const text = step.records.map((r) => `data: ${JSON.stringify(r)}\n\n`).join("");
-      // "repeat": the same write that many times, each once the last has drained.
-      for (let i = 0; i < (step.repeat ?? 1) && !gone; i++) {
-        if (!res.write(text)) await new Promise((resolve) => res.once("drain", resolve).once("close", resolve));
-      }
-    } else if (step.delay !== undefined) await sleep(step.delay);
+    else if (step.repeat !== undefined) await repeat(res, step, () => gone);
+    else if (step.records !== undefined) res.write(recordLines(step.records));
+    else if (step.delay !== undefined) await sleep(step.delay);
     else if (step.timed !== undefined) {
       for (let i = 0; i < step.timed.count && !gone; i++) {
         // Epoch milliseconds to the microsecond (Date.now() reads whole milliseconds).

@@ -22,5 +22,6 @@ export default defineConfig({
     // A loaded machine (CI, parallel builds) slows jsdom a lot; a test is a
     // failure when it is wrong, not when the machine is busy.
     testTimeout: 30000,
+    setupFiles: ["src/test-setup.ts"],
   },
 });

@@ -19,6 +19,9 @@ inline constexpr int kReadDeadlineMs = 2000;
 inline constexpr int kHandoverWaitMs = 30000;
 // After this long a waiting launch says so on standard error.
 inline constexpr int kHandoverNoticeMs = 3000;
+// The read deadline of the connections accepted from now on (kReadDeadlineMs
+// until set): tests that order events around it set one of their own.
+void set_read_deadline_ms(int ms);
 
 // The per-user runtime folder: $XDG_RUNTIME_DIR when it is a folder of this
 // user that no one else may enter; otherwise "<tmp>/<identifier>-<uid>",

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -69,6 +70,12 @@ std::string lock_path(const std::string& folder, const std::string& identifier) 
 std::string socket_path(const std::string& folder, const std::string& identifier) {
   return folder + "/" + identifier + "-sic.sock";
 }
+
+namespace {
+std::atomic<int> read_deadline_ms{kReadDeadlineMs};
+}  // namespace
+
+void set_read_deadline_ms(int ms) { read_deadline_ms = ms; }
 
 namespace {
 
@@ -269,7 +276,7 @@ class Listener {
       conn->fd = c;
       conn->io_source =
           g_unix_fd_add(c, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), &Listener::on_readable, conn);
-      conn->timer_source = g_timeout_add(kReadDeadlineMs, &Listener::on_deadline, conn);
+      conn->timer_source = g_timeout_add(static_cast<guint>(read_deadline_ms.load()), &Listener::on_deadline, conn);
     }
     return G_SOURCE_CONTINUE;
   }

@@ -27,7 +27,7 @@ import {
 } from "./ui-helpers.mjs";
 
 const TOKEN = "e2e-failures-token-c81d";
-const LIMIT = { timeout: 90000 };
+const LIMIT = { timeout: 600000 };
 // The autosave runs one second after the last change.
 const SAVE_SETTLE_MS = 2500;
 

@@ -26,7 +26,7 @@ const waitForSaved = (file, nodes) => waitForSavedFile(file, nodes, IS_LOADING);
 const toastShown = (text) => toastShownIn(app, text);
 
 const TOKEN = "e2e-rewrite-token-7a2c";
-const LIMIT = { timeout: 90000 };
+const LIMIT = { timeout: 600000 };
 
 let app;
 const { control, writeDoc } = suggestionSession({

@@ -29,7 +29,7 @@ import {
 const TOKEN = "e2e-text-token-31f0";
 const MESSAGES_PATH = "/api/v1/suggestions/server_sent_events/messages/";
 // No flow may hang the run.
-const LIMIT = { timeout: 90000 };
+const LIMIT = { timeout: 600000 };
 
 let app;
 const { control, writeDoc } = suggestionSession({

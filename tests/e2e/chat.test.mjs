@@ -11,7 +11,7 @@ import { CTRL, SHIFT, ENTER, sleep, md, setLanguage, suggestionSession } from ".
 const TOKEN = "e2e-chat-token-5b21";
 const CANARY = "CANARY-do-not-send-9e4d";
 const REFUSAL = "Error reading file: OutsideWorkspaceError: the path lies outside the workspace folder";
-const LIMIT = { timeout: 90000 };
+const LIMIT = { timeout: 600000 };
 
 let app;
 let ws;

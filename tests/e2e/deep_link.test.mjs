@@ -5,7 +5,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { existsSync, statSync, readFileSync } from "node:fs";
-import { startApp, sleep } from "./harness.mjs";
+import { startApp, sleep, WAIT_MS } from "./harness.mjs";
 
 let app;
 before(async () => {
@@ -46,7 +46,7 @@ function secondLaunch(args) {
     const timer = setTimeout(() => {
       child.kill("SIGKILL");
       reject(new Error(`the second launch did not end: ${out}`));
-    }, 15000);
+    }, WAIT_MS);
     child.on("exit", (code, signal) => {
       clearTimeout(timer);
       resolve({ code, signal, out });

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { ARTIFACTS, startServer, sleep } from "./harness.mjs";
+import { ARTIFACTS, startServer, sleep, WAIT_MS } from "./harness.mjs";
 
 // The test build's interface talks to the hosted back end on 127.0.0.1:8788
 // and to the product API on 127.0.0.1:8787 (cmake/settings.cmake); the auth
@@ -106,7 +106,7 @@ export function textOf(app, css) {
 }
 
 /** Waits until an element matching css is present; returns its text. */
-export function waitForElement(app, css, timeoutMs = 15000) {
+export function waitForElement(app, css, timeoutMs = WAIT_MS) {
   return app.waitFor(
     `const el = document.querySelector(arguments[0]); return el ? (el.textContent || " ") : null;`,
     timeoutMs,
@@ -119,7 +119,7 @@ export function toasts(app) {
   return app.execute(`return [...document.querySelectorAll("[data-sonner-toast]")].map((t) => t.textContent);`);
 }
 
-export function waitForToast(app, text, timeoutMs = 15000) {
+export function waitForToast(app, text, timeoutMs = WAIT_MS) {
   return app.waitFor(
     `return [...document.querySelectorAll("[data-sonner-toast]")].some((t) => t.textContent.includes(arguments[0]));`,
     timeoutMs,
@@ -138,7 +138,7 @@ export function navigateTo(app, path) {
 }
 
 /** Clicks the first element matching css whose text is `text` (exactly, trimmed). */
-export async function clickText(app, css, text, timeoutMs = 10000) {
+export async function clickText(app, css, text, timeoutMs = WAIT_MS) {
   await app.waitFor(
     `const el = [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.trim() === arguments[1]);
      if (!el) return false;
@@ -166,11 +166,11 @@ export async function typeInto(app, css, text) {
 export const storage = (app, key) => app.execute(`return localStorage.getItem(arguments[0]);`, key);
 
 /** Waits for the location's path. */
-export const waitForPath = (app, path, timeoutMs = 15000) =>
+export const waitForPath = (app, path, timeoutMs = WAIT_MS) =>
   app.waitFor(`return location.pathname === arguments[0];`, timeoutMs, path);
 
 /** Polls the stand-in's counters until check(counters) holds. */
-export async function waitForCounters(services, check, timeoutMs = 10000) {
+export async function waitForCounters(services, check, timeoutMs = WAIT_MS) {
   const until = Date.now() + timeoutMs;
   let last;
   for (;;) {

@@ -25,12 +25,34 @@ import { connect, createServer } from "node:net";
 import { fileURLToPath } from "node:url";
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+
+// With ZORVI_E2E_OWN_DISPLAY=1 each test file (a process of its own under
+// `node --test`) draws on an X server of its own, so that files can run side
+// by side: programs that share a display take one another's place there.
+if (process.env.ZORVI_E2E_OWN_DISPLAY === "1") {
+  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"], {
+    stdio: ["ignore", "ignore", "ignore", "pipe"],
+  });
+  const display = await new Promise((done, fail) => {
+    let text = "";
+    xvfb.stdio[3].on("data", (d) => {
+      text += d;
+      if (text.includes("\n")) done(text.trim());
+    });
+    xvfb.once("exit", (code) => fail(new Error(`Xvfb ended (${code}) before it opened a display`)));
+  });
+  xvfb.stdio[3].destroy();
+  xvfb.unref();
+  process.on("exit", () => xvfb.kill("SIGTERM"));
+  process.env.DISPLAY = `:${display}`;
+  delete process.env.XAUTHORITY;
+}
 export const BIN = process.env.ZORVI_BIN || join(ROOT, "build-test/zorvi");
 export const ARTIFACTS = process.env.ZORVI_ARTIFACTS || join(ROOT, "test-artifacts");
 export const IDENTIFIER = process.env.ZORVI_IDENTIFIER || "io.zorvi.app";
 // The same program built at 0.8.0, and the secret key whose public half the
 // test build trusts: what the update tests offer and sign (scripts/test.sh makes both).
-export const NEXT_BIN = process.env.ZORVI_NEXT_BIN || join(ROOT, "build-test-next/zorvi");
+export const NEXT_BIN = process.env.ZORVI_NEXT_BIN || join(ROOT, "build-test/next/zorvi");
 export const UPDATE_TEST_KEY = process.env.ZORVI_UPDATE_TEST_KEY || join(ROOT, "build-test/update-test.key");
 
 export function freePort() {
@@ -46,6 +68,10 @@ export function freePort() {
 }
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// How long a wait for what should come may take: far above what a loaded
+// machine needs, so that only what never comes fails.
+export const WAIT_MS = 60000;
 
 function signal(pid, name) {
   try {
@@ -187,7 +213,7 @@ export async function startServer(file, { env = {}, args = [] } = {}) {
   });
   let out = "";
   const port = await new Promise((res, rej) => {
-    const timer = setTimeout(() => rej(new Error(`${file} did not start: ${out}`)), 10000);
+    const timer = setTimeout(() => rej(new Error(`${file} did not start: ${out}`)), WAIT_MS);
     child.stdout.on("data", (d) => {
       out += d;
       const m = /listening (\d+)/.exec(out);
@@ -245,12 +271,12 @@ export async function startDriver(env, args = []) {
   driver.stdout.on("data", (d) => (output += d));
   driver.stderr.on("data", (d) => (output += d));
   const base = `http://127.0.0.1:${port}`;
-  for (let i = 0; ; i++) {
+  for (const until = Date.now() + WAIT_MS; ;) {
     try {
       await fetch(base + "/status", { signal: AbortSignal.timeout(1000) });
       break;
     } catch {
-      if (i > 200) {
+      if (Date.now() > until) {
         driver.kill("SIGKILL");
         throw new Error("WebKitWebDriver did not start: " + output);
       }
@@ -333,7 +359,7 @@ export async function startApp(options = {}) {
       ),
 
     /** Polls a function body until it returns a truthy value. */
-    async waitFor(body, timeoutMs = 10000, ...args) {
+    async waitFor(body, timeoutMs = WAIT_MS, ...args) {
       const until = Date.now() + timeoutMs;
       let last;
       for (;;) {
@@ -349,7 +375,7 @@ export async function startApp(options = {}) {
     },
 
     /** Waits until the test hook `name` of the test build is loaded. */
-    hook: (name, timeoutMs = 10000) =>
+    hook: (name, timeoutMs = WAIT_MS) =>
       app.waitFor(`return !!(window.__ZORVI_TEST__ && window.__ZORVI_TEST__[${JSON.stringify(name)}]);`, timeoutMs),
 
     title: () => request(base, "GET", s("/title")),
@@ -459,6 +485,6 @@ export async function startApp(options = {}) {
     },
   };
 
-  await app.waitFor("return document.readyState === 'complete' && !!window.__ZORVI_IPC__;", 20000);
+  await app.waitFor("return document.readyState === 'complete' && !!window.__ZORVI_IPC__;");
   return app;
 }

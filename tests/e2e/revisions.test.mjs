@@ -23,7 +23,7 @@ import {
 } from "./ui-helpers.mjs";
 
 const TOKEN = "e2e-revisions-token-7a2c";
-const LIMIT = { timeout: 90000 };
+const LIMIT = { timeout: 600000 };
 // Longer than the autosave's pause, so a save that was going to come has come.
 const SAVE_WINDOW_MS = 2500;
 

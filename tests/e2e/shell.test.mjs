@@ -3,7 +3,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { startApp, sleep } from "./harness.mjs";
+import { startApp, sleep, WAIT_MS } from "./harness.mjs";
 
 let app;
 before(async () => {
@@ -22,13 +22,18 @@ test("the window main opens at 800 by 600 titled zorvi and shows the embedded pa
   // the window opens index.html; the router shows it as the home page
   assert.match(await app.url(), /^zorvi-app:\/\/localhost\/(index\.html)?$/);
   await app.waitFor("return !!document.querySelector('#root > *');");
-  const shot = await app.screenshot("shell-started");
   // The capture is the window at its size, with the page drawn in it: an
-  // empty or black window has a colour or two, the start page many.
-  const [width, height, colours] = execFileSync("identify", ["-format", "%w %h %k", shot], { encoding: "utf8" })
-    .trim()
-    .split(" ")
-    .map(Number);
+  // empty or black window has a colour or two, the start page many. A busy
+  // machine may show the page's first frame a while after the page is there.
+  let width, height, colours;
+  for (const until = Date.now() + WAIT_MS; ; await sleep(200)) {
+    const shot = await app.screenshot("shell-started");
+    [width, height, colours] = execFileSync("identify", ["-format", "%w %h %k", shot], { encoding: "utf8" })
+      .trim()
+      .split(" ")
+      .map(Number);
+    if (colours >= 16 || Date.now() > until) break;
+  }
   assert.deepEqual({ width, height }, { width: 800, height: 600 });
   assert.ok(colours >= 16, `the window shows ${colours} colours`);
 });

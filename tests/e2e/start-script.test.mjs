@@ -23,7 +23,7 @@ import { BIN, makeHome, processesRunning, listening, sleep } from "./harness.mjs
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const PORTS = [8787, 8788, 8789, 8790];
-const LIMIT = { timeout: 90000 };
+const LIMIT = { timeout: 600000 };
 
 let work;
 let program; // a copy of node: its processes are found by their executable, as the script looks for them

@@ -5,7 +5,7 @@ import { before, after, beforeEach } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { sleep, startApp, startServer } from "./harness.mjs";
+import { sleep, startApp, startServer, WAIT_MS } from "./harness.mjs";
 
 export const CTRL = "\uE009";
 export const SHIFT = "\uE008";
@@ -42,7 +42,7 @@ export function scan(folder) {
   return out.sort();
 }
 
-export async function waitForDisk(folder, expected, what, timeoutMs = 10000) {
+export async function waitForDisk(folder, expected, what, timeoutMs = WAIT_MS) {
   const until = Date.now() + timeoutMs;
   let got;
   while (Date.now() < until) {
@@ -59,7 +59,7 @@ export function openedAddresses(file) {
 }
 
 /** Waits until the opener stand-in has written more than `known` addresses to `file`; returns them all. */
-export async function waitForOpened(file, known = 0, timeoutMs = 5000) {
+export async function waitForOpened(file, known = 0, timeoutMs = WAIT_MS) {
   const until = Date.now() + timeoutMs;
   for (;;) {
     const lines = openedAddresses(file);
@@ -70,7 +70,7 @@ export async function waitForOpened(file, known = 0, timeoutMs = 5000) {
 }
 
 /** Polls the JSON document at `file` until check(nodes) holds; returns the nodes. */
-export async function waitForFile(file, check, what, timeoutMs = 10000) {
+export async function waitForFile(file, check, what, timeoutMs = WAIT_MS) {
   const until = Date.now() + timeoutMs;
   let last;
   for (;;) {
@@ -86,7 +86,7 @@ export async function waitForFile(file, check, what, timeoutMs = 10000) {
 }
 
 /** Waits until the file on disk holds `nodes` (compared without uuids). */
-export async function waitForSaved(file, nodes, drop = [], timeoutMs = 5000) {
+export async function waitForSaved(file, nodes, drop = [], timeoutMs = WAIT_MS) {
   const until = Date.now() + timeoutMs;
   for (;;) {
     try {
@@ -237,7 +237,7 @@ export const watchedToasts = (app) =>
 export const toastTexts = (app) =>
   app.execute(`return [...document.querySelectorAll("[data-sonner-toast]")].map((t) => t.textContent);`);
 
-export const toastShown = (app, text, timeoutMs = 8000) =>
+export const toastShown = (app, text, timeoutMs = WAIT_MS) =>
   app.waitFor(
     `return [...document.querySelectorAll("[data-sonner-toast]")].some((t) => t.textContent.includes(arguments[0]));`,
     timeoutMs,
@@ -396,7 +396,7 @@ export function textEnd(app, text, word = null) {
 
 /** Clicks at the end of the editable's block whose text is `text` (or of `word` in it): the caret goes there. */
 export async function clickEndOf(app, text, word = null) {
-  const until = Date.now() + 10000;
+  const until = Date.now() + WAIT_MS;
   let point = null;
   while (!point && Date.now() < until) {
     point = await textEnd(app, text, word);
@@ -514,7 +514,7 @@ export const editorChildren = (app, file) =>
   app.execute(`return JSON.parse(JSON.stringify(window.__ZORVI_TEST__.editor.editorOf(arguments[0]).children));`, file);
 
 /** Polls the editor's value for `file` until predicate(nodes) holds; returns the nodes. */
-export async function waitForEditor(app, file, predicate, what, timeoutMs = 10000) {
+export async function waitForEditor(app, file, predicate, what, timeoutMs = WAIT_MS) {
   const until = Date.now() + timeoutMs;
   let last;
   while (Date.now() < until) {

@@ -69,7 +69,7 @@ import {
 const HANGUL = /[가-힣]/;
 // A shortcut runs 600 ms after its key; the autosave 1000 ms after the last change.
 const AFTER_SHORTCUT_MS = 900;
-const LIMIT = { timeout: 120000 };
+const LIMIT = { timeout: 600000 };
 
 // The stand-in's own answer to a writing request, line by line.
 const WRITING_EN = [

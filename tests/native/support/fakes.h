@@ -119,7 +119,7 @@ class RecordingResponder : public shell::Responder {
     ++count_;
     cv_.notify_all();
   }
-  std::optional<Answer> wait(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+  std::optional<Answer> wait(std::chrono::milliseconds timeout = std::chrono::seconds(120)) {
     std::unique_lock lock(mutex_);
     cv_.wait_for(lock, timeout, [&] { return answer_.has_value(); });
     return answer_;

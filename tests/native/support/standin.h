@@ -67,7 +67,9 @@ class SuggestionStandIn {
       curl_easy_setopt(e, CURLOPT_POSTFIELDS, body.c_str());
       curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
     }
-    curl_easy_setopt(e, CURLOPT_TIMEOUT, 10L);
+    // A control call takes milliseconds; the limit only keeps a stand-in that
+    // stopped answering from holding the test for ever.
+    curl_easy_setopt(e, CURLOPT_TIMEOUT, 300L);
     curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
     curl_easy_setopt(
         e, CURLOPT_WRITEFUNCTION, +[](char* d, size_t s, size_t n, void* u) {

@@ -646,9 +646,8 @@ describe("open editors follow their documents", () => {
     };
     await renamePath(at("a.json"), at("d/a.json"));
     disk.before = undefined;
-    await new Promise((r) => setTimeout(r, 50));
+    await vi.waitFor(() => expect(read("d/a.json")).toContain("typed"), { timeout: 20000 });
     expect(disk.scan(ws)).toEqual(["d/", "d/a.json"]);
-    expect(read("d/a.json")).toContain("typed");
   });
 
   it.each([

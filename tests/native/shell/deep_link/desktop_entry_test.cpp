@@ -107,7 +107,7 @@ TEST_P(DesktopEntry, TheDesktopStartsTheProgramWithTheLinkAlone) {
   Outcome open = run({"gio", "open", "zorvi://auth/callback?code=abc&navigate_app_path=/editor"}, env_);
   ASSERT_EQ(open.status, 0) << open.out << "\n" << entry;
   std::string argv;
-  for (int i = 0; i < 500 && argv.empty(); ++i) {
+  for (gint64 until = g_get_monotonic_time() + 60 * G_USEC_PER_SEC; argv.empty() && g_get_monotonic_time() < until;) {
     g_usleep(10000);
     argv = read_file(home_ + "/argv");
   }

@@ -35,7 +35,8 @@ TEST_F(Restart, StartsTheInstalledExecutableWithTheSameArguments) {
 
   // The second run is not our child; wait for its line.
   std::vector<std::string> lines;
-  for (int i = 0; i < 100 && lines.size() < 2; ++i) {
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       lines.size() < 2 && std::chrono::steady_clock::now() < until;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::istringstream in(read_file(out));
     lines.clear();

@@ -37,6 +37,10 @@ namespace {
 const std::string kHost = std::string(ZORVI_BINARY_DIR) + "/tests/native/shell/single_instance/si_host";
 constexpr const char* kId = "io.zorvi.app";
 
+// How long a wait for what should come at once may take: far above what a
+// loaded machine needs, so that only what never comes fails.
+constexpr int kWaitMs = 60000;
+
 long long now_ms() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -46,8 +50,9 @@ long long now_ms() {
 // A child process with its standard output (and error) read through a pipe.
 class Proc {
  public:
+  // `read_deadline_ms`: the running instance's read deadline, when given.
   Proc(const std::vector<std::string>& args, const std::string& runtime_dir, const char* callback = "",
-       const std::string& program = kHost) {
+       const std::string& program = kHost, const std::string& read_deadline_ms = "") {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return;
     pid_ = fork();
@@ -56,6 +61,7 @@ class Proc {
       dup2(fds[1], 2);
       setenv("XDG_RUNTIME_DIR", runtime_dir.c_str(), 1);
       setenv("SI_CALLBACK", callback, 1);
+      setenv("SI_READ_DEADLINE_MS", read_deadline_ms.c_str(), 1);
       std::vector<char*> argv;
       argv.push_back(const_cast<char*>(program.c_str()));
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -75,7 +81,7 @@ class Proc {
   }
 
   // Reads output until a line holding `text` appears; false after `ms`.
-  bool wait_for(const std::string& text, int ms = 10000) {
+  bool wait_for(const std::string& text, int ms = kWaitMs) {
     long long end = now_ms() + ms;
     while (output_.find(text) == std::string::npos) {
       long long left = end - now_ms();
@@ -85,7 +91,7 @@ class Proc {
   }
 
   // Reads output until `text` has appeared `n` times; false after `ms`.
-  bool wait_for_count(const std::string& text, std::size_t n, int ms = 10000) {
+  bool wait_for_count(const std::string& text, std::size_t n, int ms = kWaitMs) {
     long long end = now_ms() + ms;
     for (;;) {
       std::size_t seen = 0;
@@ -98,7 +104,7 @@ class Proc {
   }
 
   // The exit status (as waitpid gives it); nullopt while still running after `ms`.
-  std::optional<int> wait_exit(int ms = 10000) {
+  std::optional<int> wait_exit(int ms = kWaitMs) {
     long long end = now_ms() + ms;
     while (!status_) {
       int st = 0;
@@ -152,9 +158,9 @@ class Handover : public ::testing::Test {
   }
   void TearDown() override { temp_.reset(); }
 
-  // A running instance, ready for hand-overs.
-  std::unique_ptr<Proc> start_primary() {
-    auto p = std::make_unique<Proc>(std::vector<std::string>{}, dir_);
+  // A running instance, ready for hand-overs (with the read deadline given, if any).
+  std::unique_ptr<Proc> start_primary(const std::string& read_deadline_ms = "") {
+    auto p = std::make_unique<Proc>(std::vector<std::string>{}, dir_, "", kHost, read_deadline_ms);
     EXPECT_TRUE(p->wait_for("started")) << p->output();
     return p;
   }
@@ -498,8 +504,11 @@ int connect_raw(const std::string& path) {
   return fd;
 }
 
+// Connections that never send a whole frame wait for the read deadline; a
+// hand-over that comes meanwhile is served at once. The deadline is set past
+// the test's end, so the silent ones surely still wait while it is served.
 TEST_F(Handover, SilentClientsDoNotStallLaterHandovers) {
-  auto primary = start_primary();
+  auto primary = start_primary(std::to_string(10 * kWaitMs));
   int silent = connect_raw(socket_);
   ASSERT_GE(silent, 0);
   int partial = connect_raw(socket_);
@@ -509,20 +518,31 @@ TEST_F(Handover, SilentClientsDoNotStallLaterHandovers) {
   Proc second({"zorvi://auth/callback?code=1"}, dir_);
   EXPECT_TRUE(exited_zero(second.wait_exit())) << second.output();
   EXPECT_TRUE(primary->wait_for("emit deep-link://new-url [\"zorvi://auth/callback?code=1\"]")) << primary->output();
-
-  // The hand-over was served while the silent ones were still waiting...
   for (int fd : {silent, partial}) {
     pollfd p{fd, POLLIN, 0};
-    EXPECT_EQ(poll(&p, 1, 0), 0) << "a silent client was dropped before the later hand-over was served";
+    EXPECT_EQ(poll(&p, 1, 0), 0) << "a silent client was answered or dropped before its deadline";
+    close(fd);
   }
-  // ...and the running instance drops them after its read deadline, without an answer.
+}
+
+// At its read deadline the running instance drops a connection that sent no
+// whole frame, without an answer.
+TEST_F(Handover, SilentClientsAreDroppedAtTheReadDeadline) {
+  auto primary = start_primary("200");
+  int silent = connect_raw(socket_);
+  ASSERT_GE(silent, 0);
+  int partial = connect_raw(socket_);
+  ASSERT_GE(partial, 0);
+  ASSERT_EQ(send(partial, "\x06\x06", 2, MSG_NOSIGNAL), 2);
   for (int fd : {silent, partial}) {
     pollfd p{fd, POLLIN, 0};
-    ASSERT_EQ(poll(&p, 1, si::kReadDeadlineMs * 5), 1);
+    ASSERT_EQ(poll(&p, 1, kWaitMs), 1);
     char c = 0;
     EXPECT_EQ(recv(fd, &c, 1, 0), 0);
     close(fd);
   }
+  EXPECT_TRUE(primary->wait_for_count("hand-over dropped: no complete frame before the deadline", 2))
+      << primary->output();
 }
 
 // Another user connects: a child drops to uid 65534 (nobody), optionally
@@ -547,7 +567,7 @@ int as_other_user(const std::string& path, const std::string& frame, bool pass_f
     if (fd < 0) _exit(kNoConnect);
     send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
     pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 10000) != 1) _exit(kSetupFailed);
+    if (poll(&p, 1, kWaitMs) != 1) _exit(kSetupFailed);
     char c = 0;
     _exit(recv(fd, &c, 1, 0) == 1 ? kAnswered : kRefused);
   }

@@ -12,6 +12,7 @@
 // A second launch ends inside the plug-in's setup with exit code 0.
 // The identifier is taken from $SI_IDENTIFIER (default "io.zorvi.app"). With
 // SI_CALLBACK=throw the callback prints "throwing" and throws instead.
+// $SI_READ_DEADLINE_MS, when given, is the running instance's read deadline.
 #include <glib-unix.h>
 #include <glib.h>
 
@@ -24,6 +25,7 @@
 #include "shell/core/log.h"
 #include "shell/core/process_args.h"
 #include "shell/plugins.h"
+#include "shell/single_instance/single_instance.h"
 #include "src/second_instance.h"
 #include "tests/native/support/fakes.h"
 #include "tests/native/support/program_context.h"
@@ -51,6 +53,8 @@ int main(int argc, char** argv) {
       throw std::runtime_error("callback failed");
     };
   }
+  if (const char* deadline = std::getenv("SI_READ_DEADLINE_MS"); deadline && *deadline)
+    shell::single_instance::set_read_deadline_ms(std::atoi(deadline));
   auto plugin = shell::plugins::single_instance(std::move(callback));
   plugin->setup(app, shell::Json());
 

@@ -72,7 +72,6 @@ class InstallTest : public ::testing::Test {
     o.allow_loopback_http = true;
     o.check_limits = shell::updater::default_check_limits();
     o.download_limits = shell::updater::default_download_limits();
-    o.download_limits.idle_timeout = std::chrono::seconds(1);
     return o;
   }
 
@@ -203,6 +202,8 @@ TEST_F(InstallTest, NothingIsWrittenUnlessEveryCheckPasses) {
     publish(c.served, c.signature, route, c.url);
     UpdaterOptions o = options(target_.string());
     if (c.max_bytes) o.download_limits.max_bytes = c.max_bytes;
+    // A download that stalls ends at the download's idle limit: a short one here.
+    if (route.is_object() && route.contains("stallAfter")) o.download_limits.idle_timeout = std::chrono::seconds(1);
     Updater u(o);
     Json record = u.check();
     ASSERT_TRUE(record.is_object());

@@ -184,7 +184,9 @@ class ManifestServer {
     if (!body.empty()) curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.c_str());
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &collect);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, out ? out : &sink);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, 10L);
+    // A control call takes milliseconds; the limit only keeps a stand-in that
+    // stopped answering from holding the test for ever.
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, 300L);
     long status = 0;
     if (curl_easy_perform(c) == CURLE_OK) curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(c);

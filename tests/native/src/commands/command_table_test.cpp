@@ -93,7 +93,8 @@ TEST(CommandTable, SimultaneousCallsOfOneCommandAreEachAnswered) {
   std::atomic<bool> both_open{false};
   std::atomic<bool> stop{false};
   std::thread watcher([&] {
-    for (int i = 0; i < 200 && !both_open; ++i) {
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !both_open && std::chrono::steady_clock::now() < until;) {
       if (standin.requests().size() >= 2)
         both_open = true;
       else

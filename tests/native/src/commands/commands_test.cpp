@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -189,6 +190,12 @@ class AiCommandStreams : public ::testing::Test {
     for (const auto& r : records) list.push_back(r);
     return {{"send", sse(list)}};
   }
+  // The records' lines written `times` over by the stand-in.
+  static Json repeat(int times, std::initializer_list<Json> records) {
+    Json list = Json::array();
+    for (const auto& r : records) list.push_back(r);
+    return {{"repeat", times}, {"records", std::move(list)}};
+  }
   static Json pause(int ms = 60) { return {{"delay", ms}}; }
   static Json ok(Json steps_) { return {{"status", 200}, {"steps", std::move(steps_)}}; }
 
@@ -318,12 +325,13 @@ TEST_F(AiCommandStreams, StreamOutcomes) {
   const std::string init = "Error initiating Zorvi message stream: ";
   const std::string recv = "Error receiving chunk from Zorvi stream: ";
   const std::string begin = "Starting content suggestion stream...";
-  // Five pieces of 15 MiB: past the 64 MiB a run may gather.
-  const Json big = {{"type", "markdown_delta"}, {"delta", {{"text", std::string(std::size_t{15} << 20, 'g')}}}};
+  // 4096 pieces of 16 KiB fill the 64 MiB a run may gather; the next one
+  // passes it. The stand-in repeats the one record.
+  const Json piece = {{"type", "markdown_delta"}, {"delta", {{"text", std::string(std::size_t{16} << 10, 'g')}}}};
   const std::vector<Case> cases = {
       {"a text past 64 MiB: the stream is read no further",
        "rewrite_node",
-       ok(steps({send({start, big, big, big, big, big, stop})})),
+       ok(steps({send({start}), repeat(4097, {piece}), send({stop})})),
        {"start"},
        {},
        "Failed to read Zorvi stream",
@@ -527,7 +535,8 @@ TEST_F(AiCommandStreams, BodyHeldOpenAfterStopAnswersAtTheClose) {
     command("insert_content").entry(zorvi::testing::make_call("insert_content", valid_args(false), app, responder));
   });
   // "end" arrives while the call is still pending.
-  for (int i = 0; i < 200 && app.emits_on("ch:1").empty(); ++i)
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       app.emits_on("ch:1").empty() && std::chrono::steady_clock::now() < until;)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(app.emits_on("ch:1").size(), 1u);
   EXPECT_FALSE(responder->wait(std::chrono::milliseconds(300)));
