@@ -1,9 +1,15 @@
 #include "shell/core/json_limits.h"
 
+#include <algorithm>
+
 namespace shell {
 
-std::size_t json_nesting_depth(std::string_view text, std::size_t stop_after) {
-  std::size_t depth = 0, deepest = 0;
+namespace {
+
+// Calls `on(c)` for each character of `text` outside its strings (the quotes
+// themselves included) until it returns false.
+template <typename OnStructural>
+void scan_outside_strings(std::string_view text, OnStructural&& on) {
   bool in_string = false, escaped = false;
   for (char c : text) {
     if (in_string) {
@@ -15,49 +21,32 @@ std::size_t json_nesting_depth(std::string_view text, std::size_t stop_after) {
         in_string = false;
       continue;
     }
-    switch (c) {
-      case '"': in_string = true; break;
-      case '[':
-      case '{':
-        if (++depth > deepest) {
-          deepest = depth;
-          if (deepest > stop_after) return deepest;
-        }
-        break;
-      case ']':
-      case '}':
-        if (depth > 0) --depth;
-        break;
-      default: break;
-    }
+    if (c == '"') in_string = true;
+    if (!on(c)) return;
   }
+}
+
+}  // namespace
+
+std::size_t json_nesting_depth(std::string_view text, std::size_t stop_after) {
+  std::size_t depth = 0, deepest = 0;
+  scan_outside_strings(text, [&](char c) {
+    if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+      return deepest <= stop_after;
+    }
+    if ((c == ']' || c == '}') && depth > 0) --depth;
+    return true;
+  });
   return deepest;
 }
 
 std::size_t json_value_count(std::string_view text, std::size_t stop_after) {
   std::size_t count = 1;
-  bool in_string = false, escaped = false;
-  for (char c : text) {
-    if (in_string) {
-      if (escaped)
-        escaped = false;
-      else if (c == '\\')
-        escaped = true;
-      else if (c == '"')
-        in_string = false;
-      continue;
-    }
-    switch (c) {
-      case '"': in_string = true; break;
-      case '[':
-      case '{':
-      case ',':
-      case ':':
-        if (++count > stop_after) return count;
-        break;
-      default: break;
-    }
-  }
+  scan_outside_strings(text, [&](char c) {
+    if (c == '[' || c == '{' || c == ',' || c == ':') ++count;
+    return count <= stop_after;
+  });
   return count;
 }
 
