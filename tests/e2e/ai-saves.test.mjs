@@ -13,7 +13,8 @@ import {
   ENTER,
   caretToEnd,
   editorChildren,
-  md,
+  halfStates,
+  heldAnswer,
   openDoc,
   p,
   setLanguage,
@@ -36,33 +37,6 @@ const { control, writeDoc } = suggestionSession({
     ({ app } = session);
     await setLanguage(app, "en");
   },
-});
-
-/** What the file may never hold: a container, a loading flag, a masked mark. */
-function halfStates(nodes) {
-  const found = [];
-  const visit = (list, at) =>
-    list.forEach((node, i) => {
-      const path = [...at, i].join(",");
-      if (node.type === "container") found.push(`container at ${path}`);
-      if (node.is_loading === true) found.push(`is_loading at ${path}`);
-      if ("masked" in node) found.push(`masked at ${path}`);
-      if (node.children) visit(node.children, [...at, i]);
-    });
-  visit(nodes, []);
-  return found;
-}
-
-/** The stand-in answers the first pieces, then holds the rest until released. */
-const held = (pieces, rest) => ({
-  status: 200,
-  steps: [
-    { records: [{ type: "message_start" }] },
-    ...pieces.flatMap((piece) => [{ delay: 200 }, { records: [md(piece)] }]),
-    { hold: true },
-    ...rest.map((piece) => ({ records: [md(piece)] })),
-    { records: [{ type: "message_stop" }] },
-  ],
 });
 
 /**
@@ -150,7 +124,7 @@ const ACTIONS = [
 async function typeWhileItWrites(action) {
   const file = writeDoc(action.doc);
   await openDoc(app, file);
-  await control("/__control/scripts", { default: held(action.pieces.slice(0, 2), action.pieces.slice(2)) });
+  await control("/__control/scripts", { default: heldAnswer(action.pieces.slice(0, 2), action.pieces.slice(2), 200) });
   await action.start(file);
   await waitForEditor(app, file, action.writing, "the stream writing");
   await caretToEnd(app, file);

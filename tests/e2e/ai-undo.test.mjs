@@ -15,7 +15,8 @@ import {
   answer as streamOf,
   dragBadge,
   editorChildren,
-  md,
+  halfStates,
+  heldAnswer,
   openDoc as openDocument,
   p,
   paragraphDropPoint,
@@ -46,21 +47,6 @@ const { control, writeDoc } = suggestionSession({
 const answer = (pieces) => streamOf(pieces, { delayMs: 350, withProgress: false });
 const same = (a, b) => isDeepStrictEqual(a, b);
 
-/** What no document the writer can undo or redo to may hold, on screen or on disk. */
-function halfStates(nodes) {
-  const found = [];
-  const visit = (list, at) =>
-    list.forEach((node, i) => {
-      const path = [...at, i].join(",");
-      if (node.type === "container") found.push(`container at ${path}`);
-      if (node.is_loading === true) found.push(`is_loading at ${path}`);
-      if ("masked" in node) found.push(`masked at ${path}`);
-      if (node.children) visit(node.children, [...at, i]);
-    });
-  visit(nodes, []);
-  return found;
-}
-
 const children = (file) => editorChildren(app, file);
 const waitForDoc = (file, predicate, what, timeoutMs) => waitForEditor(app, file, predicate, what, timeoutMs);
 const editorId = (file) => app.execute(`return window.__ZORVI_TEST__.editor.editorOf(arguments[0]).id;`, file);
@@ -68,13 +54,23 @@ const listenerCount = (channel) => app.execute(`return window.__ZORVI_TEST__.ai.
 const streamRunning = (channel) =>
   app.execute(`return window.__ZORVI_TEST__.ai.isStreamRunning(arguments[0]);`, channel);
 
-const select = (file, range) =>
-  app.execute(
+/** Puts the editor's selection at `range` (the end by default), once the page's caret shows it there: keys then go to it. */
+async function select(file, range) {
+  await app.execute(
     `const h = window.__ZORVI_TEST__.editor; const e = h.editorOf(arguments[0]);
      h.ReactEditor.focus(e); h.Transforms.select(e, arguments[1] ?? h.Editor.end(e, []));`,
     file,
     range ?? null,
   );
+  await app.waitFor(
+    `const h = window.__ZORVI_TEST__.editor; const e = h.editorOf(arguments[0]); const s = window.getSelection();
+     if (!e.selection || !s.anchorNode || !document.activeElement?.closest('[data-testid="editable"]')) return false;
+     const r = h.ReactEditor.toSlateRange(e, s, { exactMatch: false, suppressThrow: true });
+     return !!r && JSON.stringify(r) === JSON.stringify(e.selection);`,
+    30000,
+    file,
+  );
+}
 
 /** Puts the focus back into the editable, the selection left where the action put it. */
 const focusEditor = (file) =>
@@ -271,18 +267,6 @@ for (const action of ACTIONS) {
   );
 }
 
-// The held streams: Ctrl+Z comes while the stand-in holds the rest of the answer.
-const held = (pieces, rest) => ({
-  status: 200,
-  steps: [
-    { records: [{ type: "message_start" }] },
-    ...pieces.flatMap((piece) => [{ delay: 350 }, { records: [md(piece)] }]),
-    { hold: true },
-    ...rest.map((piece) => ({ records: [md(piece)] })),
-    { records: [{ type: "message_stop" }] },
-  ],
-});
-
 // What shows that the stream has begun writing, for each action.
 const WRITING = {
   "Ctrl+M": (nodes) => texts(nodes).includes("Cats are "),
@@ -300,7 +284,9 @@ for (const action of ACTIONS.filter((a) => a.name in WRITING)) {
     async () => {
       const file = writeDoc(action.doc);
       await openDocument(app, file);
-      await control("/__control/scripts", { default: held(action.pieces.slice(0, 2), action.pieces.slice(2)) });
+      await control("/__control/scripts", {
+        default: heldAnswer(action.pieces.slice(0, 2), action.pieces.slice(2), 350),
+      });
       const before = await children(file);
       await action.start(file);
       const channel = `${action.channel}:${await editorId(file)}`;

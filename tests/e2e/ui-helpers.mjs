@@ -113,6 +113,36 @@ export async function control(standin, path, body) {
 }
 
 export const md = (text) => ({ type: "markdown_delta", delta: { type: "text", text } });
+
+/**
+ * A stream that answers `pieces` (each after `delayMs`, in a batch of its own), then holds the `rest` until the
+ * stand-in's release.
+ */
+export const heldAnswer = (pieces, rest, delayMs) => ({
+  status: 200,
+  steps: [
+    { records: [{ type: "message_start" }] },
+    ...pieces.flatMap((piece) => [{ delay: delayMs }, { records: [md(piece)] }]),
+    { hold: true },
+    ...rest.map((piece) => ({ records: [md(piece)] })),
+    { records: [{ type: "message_stop" }] },
+  ],
+});
+
+/** What no document the writer can undo or redo to, nor its file, may hold: a container, a loading flag, a masked mark. */
+export function halfStates(nodes) {
+  const found = [];
+  const visit = (list, at) =>
+    list.forEach((node, i) => {
+      const path = [...at, i].join(",");
+      if (node.type === "container") found.push(`container at ${path}`);
+      if (node.is_loading === true) found.push(`is_loading at ${path}`);
+      if ("masked" in node) found.push(`masked at ${path}`);
+      if (node.children) visit(node.children, [...at, i]);
+    });
+  visit(nodes, []);
+  return found;
+}
 export const progress = (text) => ({ type: "content_block_delta", item_id: "item-1", delta: { type: "text", text } });
 
 /**
