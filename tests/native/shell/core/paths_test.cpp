@@ -14,29 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/native/support/scoped_env.h"
 #include "tests/native/support/temp_dir.h"
 
 namespace {
 
 constexpr const char* kId = "io.zorvi.app";
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using zorvi::testing::ScopedEnv;
 
 struct Entry {
   std::string path;  // below the temporary folder

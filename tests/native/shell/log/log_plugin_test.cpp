@@ -8,6 +8,7 @@
 #include "shell/plugins.h"
 #include "tests/native/support/fakes.h"
 #include "tests/native/support/log_outputs.h"
+#include "tests/native/support/scoped_env.h"
 
 namespace {
 
@@ -23,23 +24,7 @@ class RecordingResponder final : public shell::Responder {
 
 using zorvi::testing::FakeApp;
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using zorvi::testing::ScopedEnv;
 
 class LogCommand : public logtest::LogOutputsTest {
  protected:
