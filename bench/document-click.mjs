@@ -17,6 +17,7 @@ import { loadavg } from "node:os";
 import { join } from "node:path";
 import { listening, sleep, startApp } from "../tests/e2e/harness.mjs";
 import { BACKEND_PORT, startServices } from "../tests/e2e/frame-helpers.mjs";
+import { SHOWN } from "./editor-shown.mjs";
 
 const ROUNDS = Number(process.env.BENCH_ROUNDS || 3);
 const ONLY = process.env.BENCH_CLICK_CASES ? process.env.BENCH_CLICK_CASES.split(",") : null;
@@ -74,27 +75,17 @@ const CASES = [
 ];
 
 // In the page: from the next press of the pointer, frames are followed until
-// AFTER_MS after `shown()` first holds; `shown` is timed to the end of the
+// AFTER_MS after `drawn()` first holds; `drawn` is timed to the end of the
 // frame in which it holds (a task posted from that frame's animation callback
 // runs after its style, layout and paint). arguments[0]: the path of the
 // document, or null for the plain element.
 const FOLLOW = `
   const file = arguments[0];
-  const shown = () => {
-    if (file === null) {
-      const plain = document.getElementById('bench-plain');
-      return !!plain && plain.childElementCount > 0;
-    }
-    const e = window.__ZORVI_TEST__.editor.editorOf(file);
-    const ed = document.querySelector('[data-testid="editable"]');
-    if (!e || !ed || e.children.length === 0) return false;
-    const has = (node) => !!ed.querySelector('[data-uuid="' + node.uuid + '"]');
-    if (!has(e.children[0]) || !has(e.children[e.children.length - 1])) return false;
-    for (const part of ed.querySelectorAll('[data-undrawn]')) {
-      const box = part.getBoundingClientRect();
-      if (box.bottom > 0 && box.top < innerHeight) return false;
-    }
-    return true;
+  ${SHOWN}
+  const drawn = () => {
+    if (file !== null) return shown(file);
+    const plain = document.getElementById('bench-plain');
+    return !!plain && plain.childElementCount > 0;
   };
   const w = window.__click = { t0: null, ms: null, openGap: 0, afterGap: 0, finished: false };
   let last = null, shownAt = null;
@@ -105,7 +96,7 @@ const FOLLOW = `
       else w.afterGap = Math.max(w.afterGap, gap);
     }
     last = now;
-    if (shownAt === null && w.ms === null && shown()) {
+    if (shownAt === null && w.ms === null && drawn()) {
       shownAt = now;
       const channel = new MessageChannel();
       channel.port1.onmessage = () => (w.ms = performance.now() - w.t0);
