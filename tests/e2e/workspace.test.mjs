@@ -17,7 +17,7 @@ import {
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { startApp, makeHome, listening, sleep } from "./harness.mjs";
-import { SHOWS_DOCUMENT, clickEndOf, p, texts } from "./ui-helpers.mjs";
+import { SHOWS_DOCUMENT, clickEndOf, p, texts, waitForFile } from "./ui-helpers.mjs";
 import { startServices, BACKEND_PORT } from "./frame-helpers.mjs";
 import {
   centre as centreIn,
@@ -486,20 +486,8 @@ test("the tree in the real window: create, rename, drag into a folder, delete", 
 });
 
 /** Waits until `file` holds a document whose texts are `expected`. */
-async function waitForTexts(file, expected, what) {
-  const until = Date.now() + 10000;
-  let last;
-  for (;;) {
-    try {
-      last = texts(JSON.parse(readFileSync(file, "utf8")));
-      if (JSON.stringify(last) === JSON.stringify(expected)) return;
-    } catch (e) {
-      last = String(e);
-    }
-    if (Date.now() > until) throw new Error(`${what}: ${JSON.stringify(last)}`);
-    await sleep(100);
-  }
-}
+const waitForTexts = (file, expected, what) =>
+  waitForFile(file, (nodes) => JSON.stringify(texts(nodes)) === JSON.stringify(expected), what);
 
 test("the open document put into a folder, renamed and deleted from the tree: typing goes on where it was, a deleted one waits in the trash", async () => {
   const ws = join(docs, "open-doc");
