@@ -16,7 +16,7 @@ import { loadavg } from "node:os";
 import { join } from "node:path";
 import { sleep, startApp } from "../tests/e2e/harness.mjs";
 import { SHOWN } from "./editor-shown.mjs";
-import { processTree } from "./process-tree.mjs";
+import { processTree } from "../tests/e2e/process-tree.mjs";
 
 const LIMIT_S = Number(process.env.BENCH_OPEN_LIMIT_S || 120);
 const ONLY = process.env.BENCH_OPEN_CASES ? process.env.BENCH_OPEN_CASES.split(",") : null;

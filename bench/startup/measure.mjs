@@ -12,7 +12,7 @@ import { fileURLToPath } from "node:url";
 import { parseArgs } from "node:util";
 
 import { alive, endDriver, freePort, makeHome, request, sleep, startDriver } from "../../tests/e2e/harness.mjs";
-import { processTree } from "../process-tree.mjs";
+import { processTree } from "../../tests/e2e/process-tree.mjs";
 
 const HERE = dirname(fileURLToPath(import.meta.url));
 const STAMP_EXEC = join(HERE, "stamp-exec.sh");

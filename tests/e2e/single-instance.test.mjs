@@ -9,6 +9,7 @@ import { spawn } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, readFileSync, readdirSync, lstatSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { BIN, IDENTIFIER, makeHome, sleep, startApp } from "./harness.mjs";
+import { processTree } from "./process-tree.mjs";
 
 /** Starts the program as the desktop would; `exited` resolves {code, signal, out}. */
 function launch(env, args, extraEnv = {}) {
@@ -25,36 +26,9 @@ function launch(env, args, extraEnv = {}) {
   return { child, exited, output: () => out };
 }
 
-/** The processes below `pid` (its children, theirs, ...). */
-function descendants(pid) {
-  const found = [];
-  const walk = (p) => {
-    let tasks;
-    try {
-      tasks = readdirSync(`/proc/${p}/task`);
-    } catch {
-      return;
-    }
-    for (const t of tasks) {
-      let children;
-      try {
-        children = readFileSync(`/proc/${p}/task/${t}/children`, "utf8").trim();
-      } catch {
-        continue;
-      }
-      for (const c of children ? children.split(/\s+/).map(Number) : []) {
-        found.push(c);
-        walk(c);
-      }
-    }
-  };
-  walk(pid);
-  return found;
-}
-
 /** Ends `pid` and what it started. */
 async function endTree(pid) {
-  const all = [...descendants(pid), pid];
+  const all = processTree(pid).map((p) => p.pid);
   for (const p of all) {
     try {
       process.kill(p, "SIGTERM");

@@ -1,4 +1,4 @@
-// The processes of a program under measurement, read from /proc.
+// The processes of a program and what it started, read from /proc (for the benchmarks and the tests).
 import { readFileSync, readdirSync } from "node:fs";
 import { basename } from "node:path";
 
