@@ -33,18 +33,15 @@ import {
   type RequestOutcome,
 } from "./text-requests";
 import {
+  finishContainer,
   insertContentBombsEventsHandler,
   insertContentEventsHandler,
-  replaceSelectionEventsHandler,
-  replaceTreeEvenctsHandler,
-  finishContainer,
   removeContainer,
-  restoreDocument,
-  type SelectionReplacementState,
-  type TreeReplacementState,
-} from "./text-handlers";
+} from "./container-handlers";
+import { replaceSelectionEventsHandler, type SelectionReplacementState } from "./selection-handler";
+import { replaceTreeEvenctsHandler, restoreDocument, type TreeReplacementState } from "./tree-handler";
 
-export { resetEditor } from "./text-handlers";
+export { resetEditor } from "./tree-handler";
 
 /**
  * How long after the command's answer its last records have surely reached

@@ -19,7 +19,7 @@ import { useInlineBombsSpeedStore, type BombsSpeed } from "@/ai/settings";
 import { useInlineMessagesStore } from "@/ai/inline-messages";
 import { useLoadingIndicatorStore } from "@/ai/loading-indicator";
 import { isStreamRunning } from "@/ai/text-commands";
-import { insertContentEventsHandler } from "@/ai/text-handlers";
+import { insertContentEventsHandler } from "@/ai/container-handlers";
 import { requestInsertContent } from "@/ai/text-requests";
 import type { DocumentEditor, DocumentElement } from "@/documents/types";
 import { createEditorForFile } from "@/editor/factory";

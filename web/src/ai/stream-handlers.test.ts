@@ -10,15 +10,10 @@ import { createEditorForFile } from "@/editor/factory";
 import { useSelectionStore } from "@/stores/selection";
 import type { StreamEvent } from "./channels";
 import { FakeNative } from "@/testing/fake-native";
-import {
-  insertContentBombsEventsHandler,
-  insertContentEventsHandler,
-  replaceSelectionEventsHandler,
-  replaceTreeEvenctsHandler,
-  resetEditor,
-  retypeFinishedLine,
-  splitKeepingNewlines,
-} from "./text-handlers";
+import { insertContentBombsEventsHandler, insertContentEventsHandler } from "./container-handlers";
+import { replaceSelectionEventsHandler } from "./selection-handler";
+import { retypeFinishedLine, splitKeepingNewlines } from "./stream-writing";
+import { replaceTreeEvenctsHandler, resetEditor } from "./tree-handler";
 import { getContextWindow } from "./text-commands";
 
 const PATH = "/ws/doc.json";
