@@ -14,12 +14,12 @@ import { useFakeNative } from "@/testing/fake-native";
 import { useLoadingIndicatorStore } from "./loading-indicator";
 import { generateElementContentCommand, rewriteCurrentTextNodeCommand } from "./rewrite-node";
 import {
-  SETTLE_FLUSH_MS,
   insertContentBombsCommand,
   insertContentCommand,
   replaceContentCommand,
   replaceSelectedContentCommand,
 } from "./text-commands";
+import { SETTLE_FLUSH_MS } from "./stream-commands";
 
 // The editor saves one second after the last change.
 const AUTOSAVE_QUIET_MS = 1000;

@@ -10,7 +10,7 @@ import { agentSubscriptionHolders, sendAgentMessage } from "./agent-service";
 import { getAgentSystemPrompt, getAgentTools } from "./catalogue";
 import { useMessageHistoryStore, type ChatItem } from "./message-history";
 import { useAiSettingsStore } from "./settings";
-import { SETTLE_FLUSH_MS } from "./text-commands";
+import { SETTLE_FLUSH_MS } from "./stream-commands";
 
 const CHANNEL = "ask-agent-events";
 const toastError = vi.mocked(toast.error);

@@ -19,7 +19,7 @@ import {
 } from "./channels";
 import { failureJson } from "./errors";
 import { useMessageHistoryStore, type ChatMessage, type FunctionCallOutputItem } from "./message-history";
-import { SETTLE_FLUSH_MS } from "./text-commands";
+import { SETTLE_FLUSH_MS } from "./stream-commands";
 
 /**
  * The batch handler of the agent channel: text grows the assistant message of

@@ -236,7 +236,7 @@ describe("a document an AI action is writing into", () => {
     ["add_question", { node_id: "n1", question: "why?" }],
   ])("%s is refused until the action has ended", async (name, args) => {
     const { getOrCreateEditor } = await import("@/editor/registry");
-    const { claimChannel, releaseChannel } = await import("./text-commands");
+    const { claimChannel, releaseChannel } = await import("./stream-commands");
     const editor = await getOrCreateEditor(at("a.json"));
     const channel = `slate-tree-replacement-events:${editor.id}`;
     expect(claimChannel(channel, editor.id)).toBe(true);

@@ -21,7 +21,8 @@ import { OutsideWorkspaceError } from "@/workspace/errors";
 import { sendAgentMessage } from "./agent-service";
 import { MessageItemType, isFunctionCall, useMessageHistoryStore } from "./message-history";
 import { toolArgumentsProblem } from "./tool-arguments";
-import { isDocumentBeingWritten, replaceContentCommand } from "./text-commands";
+import { isDocumentBeingWritten } from "./stream-commands";
+import { replaceContentCommand } from "./text-commands";
 
 const text = (value: unknown): string => (typeof value === "string" ? value : "");
 

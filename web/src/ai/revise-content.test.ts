@@ -11,7 +11,7 @@ import { registerAccessTokenSource } from "./access-token";
 import { getReviseTools, getRevisionSystemPrompt } from "./catalogue";
 import { FakeNative, useFakeNative } from "@/testing/fake-native";
 import { generate_revisions, reviseContentCommand } from "./revise-content";
-import { SETTLE_FLUSH_MS } from "./text-commands";
+import { SETTLE_FLUSH_MS } from "./stream-commands";
 
 const toastError = vi.mocked(toast.error);
 const fake = useFakeNative("/ws/a.json");

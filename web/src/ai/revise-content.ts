@@ -9,7 +9,7 @@ import { errorText } from "@/lib/errors";
 import { logDebug, logError } from "@/lib/log";
 import { getReviseContentListeningEventName, type EventBatchHandler } from "./channels";
 import { failureJson } from "./errors";
-import { startStreamCommand } from "./text-commands";
+import { startStreamCommand } from "./stream-commands";
 import { requestReviseContent } from "./text-requests";
 
 const HANDLER_TAG = "[reviseContentEventsHandler]";

@@ -19,7 +19,7 @@ import {
   requestRewriteNode,
   rewriteCurrentTextNodeCommand,
 } from "./rewrite-node";
-import { SETTLE_FLUSH_MS } from "./text-commands";
+import { SETTLE_FLUSH_MS } from "./stream-commands";
 
 const toastError = vi.mocked(toast.error);
 const fake = useFakeNative("/ws/doc.json");

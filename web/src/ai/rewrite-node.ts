@@ -22,7 +22,7 @@ import {
   type StreamEvent,
 } from "./channels";
 import { failureJson } from "./errors";
-import { startStreamCommand } from "./text-commands";
+import { startStreamCommand } from "./stream-commands";
 import { requireText, run, type RequestOutcome } from "./text-requests";
 
 const NODE_NOT_FOUND = "observable.content_event_handlers.rewrite_node.node_not_found";

@@ -26,7 +26,6 @@ import { useInlineMessagesStore } from "./inline-messages";
 import { generateElementContentCommand, rewriteCurrentTextNodeCommand } from "./rewrite-node";
 import { useLoadingIndicatorStore } from "./loading-indicator";
 import {
-  SETTLE_FLUSH_MS,
   copyAsMarkdown,
   insertContentBombsCommand,
   insertContentCommand,
@@ -34,6 +33,7 @@ import {
   replaceSelectedContentCommand,
   toggleNormalizerCommand,
 } from "./text-commands";
+import { SETTLE_FLUSH_MS } from "./stream-commands";
 
 // The editor saves one second after the last change.
 const AUTOSAVE_QUIET_MS = 1000;

@@ -4,7 +4,7 @@
 import { afterEach, beforeEach, vi } from "vitest";
 import { registerAccessTokenSource } from "@/ai/access-token";
 import { EVENT_BUFFER_MS } from "@/ai/channels";
-import { SETTLE_FLUSH_MS } from "@/ai/text-commands";
+import { SETTLE_FLUSH_MS } from "@/ai/stream-commands";
 import type { DocumentEditor, DocumentElement } from "@/documents/types";
 import { createEditorForFile } from "@/editor/factory";
 

@@ -18,7 +18,7 @@ import {
 import { useInlineBombsSpeedStore, type BombsSpeed } from "@/ai/settings";
 import { useInlineMessagesStore } from "@/ai/inline-messages";
 import { useLoadingIndicatorStore } from "@/ai/loading-indicator";
-import { isStreamRunning } from "@/ai/text-commands";
+import { isStreamRunning } from "@/ai/stream-commands";
 import { insertContentEventsHandler } from "@/ai/container-handlers";
 import { requestInsertContent } from "@/ai/text-requests";
 import type { DocumentEditor, DocumentElement } from "@/documents/types";
