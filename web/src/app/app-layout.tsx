@@ -8,7 +8,7 @@ import { useDeepLinkAuth } from "@/auth/deep-link";
 import { LoadingTips } from "@/loading/loading-tips";
 import { useSessionBootstrap } from "@/session/session-check";
 import { useCheckUpdate } from "@/updates/use-check-update";
-import type { LayoutContext } from "./routes";
+import type { LayoutContext } from "@/lib/routes";
 
 /** Every navigation (another page, another document) starts at the top of the page. */
 function useScrollToTopOnNavigation(): void {

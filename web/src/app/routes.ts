@@ -1,22 +1,3 @@
-import { useOutletContext } from "react-router";
-
-/** The seven paths of the interface; every navigation uses one of them. */
-export const ROUTES = {
-  HOME: "/",
-  AUTH: "/auth",
-  AUTH_RESET_PASSWORD: "/auth/reset_password",
-  EDITOR: "/editor",
-  SETTINGS: "/settings",
-  WORKSPACE: "/workspace",
-  NO_CURRENT_FILE: "/no_current_file",
-} as const;
-
-/** What the layout hands to whichever page is routed. */
-export type LayoutContext = { isAuthenticated: boolean };
-
-/** Navigation state of the editor route. */
-export type EditorLocationState = { file_path: string };
-
-export function useLayoutContext(): LayoutContext {
-  return useOutletContext<LayoutContext>();
-}
+// The routes as the sidebar imports them; they are defined in lib/routes.ts,
+// below the pages and the frame that use them.
+export { ROUTES, type EditorLocationState } from "@/lib/routes";

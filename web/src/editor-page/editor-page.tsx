@@ -17,7 +17,7 @@ import { useTranslation } from "react-i18next";
 import { useLocation, useNavigate } from "react-router";
 import { toast } from "sonner";
 import { useLoadingIndicatorStream } from "@/ai/loading-indicator";
-import { ROUTES, type EditorLocationState } from "@/app/routes";
+import { ROUTES, type EditorLocationState } from "@/lib/routes";
 import type { DocumentEditor } from "@/documents/types";
 import { getOrCreateEditor, useEditorsStore } from "@/editor/registry";
 import { logError } from "@/lib/log";

@@ -3,7 +3,7 @@ import { useTranslation } from "react-i18next";
 import type { TFunction } from "i18next";
 import { Button } from "@/components/ui/button";
 import { typographyH1 } from "@/components/ui/typography";
-import { ROUTES, useLayoutContext } from "@/app/routes";
+import { ROUTES, useLayoutContext } from "@/lib/routes";
 import { openUrl } from "@/lib/platform/shell";
 import { GUIDES_URL } from "@/session/config";
 import { useWorkspaceStore } from "@/workspace/store";

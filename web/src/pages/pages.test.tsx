@@ -12,7 +12,7 @@ vi.hoisted(() => {
   vi.stubEnv("VITE_BACKEND_ANON_KEY", "local-anon-key");
   vi.stubEnv("VITE_GUIDES_URL", "https://guides.example.test/start");
 });
-import { ROUTES, type LayoutContext } from "@/app/routes";
+import { ROUTES, type LayoutContext } from "@/lib/routes";
 import { useWorkspaceStore } from "@/workspace/store";
 import { OnboardingPage } from "./onboarding-page";
 import { WorkSpacePage } from "./work-space-page";

@@ -3,7 +3,7 @@ import { useTranslation } from "react-i18next";
 import type { TFunction } from "i18next";
 import { Button } from "@/components/ui/button";
 import { typographyH4 } from "@/components/ui/typography";
-import { ROUTES, useLayoutContext } from "@/app/routes";
+import { ROUTES, useLayoutContext } from "@/lib/routes";
 import { signOut } from "@/session/session";
 import { UpdateButton } from "@/updates/update-button";
 import { BombsSpeedSelect, LanguageSwitcher, SelectAiModel } from "./settings-selects";

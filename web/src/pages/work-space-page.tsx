@@ -3,7 +3,7 @@ import { useTranslation } from "react-i18next";
 import type { TFunction } from "i18next";
 import { Button } from "@/components/ui/button";
 import { typographyH1, typographyP } from "@/components/ui/typography";
-import { ROUTES } from "@/app/routes";
+import { ROUTES } from "@/lib/routes";
 import { pickWorkspace } from "@/workspace/files-service";
 
 export function WorkSpacePageView({ t, onPick }: { t: TFunction; onPick: () => void }) {

@@ -1,7 +1,7 @@
 import { Editor, Transforms } from "slate";
 import { ReactEditor } from "slate-react";
 import i18n from "@/i18n";
-import { ROUTES } from "@/app/routes";
+import { ROUTES } from "@/lib/routes";
 import { useEditorsStore } from "@/editor/registry";
 import { flushPendingSave, hasPendingSave } from "@/editor/plugins/autosave";
 import { registerTestHook } from "../register";
