@@ -8,6 +8,7 @@ import { i18n } from "@/i18n";
 import { nextTask } from "@/lib/next-task";
 import { readMark } from "@/workspace/disk-state";
 import { readDocument, SHORT_DOCUMENT_CHARS } from "@/workspace/document-files";
+import { followEntryChanges } from "@/workspace/entry-changes";
 import { getBaseName } from "@/workspace/paths";
 import { createEditorForFile } from "./factory";
 import {
@@ -115,6 +116,10 @@ export function discardEditors(path: string): void {
   }
   if (changed) useEditorsStore.setState({ editors });
 }
+
+// The open editors follow their documents through the file service's renames,
+// moves and deletes.
+followEntryChanges({ moved: rekeyEditors, deleted: discardEditors });
 
 /** Writes every editor's pending save now; resolves when all writes have settled. */
 export async function flushAllPendingSaves(): Promise<void> {

@@ -6,7 +6,6 @@ import { toast } from "sonner";
 import { EMPTY_DOCUMENT, ONBOARDING_DOCUMENT_EN, ONBOARDING_DOCUMENT_KO } from "@/documents/constants";
 import { normalizeDocumentNodes } from "@/documents/nodes";
 import type { DocumentNode } from "@/documents/types";
-import { discardEditors, rekeyEditors } from "@/editor/registry";
 import { i18n } from "@/i18n";
 import { open } from "@/lib/platform/dialog";
 import {
@@ -32,6 +31,7 @@ import {
   writeFile,
   type PathMapping,
 } from "@/workspace/document-files";
+import { announceDeleted, announceMoved } from "./entry-changes";
 import { InvalidWorkspaceError, NameTakenError, OutsideWorkspaceError, writeFailureKey } from "./errors";
 import {
   DOCUMENT_EXTENSION,
@@ -282,7 +282,7 @@ async function moveEntry(oldPath: string, newPath: string): Promise<void> {
     // The open editors follow their documents; their next save goes to the new path.
     const mapping = movedFrom(from, to);
     if (from !== to) {
-      rekeyEditors(from, to);
+      announceMoved(from, to);
       followSelection(mapping);
     }
     return { result: undefined, mapping };
@@ -315,7 +315,7 @@ export async function deletePath(path: string): Promise<void> {
   await changePaths(async () => {
     if (!(await trash(target))) await remove(target, { recursive: true });
     const mapping = deletedAt(target);
-    discardEditors(target);
+    announceDeleted(target);
     followSelection(mapping);
     return { result: undefined, mapping };
   });
