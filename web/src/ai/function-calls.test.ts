@@ -14,7 +14,7 @@ import { toast } from "sonner";
 import type { DocumentEditor } from "@/documents/types";
 import { useEditorsStore } from "@/editor/registry";
 import { i18n } from "@/i18n";
-import { installDiskBridge, type DiskBridge } from "@/workspace/disk-bridge";
+import { installDiskBridge, type DiskBridge } from "@/testing/disk-bridge";
 import { InvalidWorkspaceError, OutsideWorkspaceError } from "@/workspace/errors";
 import { useWorkspaceStore } from "@/workspace/store";
 import { sendAgentMessage } from "./agent-service";

@@ -14,7 +14,7 @@ import { sendAgentMessage } from "@/ai/agent-service";
 import { executeFunctionCall } from "@/ai/function-calls";
 import { useMessageHistoryStore } from "@/ai/message-history";
 import { i18n } from "@/i18n";
-import { installDiskBridge, type DiskBridge } from "@/workspace/disk-bridge";
+import { installDiskBridge, type DiskBridge } from "@/testing/disk-bridge";
 import { useWorkspaceStore } from "@/workspace/store";
 import { ChatHistory } from "./chat-history";
 

@@ -9,7 +9,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { DocumentEditor } from "@/documents/types";
 import { i18n } from "@/i18n";
 import { leafTexts, p, settle } from "@/testing/documents";
-import { installDiskBridge, type DiskBridge } from "@/workspace/disk-bridge";
+import { installDiskBridge, type DiskBridge } from "@/testing/disk-bridge";
 import { keptCopyName } from "@/workspace/disk-state";
 import { useWorkspaceStore } from "@/workspace/store";
 import { flushPendingSave, hasPendingSave } from "./plugins/autosave";

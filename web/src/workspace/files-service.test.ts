@@ -8,7 +8,7 @@ import { InvalidDocumentError } from "@/workspace/document-files";
 import { getOrCreateEditor, useEditorsStore } from "@/editor/registry";
 import { flushPendingSave } from "@/editor/plugins/autosave";
 import { i18n } from "@/i18n";
-import { installDiskBridge, type DiskBridge } from "./disk-bridge";
+import { installDiskBridge, type DiskBridge } from "@/testing/disk-bridge";
 import {
   InvalidWorkspaceError,
   NameTakenError,
