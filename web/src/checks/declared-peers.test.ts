@@ -1,6 +1,7 @@
-// A package that a dependency needs beside it (a required peer) must be
-// declared here too: otherwise it is only present by chance of how npm laid
-// out node_modules, and a fresh install may leave it out.
+// The front end's package.json: a package that a dependency needs beside it
+// (a required peer) must be declared there too: otherwise it is only present
+// by chance of how npm laid out node_modules, and a fresh install may leave
+// it out.
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
