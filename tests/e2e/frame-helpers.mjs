@@ -115,17 +115,16 @@ export function waitForElement(app, css, timeoutMs = WAIT_MS) {
 }
 
 /** Texts of the toasts on screen. */
-export function toasts(app) {
-  return app.execute(`return [...document.querySelectorAll("[data-sonner-toast]")].map((t) => t.textContent);`);
-}
+export const toastTexts = (app) =>
+  app.execute(`return [...document.querySelectorAll("[data-sonner-toast]")].map((t) => t.textContent);`);
 
-export function waitForToast(app, text, timeoutMs = WAIT_MS) {
-  return app.waitFor(
+/** Waits until a toast on screen holds `text`. */
+export const toastShown = (app, text, timeoutMs = WAIT_MS) =>
+  app.waitFor(
     `return [...document.querySelectorAll("[data-sonner-toast]")].some((t) => t.textContent.includes(arguments[0]));`,
     timeoutMs,
     text,
   );
-}
 
 export const pathname = (app) => app.execute("return location.pathname;");
 

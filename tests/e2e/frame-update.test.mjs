@@ -16,7 +16,7 @@ import {
   publishRelease,
   signRelease,
   waitForElement,
-  waitForToast,
+  toastShown,
   navigateTo,
   shot,
   textOf,
@@ -61,7 +61,7 @@ test("a release host that never answers: checking, then the failed-check toast",
   assert.equal(await textOf(app, "[data-testid=checking-message]"), "Checking for updates...");
   await shot(app, "update-checking-en");
   await waitForElement(app, "[data-testid=no-update-message]", 60000);
-  await waitForToast(app, "Failed to check for updates.");
+  await toastShown(app, "Failed to check for updates.");
   await app.close();
 });
 
@@ -97,7 +97,7 @@ test("a tampered update: installing, the failed-install toast, the button again,
     new MutationObserver(note).observe(document.body, { childList: true, subtree: true, characterData: true });
     note();`);
   await app.click("[data-testid=update-button]");
-  await waitForToast(app, "Failed to install the update.", 30000);
+  await toastShown(app, "Failed to install the update.", 30000);
   await waitForElement(app, "[data-testid=update-button]");
   // The button, then "Installing..." in its place, then the button again.
   assert.deepEqual(await app.execute("return window.__updateStates;"), [
@@ -155,7 +155,7 @@ test("a trickling download: the failed-install toast, nothing left beside the pr
   const app = await openSettings({ ZORVI_TEST_DOWNLOAD_LIMITS: "4000,1024,1" });
   await waitForElement(app, "[data-testid=update-button]");
   await app.click("[data-testid=update-button]");
-  await waitForToast(app, "Failed to install the update.", 30000);
+  await toastShown(app, "Failed to install the update.", 30000);
   await waitForElement(app, "[data-testid=update-button]");
   await shot(app, "update-trickle-failed-en");
   assert.ok(readFileSync(installed).equals(original), "the executable changed");

@@ -3,7 +3,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { freePort, startApp, sleep } from "./harness.mjs";
-import { MANIFEST_PATH, navigateTo, startServices, waitForElement, waitForToast } from "./frame-helpers.mjs";
+import { MANIFEST_PATH, navigateTo, startServices, toastShown, waitForElement } from "./frame-helpers.mjs";
 
 let app;
 before(async () => {
@@ -114,7 +114,7 @@ test("a failed update download is logged with the address cut before its query a
         await navigateTo(page, "/settings");
         await waitForElement(page, "[data-testid=update-button]", 20000);
         await page.click("[data-testid=update-button]");
-        await waitForToast(page, "Failed to install the update.", 30000);
+        await toastShown(page, "Failed to install the update.", 30000);
         // The page's record of the rejection, and the updater's own.
         let failed = [];
         for (let i = 0; i < 100 && failed.length === 0; i++) {

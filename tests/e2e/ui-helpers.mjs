@@ -6,6 +6,7 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { sleep, startApp, startServer, WAIT_MS } from "./harness.mjs";
+import { toastShown, toastTexts } from "./frame-helpers.mjs";
 
 export const CTRL = "\uE009";
 export const SHIFT = "\uE008";
@@ -15,7 +16,7 @@ export const ESCAPE = "\uE00C";
 export const LEFT = "\uE012";
 export const RIGHT = "\uE014";
 export const END = "\uE010";
-export { sleep };
+export { sleep, toastShown, toastTexts };
 
 // ------------------------------------------------------------- documents
 
@@ -242,7 +243,6 @@ export const setLanguage = (app, language, hook = "editor") =>
     hook,
   );
 
-/** Texts of the toasts on screen. */
 /**
  * Starts recording every toast that appears from now on, with its last text, also one that has left by the time it is
  * read: a check of "exactly this toast" then does not depend on how long the toast stays on screen. Toasts already on
@@ -263,16 +263,6 @@ export const watchToasts = (app) =>
 /** The texts of the toasts that appeared since watchToasts, in their order. */
 export const watchedToasts = (app) =>
   app.execute(`window.__toastWatch.look(); return [...window.__toastWatch.seen.values()];`);
-
-export const toastTexts = (app) =>
-  app.execute(`return [...document.querySelectorAll("[data-sonner-toast]")].map((t) => t.textContent);`);
-
-export const toastShown = (app, text, timeoutMs = WAIT_MS) =>
-  app.waitFor(
-    `return [...document.querySelectorAll("[data-sonner-toast]")].some((t) => t.textContent.includes(arguments[0]));`,
-    timeoutMs,
-    text,
-  );
 
 /** Centre of the element matching css in the viewport, or null. */
 export function centre(app, css) {
