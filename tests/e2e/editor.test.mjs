@@ -8,6 +8,10 @@ import { mkdirSync, writeFileSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { sleep, startApp } from "./harness.mjs";
 import {
+  BACKSPACE,
+  CTRL,
+  ENTER,
+  SHIFT,
   badgeCentre,
   caretToEnd as caretToEndOf,
   centre,
@@ -16,16 +20,14 @@ import {
   dragBadge,
   mouse,
   openDoc as openDocAsIs,
+  p,
   paragraphDropPoint,
   strip,
+  texts,
   waitForEditor,
   waitForSaved,
 } from "./ui-helpers.mjs";
 
-const CTRL = "\uE009";
-const SHIFT = "\uE008";
-const ENTER = "\uE007";
-const BACKSPACE = "\uE003";
 const TAB = "\uE004";
 const DELETE = "\uE017";
 const HOME = "\uE011";
@@ -37,8 +39,6 @@ const AFTER_AUTOSAVE_MS = 1600;
 let app;
 let ws;
 
-const p = (text, extra = {}) => ({ type: "p", ...extra, children: [{ text }] });
-
 function writeDoc(name, nodes) {
   const file = join(ws, name);
   writeFileSync(file, JSON.stringify(nodes));
@@ -46,7 +46,6 @@ function writeDoc(name, nodes) {
 }
 
 const readDoc = (file) => JSON.parse(readFileSync(file, "utf8"));
-const texts = (nodes) => nodes.map((n) => ("children" in n ? texts(n.children) : n.text)).flat();
 
 /** Opens the document and waits for its editable; the caret goes to the end of the document. */
 async function openDoc(file) {

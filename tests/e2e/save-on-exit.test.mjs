@@ -7,10 +7,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { alive, ended, sleep, startApp } from "./harness.mjs";
-import { SHOWS_DOCUMENT, caretToEnd } from "./ui-helpers.mjs";
-
-const p = (text) => ({ type: "p", children: [{ text }] });
-const texts = (nodes) => nodes.map((n) => ("children" in n ? texts(n.children) : n.text)).flat();
+import { caretToEnd, openDocWhileStarting, p, texts } from "./ui-helpers.mjs";
 
 async function typeIntoNewDocument(app, name) {
   const ws = join(app.home, "Documents", "ws");
@@ -18,18 +15,7 @@ async function typeIntoNewDocument(app, name) {
   const file = join(ws, name);
   writeFileSync(file, JSON.stringify([p("Kept")]));
   await app.hook("editor");
-  // The frame may still be starting (and route elsewhere when it is done):
-  // open the document again until its editor page shows.
-  const until = Date.now() + 40000;
-  for (;;) {
-    await app.execute(`window.__ZORVI_TEST__.editor.open(arguments[0]);`, file);
-    try {
-      await app.waitFor(`return ${SHOWS_DOCUMENT};`, 3000, file);
-      break;
-    } catch (e) {
-      if (Date.now() > until) throw e;
-    }
-  }
+  await openDocWhileStarting(app, file);
   await caretToEnd(app, file);
   await app.keys([" and the last words"]);
   return file;

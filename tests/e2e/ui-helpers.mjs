@@ -518,6 +518,24 @@ export async function openDoc(app, file) {
   await app.waitFor(`return ${SHOWS_DOCUMENT};`, 10000, file);
 }
 
+/**
+ * Opens the document at `file` in a program whose frame may still be starting
+ * (and route elsewhere when it is done): opens it again until its editable
+ * shows.
+ */
+export async function openDocWhileStarting(app, file, timeoutMs = 40000) {
+  const until = Date.now() + timeoutMs;
+  for (;;) {
+    await app.execute(`window.__ZORVI_TEST__.editor.open(arguments[0]);`, file);
+    try {
+      await app.waitFor(`return ${SHOWS_DOCUMENT};`, 3000, file);
+      return;
+    } catch (e) {
+      if (Date.now() > until) throw e;
+    }
+  }
+}
+
 /** Focuses the editor of `file` with the caret at the end of the document. */
 export async function caretToEnd(app, file) {
   await app.execute(
