@@ -4,11 +4,7 @@
 # $ZORVI_BIN_B, when given, is run in turn with it for paired figures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ -z "${ZORVI_BIN:-}" ]; then
-  cmake -S . -B build-test -G Ninja -DZORVI_BUILD_KIND=test >/dev/null
-  cmake --build build-test --target zorvi >/dev/null
-  export ZORVI_BIN="$PWD/build-test/zorvi"
-fi
+source bench/test-program.sh
 # The native-only figure comes from bench/stream_latency .
 STREAM_LATENCY_BIN=$(bash bench/build-bench.sh stream_latency)
 export STREAM_LATENCY_BIN
@@ -24,4 +20,4 @@ export ZORVI_EMPTY_PAGE_BIN
 # The page reads the system clock to the microsecond through this extension.
 bash bench/build-bench.sh bench_page_clock >/dev/null
 export ZORVI_TEST_WEB_EXTENSIONS="$PWD/${BENCH_BUILD_DIR:-build-bench}/bench/page_clock/extensions"
-WEBKIT_DISABLE_COMPOSITING_MODE=1 xvfb-run -a -s "-screen 0 1280x1024x24" node bench/page-latency.mjs
+window_bench bench/page-latency.mjs
