@@ -4,7 +4,8 @@
 // web_view.cpp (the web view, the bridge's messages and the navigation policy)
 // and scheme.cpp (the custom scheme that serves the embedded files). The
 // bridge itself, the saving before an exit and the scheme's answers are the
-// engine's (shell/core/engine.h); these files only carry them.
+// engine's (shell/core/engine.h); these files only carry them. The arguments
+// of a call into the page are made and released by call_arguments.h.
 //
 // Threads: GTK and WebKit are touched on the main thread only.
 #include <gtk/gtk.h>
