@@ -61,7 +61,7 @@ class Host final : public shell::Engine {
 
  protected:
   std::string post_expression() const override { return "window.post"; }
-  void post_batch(const std::string& batch, std::function<void()> done) override {
+  void post_batch(std::string batch, std::function<void()> done) override {
     received += batch.size();
     run_on_main(std::move(done));
   }

@@ -170,7 +170,7 @@ void Engine::drain() {
   posting_ = true;
   const std::uint64_t id = ++posting_id_;
   posted_bytes_ += batch.size();
-  post_batch(batch, [this, id] {
+  post_batch(std::move(batch), [this, id] {
     if (id != posting_id_ || !posting_) return;
     posting_ = false;
     drain();

@@ -84,7 +84,7 @@ class Engine : public AppHandle {
   // Posts one batch (encode_batch) to the page (main thread). `done` runs on
   // the main thread once the page has run it, or could not (no page, an
   // error); the next batch waits for it.
-  virtual void post_batch(const std::string& batch, std::function<void()> done) = 0;
+  virtual void post_batch(std::string batch, std::function<void()> done) = 0;
   // Calls the async function of `body` in the page shown; `done` gets "" when
   // it has returned, or the page's error, and whether it returned a plain
   // false. False, and `done` never called, when there is no page (main thread).

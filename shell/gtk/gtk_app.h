@@ -4,7 +4,8 @@
 // web_view.cpp (the web view, the bridge's messages and the navigation policy)
 // and scheme.cpp (the custom scheme that serves the embedded files). The
 // bridge itself, the saving before an exit and the scheme's answers are the
-// engine's (shell/core/engine.h); these files only carry them.
+// engine's (shell/core/engine.h); these files only carry them. The arguments
+// of a call into the page are made and released by call_arguments.h.
 //
 // Threads: GTK and WebKit are touched on the main thread only.
 #include <gtk/gtk.h>
@@ -58,7 +59,7 @@ class GtkApp final : public Engine {
   void run_on_main_first(std::function<void()> fn) override { add_idle(G_PRIORITY_HIGH, std::move(fn)); }
   void run_after(std::chrono::milliseconds delay, std::function<void()> fn) override;
   std::string post_expression() const override;
-  void post_batch(const std::string& batch, std::function<void()> done) override;
+  void post_batch(std::string batch, std::function<void()> done) override;
   bool call_page_function(const char* body, std::function<void(std::string error, bool returned_false)> done) override;
   std::string page_address() const override {
     const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;

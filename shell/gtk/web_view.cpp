@@ -8,6 +8,7 @@
 #include "shell/core/json.h"
 #include "shell/core/log.h"
 #include "shell/core/paths.h"
+#include "shell/gtk/call_arguments.h"
 #include "shell/gtk/gtk_app.h"
 
 namespace shell::gtk {
@@ -48,26 +49,28 @@ bool GtkApp::call_page_function(const char* body, std::function<void(std::string
   return true;
 }
 
-void GtkApp::post_batch(const std::string& batch, std::function<void()> done) {
+void GtkApp::post_batch(std::string batch, std::function<void()> done) {
   if (!view_) {
     run_on_main(std::move(done));
     return;
   }
-  GVariantDict args;
-  g_variant_dict_init(&args, nullptr);
-  g_variant_dict_insert(&args, "b", "s", batch.c_str());
   using Done = std::function<void()>;
-  webkit_web_view_call_async_javascript_function(
-      view_, kReceiveBatchScript, -1, g_variant_dict_end(&args), nullptr, nullptr, nullptr,
-      +[](GObject* view, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Done> finish(static_cast<Done*>(data));
-        GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
-        if (value) g_object_unref(value);
-        if (error) g_error_free(error);
-        (*finish)();
-      },
-      new Done(std::move(done)));
+  GBytes* text = text_bytes(std::move(batch));
+  call_with_text_argument("b", text, [this, &done](GVariant* arguments) {
+    webkit_web_view_call_async_javascript_function(
+        view_, kReceiveBatchScript, -1, arguments, nullptr, nullptr, nullptr,
+        +[](GObject* view, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<Done> finish(static_cast<Done*>(data));
+          GError* error = nullptr;
+          JSCValue* value =
+              webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+          if (value) g_object_unref(value);
+          if (error) g_error_free(error);
+          (*finish)();
+        },
+        new Done(std::move(done)));
+  });
+  g_bytes_unref(text);
 }
 
 void GtkApp::on_message(WebKitJavascriptResult* result) {

@@ -77,8 +77,8 @@ class FakeBackend final : public shell::Engine {
   std::string post_expression() const override { return "window.fakePost"; }
   // The page runs each batch on the next turn of the loop, unless the test
   // holds them (then finish_batches() runs them).
-  void post_batch(const std::string& batch, std::function<void()> done) override {
-    batches_.push_back(batch);
+  void post_batch(std::string batch, std::function<void()> done) override {
+    batches_.push_back(std::move(batch));
     if (hold_batches)
       held_batches.push_back(std::move(done));
     else
