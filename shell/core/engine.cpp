@@ -138,7 +138,7 @@ void Engine::exit(int code) {
   exit_code_ = code;
   run_on_main([this] {
     save_page([this](bool leave) {
-      if (leave) quit();
+      if (leave) quit_loop();
     });
   });
 }
@@ -239,6 +239,15 @@ void Engine::receive(std::string_view text) {
   Invocation inv(std::move(msg.command), std::move(msg.args), context_.window.label, this,
                  std::make_shared<EngineResponder>(*this, msg.id, page_));
   router_.route(std::move(inv));
+}
+
+int Engine::run() {
+  setup_plugins();
+  start_toolkit();
+  show_window();
+  run_loop();
+  set_closing();
+  return exit_code_;
 }
 
 void Engine::setup_plugins() {

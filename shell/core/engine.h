@@ -6,7 +6,8 @@
 // and supplies the web view: it runs work on the main thread (now or after a
 // delay), names the page's function that posts to the bridge, posts a batch to
 // the page, calls a function of the page, tells the address of the page shown,
-// shows the window and quits the event loop.
+// starts its toolkit, shows the window, and runs and ends its event loop. The
+// sequence of a run is the engine's (run()); a backend only supplies its steps.
 //
 // Threads: receive(), page_loaded() and the drains run on the main thread;
 // answers and emits may be queued from any thread.
@@ -72,10 +73,11 @@ class Engine : public AppHandle {
 
   int exit_code() const { return exit_code_; }
 
-  // Sets the plug-ins up, shows the window and runs the event loop until the
-  // window closes; returns the exit code. Throws shell::Error when a plug-in's
-  // set-up fails.
-  virtual int run() = 0;
+  // Sets the plug-ins up, starts the toolkit, shows the window and runs the
+  // event loop until it ends (the window closed, or exit()); from then on
+  // nothing more reaches the page. Returns the exit code. Throws shell::Error
+  // when a plug-in's set-up fails or the toolkit cannot start.
+  int run();
 
  protected:
   // A script expression whose value is a function that posts one string to the
@@ -94,10 +96,15 @@ class Engine : public AppHandle {
   virtual void run_after(std::chrono::milliseconds delay, std::function<void()> fn) = 0;
   // The address of the page the window shows now ("" when none).
   virtual std::string page_address() const = 0;
+  // Starts the toolkit on the calling thread, which becomes the main thread;
+  // throws shell::Error when it cannot (no display).
+  virtual void start_toolkit() = 0;
   // Creates and shows the window of the context, loading start_address().
   virtual void show_window() = 0;
+  // Runs the event loop on the calling thread until quit_loop().
+  virtual void run_loop() = 0;
   // Ends the event loop (main thread).
-  virtual void quit() = 0;
+  virtual void quit_loop() = 0;
   // Runs `fn` on the main thread ahead of layout and redraw, so a streamed
   // record does not wait for a frame. The default is run_on_main.
   virtual void run_on_main_first(std::function<void()> fn) { run_on_main(std::move(fn)); }

@@ -1,5 +1,5 @@
-// The application of the GTK backend: its main loop, the window "main" and
-// the backend's factory. The web view is web_view.cpp's, the scheme scheme.cpp's.
+// The application of the GTK backend: its toolkit and main loop, the window
+// "main" and the backend's factory. The web view is web_view.cpp's, the scheme scheme.cpp's.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -111,16 +111,11 @@ void GtkApp::create_main_window() {
   gtk_widget_show_all(widget);
 }
 
-int GtkApp::run() {
+void GtkApp::start_toolkit() {
   const auto& args = process_args();
   automation_ =
       context().build_kind == BuildKind::Test && std::find(args.begin(), args.end(), "--automation") != args.end();
-  setup_plugins();
   if (!gtk_init_check(nullptr, nullptr)) throw Error("failed to initialise GTK: no display");
-  show_window();
-  gtk_main();
-  set_closing();
-  return exit_code();
 }
 
 }  // namespace shell::gtk

@@ -43,8 +43,6 @@ class GtkApp final : public Engine {
  public:
   using Engine::Engine;
 
-  int run() override;
-
   // AppHandle
   std::shared_ptr<Window> get_window(std::string_view label) override {
     std::lock_guard lock(windows_mutex_);
@@ -64,8 +62,10 @@ class GtkApp final : public Engine {
     const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
     return uri ? uri : "";
   }
+  void start_toolkit() override;
   void show_window() override { create_main_window(); }
-  void quit() override { gtk_main_quit(); }
+  void run_loop() override { gtk_main(); }
+  void quit_loop() override { gtk_main_quit(); }
 
  private:
   static void add_idle(int priority, std::function<void()> fn);
