@@ -71,6 +71,7 @@ class Host final : public shell::Engine {
   void show_window() override {}
   void run_loop() override {}
   void quit_loop() override {}
+  void destroy_window() override {}
 
  private:
   std::mutex mutex_;

@@ -143,6 +143,23 @@ void Engine::exit(int code) {
   });
 }
 
+void Engine::close_requested() {
+  if (close_saving_) return;  // already on its way
+  close_saving_ = true;
+  save_page([this](bool leave) {
+    if (leave) {
+      destroy_window();
+      return;
+    }
+    close_saving_ = false;  // stays open; the next close asks again
+  });
+}
+
+void Engine::window_destroyed() {
+  set_closing();
+  quit_loop();
+}
+
 void Engine::enqueue(Outgoing item) {
   if (queue_.push(std::move(item))) run_on_main_first([this] { drain(); });
 }

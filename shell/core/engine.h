@@ -6,8 +6,10 @@
 // and supplies the web view: it runs work on the main thread (now or after a
 // delay), names the page's function that posts to the bridge, posts a batch to
 // the page, calls a function of the page, tells the address of the page shown,
-// starts its toolkit, shows the window, and runs and ends its event loop. The
-// sequence of a run is the engine's (run()); a backend only supplies its steps.
+// starts its toolkit, shows and destroys the window, and runs and ends its
+// event loop. The sequence of a run and the close of the window are the
+// engine's (run(), close_requested(), window_destroyed()); a backend supplies
+// the steps and calls the engine from its window's signals.
 //
 // Threads: receive(), page_loaded() and the drains run on the main thread;
 // answers and emits may be queued from any thread.
@@ -54,6 +56,14 @@ class Engine : public AppHandle {
   // A new page load was committed: its listeners and unanswered calls start
   // afresh (main thread).
   void page_loaded();
+  // The window was asked to close, by the user or the window manager (main
+  // thread): the page writes what it holds first (save_page), then the window
+  // is destroyed, or stays open when a document could not be saved. Asked
+  // again while the page writes, it waits for the same writes.
+  void close_requested();
+  // The window is gone (main thread): nothing more reaches the page and the
+  // event loop ends.
+  void window_destroyed();
 
   // This run's bridge key, and the script that gives it to the page.
   const std::string& key() const { return key_; }
@@ -105,6 +115,8 @@ class Engine : public AppHandle {
   virtual void run_loop() = 0;
   // Ends the event loop (main thread).
   virtual void quit_loop() = 0;
+  // Destroys the window, which then calls window_destroyed() (main thread).
+  virtual void destroy_window() = 0;
   // Runs `fn` on the main thread ahead of layout and redraw, so a streamed
   // record does not wait for a frame. The default is run_on_main.
   virtual void run_on_main_first(std::function<void()> fn) { run_on_main(std::move(fn)); }
@@ -133,6 +145,7 @@ class Engine : public AppHandle {
   std::string policy_;
   int exit_code_ = 0;
   std::atomic<bool> closing_{false};
+  bool close_saving_ = false;  // the window's close waits for the page's writes (main thread)
   // Each committed page load; an answer reaches only the page that made the call.
   std::uint64_t page_ = 0;  // main thread only
   // A page can post refused messages at will; its warnings may not flood the log.

@@ -3,8 +3,9 @@
 // files: application.cpp (the application, its window and main loop),
 // web_view.cpp (the web view, the bridge's messages and the navigation policy)
 // and scheme.cpp (the custom scheme that serves the embedded files). The
-// bridge itself, the saving before an exit and the scheme's answers are the
-// engine's (shell/core/engine.h); these files only carry them.
+// bridge itself, the sequence of a run, the close of the window, the saving
+// before a close or an exit and the scheme's answers are the engine's
+// (shell/core/engine.h); these files only carry them.
 //
 // Threads: GTK and WebKit are touched on the main thread only.
 #include <gtk/gtk.h>
@@ -66,6 +67,7 @@ class GtkApp final : public Engine {
   void show_window() override { create_main_window(); }
   void run_loop() override { gtk_main(); }
   void quit_loop() override { gtk_main_quit(); }
+  void destroy_window() override;
 
  private:
   static void add_idle(int priority, std::function<void()> fn);
@@ -79,7 +81,6 @@ class GtkApp final : public Engine {
   void serve(WebKitURISchemeRequest* request);
 
   bool automation_ = false;
-  bool close_saving_ = false;  // the window's close waits for the page's writes
 
   std::mutex windows_mutex_;
   std::shared_ptr<MainWindow> main_window_;

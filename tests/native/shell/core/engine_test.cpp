@@ -50,6 +50,7 @@ class FakeBackend final : public shell::Engine {
 
   std::string address = "zorvi-app://localhost/index.html";
   int quits = 0;
+  int destroys = 0;
   // Whether a page is shown, the page functions called and the delayed runs
   // asked for, in order; the test finishes or fires them by hand.
   bool page_shown = false;
@@ -102,6 +103,12 @@ class FakeBackend final : public shell::Engine {
     while (quits == 0 && !main_.empty()) pump_once();
   }
   void quit_loop() override { ++quits; }
+  // The window, once destroyed, tells the engine, as the toolkit's signal does.
+  void destroy_window() override {
+    ++destroys;
+    page_shown = false;
+    window_destroyed();
+  }
 
  private:
   void pump_once() {
@@ -386,6 +393,53 @@ TEST(Engine, SavingThePageEndsOnceByAnswerOrTimeLimit) {
     engine.page_calls[0].done("late failure", true);
     EXPECT_EQ(done, 1);
     EXPECT_EQ(logs.messages(kWebview), c.logs);
+  }
+}
+
+// A close of the window asks the page to write what it holds, once however
+// often the close is asked for meanwhile; the window goes when the page is
+// done (or gave no answer in time, or there is none), or stays open when the
+// page could not save a document, and the next close asks again. Once the
+// window is gone nothing more reaches the page and the loop ends.
+TEST(Engine, AClosedWindowGoesOnceThePageHasWrittenWhatItHolds) {
+  enum class Answer { Saved, CouldNotSave, NoAnswer, NoPage };
+  struct Case {
+    const char* name;
+    Answer answer;
+    bool goes;
+  } cases[] = {
+      {"the page saved", Answer::Saved, true},
+      {"the page could not save a document", Answer::CouldNotSave, false},
+      {"no answer in five seconds", Answer::NoAnswer, true},
+      {"no page", Answer::NoPage, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zorvi::testing::LogCapture logs;
+    Held held;
+    FakeBackend engine(test_context(), held.handler());
+    engine.page_shown = c.answer != Answer::NoPage;
+    engine.close_requested();
+    if (c.answer != Answer::NoPage) {
+      engine.close_requested();  // asked again while the page writes
+      ASSERT_EQ(engine.page_calls.size(), 1u);
+      EXPECT_NE(engine.page_calls[0].body.find("window.__ZORVI_SAVE_BEFORE_EXIT__"), std::string::npos);
+      EXPECT_EQ(engine.destroys, 0);
+      EXPECT_TRUE(engine.emit("progress", Json())) << "the page still receives while it writes";
+      if (c.answer == Answer::Saved) engine.page_calls[0].done("", false);
+      if (c.answer == Answer::CouldNotSave) engine.page_calls[0].done("", true);
+      if (c.answer == Answer::NoAnswer) engine.delayed.at(0).fn();
+    }
+    EXPECT_EQ(engine.destroys, c.goes ? 1 : 0);
+    EXPECT_EQ(engine.quits, c.goes ? 1 : 0);
+    EXPECT_EQ(engine.emit("progress", Json()), !c.goes);
+    if (c.goes) continue;
+    engine.close_requested();
+    ASSERT_EQ(engine.page_calls.size(), 2u) << "the next close asks again";
+    engine.page_calls[1].done("", false);
+    EXPECT_EQ(engine.destroys, 1);
+    EXPECT_EQ(engine.quits, 1);
+    EXPECT_FALSE(engine.emit("progress", Json()));
   }
 }
 
