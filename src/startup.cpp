@@ -7,7 +7,7 @@
 #include <exception>
 #include <optional>
 
-#include "shell/core/builder.h"
+#include "shell/builder.h"
 #include "shell/core/paths.h"
 #include "shell/fs/scope.h"
 #include "shell/plugins.h"

@@ -1,6 +1,6 @@
 // Builder::run: the shell's own plug-ins ahead of the program's, handed with
 // the commands to the backend's engine.
-#include "shell/core/builder.h"
+#include "shell/builder.h"
 
 #include "shell/core/backend.h"
 #include "shell/plugins.h"

@@ -1,7 +1,7 @@
 #pragma once
-// The application builder: plug-ins in registration order and the table of
-// application commands. `run` (shell/app/builder.cpp) puts the shell's own
-// plug-ins ahead of them and hands all to the backend's engine
+// The application builder, the window shell's composition root: plug-ins in
+// registration order and the table of application commands. `run` puts the
+// shell's own plug-ins ahead of them and hands all to the backend's engine
 // (shell/core/backend.h), which sets them up in that order, creates the window
 // of the context and runs the event loop on the calling thread.
 #include <memory>
