@@ -1,5 +1,6 @@
 #pragma once
-// The platform-neutral host: the plug-ins in set-up order, the router, the
+// The platform-neutral host: the plug-ins in their set-up order (which the
+// builder decides, shell/builder.h) and the core's event plug-in, the router, the
 // worker pool, the bridge key and the check of every incoming call, and the
 // outgoing queue of answers and events, the saving of the page before an exit
 // and the answers of the custom scheme. A backend (shell/gtk/) derives from it
@@ -121,7 +122,7 @@ class Engine : public AppHandle {
   // record does not wait for a frame. The default is run_on_main.
   virtual void run_on_main_first(std::function<void()> fn) { run_on_main(std::move(fn)); }
 
-  // Sets the plug-ins up in order (the core's first); throws shell::Error.
+  // Sets the plug-ins up in the order they were given; throws shell::Error.
   void setup_plugins();
   // From now on nothing more reaches the page.
   void set_closing() { closing_ = true; }
@@ -137,7 +138,7 @@ class Engine : public AppHandle {
 
   ApplicationContext context_;
   std::vector<std::unique_ptr<Plugin>> plugins_;
-  EventPlugin* events_ = nullptr;
+  std::unique_ptr<EventPlugin> events_;
   Runtime runtime_;
   Router router_;
   std::string key_;

@@ -512,18 +512,6 @@ TEST(Engine, TheBridgeScriptPostsThroughTheBackendsExpression) {
   EXPECT_EQ(script.find("webkit"), std::string::npos) << "the backend's names stay in the backend";
 }
 
-// A second launch ends inside the single-instance plug-in's set-up: no other
-// plug-in, the shell's own (app, path) included, may have started before it.
-TEST(Engine, TheSingleInstancePluginIsSetUpFirstThenTheOthersInTheirOrder) {
-  std::vector<std::string> order;
-  std::vector<std::unique_ptr<shell::Plugin>> plugins;
-  for (const char* name : {"app", "path", "process", "single-instance", "deep-link", "log"})
-    plugins.push_back(std::make_unique<NotingPlugin>(name, order));
-  Held held;
-  FakeBackend engine(test_context(), held.handler(), std::move(plugins));
-  EXPECT_EQ(order, (std::vector<std::string>{"single-instance", "app", "path", "process", "deep-link", "log"}));
-}
-
 // A flood of records reaches the page in batches of bounded size, one at a
 // time: the next is posted once the page has run the one before, so the flood
 // waits in the host rather than in the web view. A batch the page that went
