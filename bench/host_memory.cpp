@@ -42,7 +42,6 @@ class Host final : public shell::Engine {
     main_.push_back(std::move(fn));
   }
   void spawn(std::function<void()> task) override { std::thread(std::move(task)).detach(); }
-  int run() override { return 0; }
   void pump() {
     for (;;) {
       std::deque<std::function<void()>> fns;
@@ -68,8 +67,11 @@ class Host final : public shell::Engine {
   bool call_page_function(const char*, std::function<void(std::string, bool)>) override { return false; }
   void run_after(std::chrono::milliseconds, std::function<void()>) override {}
   std::string page_address() const override { return "zorvi-app://localhost/index.html"; }
+  void start_toolkit() override {}
   void show_window() override {}
-  void quit() override {}
+  void run_loop() override {}
+  void quit_loop() override {}
+  void destroy_window() override {}
 
  private:
   std::mutex mutex_;

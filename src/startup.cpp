@@ -7,7 +7,7 @@
 #include <exception>
 #include <optional>
 
-#include "shell/core/builder.h"
+#include "shell/builder.h"
 #include "shell/core/paths.h"
 #include "shell/fs/scope.h"
 #include "shell/plugins.h"
@@ -38,8 +38,9 @@ void* build_context_thread(void* arg) {
 
 // The program's own folders (configuration, data, cache) hold the session's
 // tokens in the web view's local storage and the log: at every start they are
-// made the user's alone, before anything writes there. Set up right after the
-// single-instance plug-in, so a second launch touches none of them.
+// made the user's alone, before anything writes there. The program's first
+// plug-in: set up after the single-instance plug-in, so a second launch
+// touches none of them.
 class PrivateFolders final : public shell::Plugin {
  public:
   std::string name() const override { return "private-folders"; }
@@ -54,9 +55,7 @@ int run() {
   shell::Builder builder;
   auto scope = std::make_shared<shell::fs::Scope>();
 
-  // A second launch hands over and ends in the single-instance plug-in's
-  // set-up, before anything else has started; the shell sets it up first.
-  builder.plugin(shell::plugins::single_instance(&on_second_instance))
+  builder.single_instance(&on_second_instance)
       .plugin(std::make_unique<PrivateFolders>())
       .plugin(shell::plugins::process())
       .plugin(shell::plugins::deep_link())

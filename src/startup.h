@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/core/builder.h"
+#include "shell/builder.h"
 
 namespace zorvi {
 

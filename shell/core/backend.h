@@ -1,7 +1,7 @@
 #pragma once
 // What a platform backend supplies: a factory of its engine (shell/core/engine.h)
 // over the context, the plug-ins in their order and the command table. The
-// builder (shell/app/builder.cpp) adds the shell's own plug-ins and runs it.
+// builder (shell/builder.h) adds the shell's own plug-ins and runs it.
 #include <memory>
 #include <vector>
 

@@ -59,7 +59,12 @@ class EngineResponder final : public Responder {
 };
 
 Engine::Engine(ApplicationContext context, std::vector<std::unique_ptr<Plugin>> plugins, CommandTable commands)
-    : context_(std::move(context)), plugins_(std::move(plugins)), router_(context_.capability, *this) {
+    : context_(std::move(context)),
+      plugins_(std::move(plugins)),
+      events_(std::make_unique<EventPlugin>()),
+      router_(context_.capability, *this) {
+  // The core's event plug-in has nothing to set up: it serves from the start.
+  router_.add_plugin(*events_);
   router_.add_commands(std::move(commands));
 #if defined(__GLIBC__)
   // A message, a batch or a document can be tens of megabytes, once. Blocks
@@ -138,9 +143,26 @@ void Engine::exit(int code) {
   exit_code_ = code;
   run_on_main([this] {
     save_page([this](bool leave) {
-      if (leave) quit();
+      if (leave) quit_loop();
     });
   });
+}
+
+void Engine::close_requested() {
+  if (close_saving_) return;  // already on its way
+  close_saving_ = true;
+  save_page([this](bool leave) {
+    if (leave) {
+      destroy_window();
+      return;
+    }
+    close_saving_ = false;  // stays open; the next close asks again
+  });
+}
+
+void Engine::window_destroyed() {
+  set_closing();
+  quit_loop();
 }
 
 void Engine::enqueue(Outgoing item) {
@@ -161,8 +183,7 @@ void Engine::drain() {
   // flood waits here, not in the web view, and reaches the page in pieces.
   if (posting_) return;
   std::string batch = take_batch(
-      held_, page_, [this](const std::string& event) { return events_ && events_->has_listener(event); },
-      kMaxBatchBytes);
+      held_, page_, [this](const std::string& event) { return events_->has_listener(event); }, kMaxBatchBytes);
   if (batch.empty()) {
     release_memory();
     return;
@@ -200,7 +221,7 @@ void Engine::schedule_trim() {
 }
 
 void Engine::page_loaded() {
-  if (events_) events_->clear();
+  events_->clear();
   ++page_;
   // A batch posted to the page that went is not waited for.
   if (posting_) {
@@ -241,20 +262,16 @@ void Engine::receive(std::string_view text) {
   router_.route(std::move(inv));
 }
 
-void Engine::setup_plugins() {
-  // The single-instance plug-in comes first of all (a second launch hands over
-  // and ends in its set-up, before anything else has started); then the core's
-  // event plug-in; the others follow in their order.
-  std::vector<std::unique_ptr<Plugin>> all;
-  for (auto& p : plugins_)
-    if (p->name() == kSingleInstancePlugin) all.push_back(std::move(p));
-  auto events = std::make_unique<EventPlugin>();
-  events_ = events.get();
-  all.push_back(std::move(events));
-  for (auto& p : plugins_)
-    if (p) all.push_back(std::move(p));
-  plugins_ = std::move(all);
+int Engine::run() {
+  setup_plugins();
+  start_toolkit();
+  show_window();
+  run_loop();
+  set_closing();
+  return exit_code_;
+}
 
+void Engine::setup_plugins() {
   for (auto& plugin : plugins_) {
     // (A reference to a temporary here would dangle before setup() reads it.)
     static const Json kNone;

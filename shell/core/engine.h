@@ -1,12 +1,16 @@
 #pragma once
-// The platform-neutral host: the plug-ins in set-up order, the router, the
+// The platform-neutral host: the plug-ins in their set-up order (which the
+// builder decides, shell/builder.h) and the core's event plug-in, the router, the
 // worker pool, the bridge key and the check of every incoming call, and the
 // outgoing queue of answers and events, the saving of the page before an exit
 // and the answers of the custom scheme. A backend (shell/gtk/) derives from it
 // and supplies the web view: it runs work on the main thread (now or after a
 // delay), names the page's function that posts to the bridge, posts a batch to
 // the page, calls a function of the page, tells the address of the page shown,
-// shows the window and quits the event loop.
+// starts its toolkit, shows and destroys the window, and runs and ends its
+// event loop. The sequence of a run and the close of the window are the
+// engine's (run(), close_requested(), window_destroyed()); a backend supplies
+// the steps and calls the engine from its window's signals.
 //
 // Threads: receive(), page_loaded() and the drains run on the main thread;
 // answers and emits may be queued from any thread.
@@ -53,6 +57,14 @@ class Engine : public AppHandle {
   // A new page load was committed: its listeners and unanswered calls start
   // afresh (main thread).
   void page_loaded();
+  // The window was asked to close, by the user or the window manager (main
+  // thread): the page writes what it holds first (save_page), then the window
+  // is destroyed, or stays open when a document could not be saved. Asked
+  // again while the page writes, it waits for the same writes.
+  void close_requested();
+  // The window is gone (main thread): nothing more reaches the page and the
+  // event loop ends.
+  void window_destroyed();
 
   // This run's bridge key, and the script that gives it to the page.
   const std::string& key() const { return key_; }
@@ -72,10 +84,11 @@ class Engine : public AppHandle {
 
   int exit_code() const { return exit_code_; }
 
-  // Sets the plug-ins up, shows the window and runs the event loop until the
-  // window closes; returns the exit code. Throws shell::Error when a plug-in's
-  // set-up fails.
-  virtual int run() = 0;
+  // Sets the plug-ins up, starts the toolkit, shows the window and runs the
+  // event loop until it ends (the window closed, or exit()); from then on
+  // nothing more reaches the page. Returns the exit code. Throws shell::Error
+  // when a plug-in's set-up fails or the toolkit cannot start.
+  int run();
 
  protected:
   // A script expression whose value is a function that posts one string to the
@@ -94,15 +107,22 @@ class Engine : public AppHandle {
   virtual void run_after(std::chrono::milliseconds delay, std::function<void()> fn) = 0;
   // The address of the page the window shows now ("" when none).
   virtual std::string page_address() const = 0;
+  // Starts the toolkit on the calling thread, which becomes the main thread;
+  // throws shell::Error when it cannot (no display).
+  virtual void start_toolkit() = 0;
   // Creates and shows the window of the context, loading start_address().
   virtual void show_window() = 0;
+  // Runs the event loop on the calling thread until quit_loop().
+  virtual void run_loop() = 0;
   // Ends the event loop (main thread).
-  virtual void quit() = 0;
+  virtual void quit_loop() = 0;
+  // Destroys the window, which then calls window_destroyed() (main thread).
+  virtual void destroy_window() = 0;
   // Runs `fn` on the main thread ahead of layout and redraw, so a streamed
   // record does not wait for a frame. The default is run_on_main.
   virtual void run_on_main_first(std::function<void()> fn) { run_on_main(std::move(fn)); }
 
-  // Sets the plug-ins up in order (the core's first); throws shell::Error.
+  // Sets the plug-ins up in the order they were given; throws shell::Error.
   void setup_plugins();
   // From now on nothing more reaches the page.
   void set_closing() { closing_ = true; }
@@ -118,7 +138,7 @@ class Engine : public AppHandle {
 
   ApplicationContext context_;
   std::vector<std::unique_ptr<Plugin>> plugins_;
-  EventPlugin* events_ = nullptr;
+  std::unique_ptr<EventPlugin> events_;
   Runtime runtime_;
   Router router_;
   std::string key_;
@@ -126,6 +146,7 @@ class Engine : public AppHandle {
   std::string policy_;
   int exit_code_ = 0;
   std::atomic<bool> closing_{false};
+  bool close_saving_ = false;  // the window's close waits for the page's writes (main thread)
   // Each committed page load; an answer reaches only the page that made the call.
   std::uint64_t page_ = 0;  // main thread only
   // A page can post refused messages at will; its warnings may not flood the log.

@@ -39,17 +39,13 @@ std::function<void(Invocation)> rejecting(Body body) {
   };
 }
 
-// The plug-in that is set up before all others, the shell's own included.
-inline constexpr std::string_view kSingleInstancePlugin = "single-instance";
-
 class Plugin {
  public:
   virtual ~Plugin() = default;
   virtual std::string name() const = 0;
 
-  // Called once, in registration order (the single-instance plug-in first of
-  // all, then the shell's own), before any window exists. Throwing
-  // stops start-up (exit code 101). `settings` is this plug-in's entry of the
+  // Called once, in the order the builder decides (shell/builder.h), before
+  // any window exists. Throwing stops start-up (exit code 101). `settings` is this plug-in's entry of the
   // plug-in settings, or null.
   virtual void setup(AppHandle& app, const Json& settings) {
     (void)app;

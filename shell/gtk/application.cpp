@@ -1,5 +1,5 @@
-// The application of the GTK backend: its main loop, the window "main" and
-// the backend's factory. The web view is web_view.cpp's, the scheme scheme.cpp's.
+// The application of the GTK backend: its toolkit and main loop, the window
+// "main" and the backend's factory. The web view is web_view.cpp's, the scheme scheme.cpp's.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -73,18 +73,10 @@ void GtkApp::create_main_window() {
   mode_t umask_before = umask(077);
   view_ = create_web_view();
   gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view_));
-  // Closing the window first lets the page write its pending saves.
-  g_signal_connect(widget, "delete-event", G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer self) -> gboolean {
-                     auto* app = static_cast<GtkApp*>(self);
-                     if (app->close_saving_) return TRUE;  // already on its way
-                     app->close_saving_ = true;
-                     app->save_page([app, w](bool leave) {
-                       if (leave) {
-                         gtk_widget_destroy(w);
-                         return;
-                       }
-                       app->close_saving_ = false;  // stays open; the next close asks again
-                     });
+  // A close goes to the engine, which lets the page write its pending saves
+  // first and then destroys the window (destroy_window).
+  g_signal_connect(widget, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                     static_cast<GtkApp*>(self)->close_requested();
                      return TRUE;
                    }),
                    this);
@@ -98,8 +90,7 @@ void GtkApp::create_main_window() {
                        }
                      }
                      app->view_ = nullptr;
-                     app->set_closing();
-                     gtk_main_quit();
+                     app->window_destroyed();
                    }),
                    this);
   {
@@ -111,16 +102,20 @@ void GtkApp::create_main_window() {
   gtk_widget_show_all(widget);
 }
 
-int GtkApp::run() {
+void GtkApp::destroy_window() {
+  GtkWindow* widget = nullptr;
+  {
+    std::lock_guard lock(windows_mutex_);
+    if (main_window_) widget = main_window_->widget;
+  }
+  if (widget) gtk_widget_destroy(GTK_WIDGET(widget));
+}
+
+void GtkApp::start_toolkit() {
   const auto& args = process_args();
   automation_ =
       context().build_kind == BuildKind::Test && std::find(args.begin(), args.end(), "--automation") != args.end();
-  setup_plugins();
   if (!gtk_init_check(nullptr, nullptr)) throw Error("failed to initialise GTK: no display");
-  show_window();
-  gtk_main();
-  set_closing();
-  return exit_code();
 }
 
 }  // namespace shell::gtk

@@ -3,8 +3,9 @@
 // files: application.cpp (the application, its window and main loop),
 // web_view.cpp (the web view, the bridge's messages and the navigation policy)
 // and scheme.cpp (the custom scheme that serves the embedded files). The
-// bridge itself, the saving before an exit and the scheme's answers are the
-// engine's (shell/core/engine.h); these files only carry them. The arguments
+// bridge itself, the sequence of a run, the close of the window, the saving
+// before a close or an exit and the scheme's answers are the engine's
+// (shell/core/engine.h); these files only carry them. The arguments
 // of a call into the page are made and released by call_arguments.h.
 //
 // Threads: GTK and WebKit are touched on the main thread only.
@@ -44,8 +45,6 @@ class GtkApp final : public Engine {
  public:
   using Engine::Engine;
 
-  int run() override;
-
   // AppHandle
   std::shared_ptr<Window> get_window(std::string_view label) override {
     std::lock_guard lock(windows_mutex_);
@@ -65,8 +64,11 @@ class GtkApp final : public Engine {
     const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
     return uri ? uri : "";
   }
+  void start_toolkit() override;
   void show_window() override { create_main_window(); }
-  void quit() override { gtk_main_quit(); }
+  void run_loop() override { gtk_main(); }
+  void quit_loop() override { gtk_main_quit(); }
+  void destroy_window() override;
 
  private:
   static void add_idle(int priority, std::function<void()> fn);
@@ -80,7 +82,6 @@ class GtkApp final : public Engine {
   void serve(WebKitURISchemeRequest* request);
 
   bool automation_ = false;
-  bool close_saving_ = false;  // the window's close waits for the page's writes
 
   std::mutex windows_mutex_;
   std::shared_ptr<MainWindow> main_window_;

@@ -364,7 +364,7 @@ class Listener {
 class SingleInstance final : public Plugin {
  public:
   explicit SingleInstance(SecondInstanceCallback callback) : callback_(std::move(callback)) {}
-  std::string name() const override { return std::string(kSingleInstancePlugin); }
+  std::string name() const override { return "single-instance"; }
 
   void setup(AppHandle& app, const Json&) override {
     const std::string& id = app.context().identifier;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shell/core/engine.h"
+#include "shell/core/error.h"
 #include "shell/core/outgoing.h"
 #include "tests/native/support/asset_table.h"
 #include "tests/native/support/log_capture.h"
@@ -18,30 +19,22 @@ namespace {
 
 using shell::Json;
 
-// A backend whose main loop is a list the test runs by hand.
+// A backend whose main loop is a list the test runs by hand. Made with its
+// plug-ins set up, or not yet for a test of run().
 class FakeBackend final : public shell::Engine {
  public:
   explicit FakeBackend(shell::ApplicationContext context, shell::CommandTable commands,
-                       std::vector<std::unique_ptr<shell::Plugin>> plugins = {})
+                       std::vector<std::unique_ptr<shell::Plugin>> plugins = {}, bool set_up = true)
       : Engine(std::move(context), std::move(plugins), std::move(commands)) {
-    setup_plugins();
+    if (set_up) setup_plugins();
   }
 
   std::shared_ptr<shell::Window> get_window(std::string_view) override { return nullptr; }
   void run_on_main(std::function<void()> fn) override { main_.push_back(std::move(fn)); }
-  // The main loop is the test's; running is pumping what is queued.
-  int run() override {
-    pump();
-    return exit_code();
-  }
 
   // Runs what was posted to the main loop, including what that posts.
   void pump() {
-    while (!main_.empty()) {
-      auto fns = std::move(main_);
-      main_.clear();
-      for (auto& fn : fns) fn();
-    }
+    while (!main_.empty()) pump_once();
   }
   // The records the page received since the last call, in order.
   std::vector<Json> received() {
@@ -57,6 +50,7 @@ class FakeBackend final : public shell::Engine {
 
   std::string address = "zorvi-app://localhost/index.html";
   int quits = 0;
+  int destroys = 0;
   // Whether a page is shown, the page functions called and the delayed runs
   // asked for, in order; the test finishes or fires them by hand.
   bool page_shown = false;
@@ -72,6 +66,11 @@ class FakeBackend final : public shell::Engine {
   std::vector<Delayed> delayed;
   bool hold_batches = false;
   std::vector<std::function<void()>> held_batches;
+  // A run's steps go to `steps`, when set; its loop runs `in_loop`, then what
+  // is queued, until it is ended.
+  std::vector<std::string>* steps = nullptr;
+  bool toolkit_fails = false;
+  std::function<void()> in_loop;
 
  protected:
   std::string post_expression() const override { return "window.fakePost"; }
@@ -93,10 +92,34 @@ class FakeBackend final : public shell::Engine {
     delayed.push_back({delay, std::move(fn)});
   }
   std::string page_address() const override { return address; }
-  void show_window() override {}
-  void quit() override { ++quits; }
+  void start_toolkit() override {
+    note("toolkit");
+    if (toolkit_fails) throw shell::Error("no display");
+  }
+  void show_window() override { note("window"); }
+  void run_loop() override {
+    note("loop");
+    if (in_loop) in_loop();
+    while (quits == 0 && !main_.empty()) pump_once();
+  }
+  void quit_loop() override { ++quits; }
+  // The window, once destroyed, tells the engine, as the toolkit's signal does.
+  void destroy_window() override {
+    ++destroys;
+    page_shown = false;
+    window_destroyed();
+  }
 
  private:
+  void pump_once() {
+    auto fns = std::move(main_);
+    main_.clear();
+    for (auto& fn : fns) fn();
+  }
+  void note(const char* step) {
+    if (steps) steps->push_back(step);
+  }
+
   std::vector<std::function<void()>> main_;
   std::vector<std::string> batches_;
 };
@@ -118,6 +141,23 @@ struct Held {
   shell::CommandTable handler() {
     return {{"hold", {shell::RunOn::Main, [this](shell::Invocation inv) { calls.push_back(std::move(inv)); }}}};
   }
+};
+
+// A plug-in that notes its name when it is set up, and then fails if told to.
+class NotingPlugin final : public shell::Plugin {
+ public:
+  NotingPlugin(std::string name, std::vector<std::string>& order, bool fails = false)
+      : name_(std::move(name)), order_(order), fails_(fails) {}
+  std::string name() const override { return name_; }
+  void setup(shell::AppHandle&, const Json&) override {
+    order_.push_back(name_);
+    if (fails_) throw shell::Error("the set-up of " + name_ + " failed");
+  }
+
+ private:
+  std::string name_;
+  std::vector<std::string>& order_;
+  bool fails_;
 };
 
 Json answer(std::uint64_t id, bool ok, Json v) { return Json{{"t", "a"}, {"id", id}, {"ok", ok}, {"v", std::move(v)}}; }
@@ -251,6 +291,48 @@ TEST(Engine, ExitSavesThePageThenQuitsWithTheCode) {
   EXPECT_EQ(engine.exit_code(), 3);
 }
 
+// A run sets the plug-ins up in their order, starts the toolkit, shows the
+// window and runs the loop; once the loop has ended nothing more reaches the
+// page, and the run returns the exit code. A failed set-up ends the run before
+// the toolkit starts; a toolkit that cannot start, before a window is shown.
+TEST(Engine, ARunSetsUpStartsTheToolkitShowsTheWindowAndLoopsInThatOrder) {
+  enum class Fails { Nothing, ASetUp, TheToolkit };
+  struct Case {
+    const char* name;
+    Fails fails;
+    std::vector<std::string> steps;
+  } cases[] = {
+      {"a run to its end", Fails::Nothing, {"first", "second", "toolkit", "window", "loop"}},
+      {"a plug-in's set-up fails", Fails::ASetUp, {"first"}},
+      {"the toolkit cannot start", Fails::TheToolkit, {"first", "second", "toolkit"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> steps;
+    std::vector<std::unique_ptr<shell::Plugin>> plugins;
+    plugins.push_back(std::make_unique<NotingPlugin>("first", steps, c.fails == Fails::ASetUp));
+    plugins.push_back(std::make_unique<NotingPlugin>("second", steps));
+    Held held;
+    FakeBackend engine(test_context(), held.handler(), std::move(plugins), /*set_up=*/false);
+    engine.steps = &steps;
+    engine.toolkit_fails = c.fails == Fails::TheToolkit;
+    bool reached_in_loop = false;
+    engine.in_loop = [&] {
+      reached_in_loop = engine.emit("progress", Json());
+      engine.exit(3);
+    };
+    if (c.fails == Fails::Nothing) {
+      EXPECT_EQ(engine.run(), 3);
+      EXPECT_TRUE(reached_in_loop);
+      EXPECT_EQ(engine.quits, 1);
+      EXPECT_FALSE(engine.emit("progress", Json())) << "the loop has ended";
+    } else {
+      EXPECT_THROW(engine.run(), shell::Error);
+    }
+    EXPECT_EQ(steps, c.steps);
+  }
+}
+
 // The page is asked once to write what it holds; the caller goes on once,
 // whichever of the page's answer, its failure and the five seconds comes first,
 // and only a late or failed save is logged. Only the page's plain false (a
@@ -311,6 +393,53 @@ TEST(Engine, SavingThePageEndsOnceByAnswerOrTimeLimit) {
     engine.page_calls[0].done("late failure", true);
     EXPECT_EQ(done, 1);
     EXPECT_EQ(logs.messages(kWebview), c.logs);
+  }
+}
+
+// A close of the window asks the page to write what it holds, once however
+// often the close is asked for meanwhile; the window goes when the page is
+// done (or gave no answer in time, or there is none), or stays open when the
+// page could not save a document, and the next close asks again. Once the
+// window is gone nothing more reaches the page and the loop ends.
+TEST(Engine, AClosedWindowGoesOnceThePageHasWrittenWhatItHolds) {
+  enum class Answer { Saved, CouldNotSave, NoAnswer, NoPage };
+  struct Case {
+    const char* name;
+    Answer answer;
+    bool goes;
+  } cases[] = {
+      {"the page saved", Answer::Saved, true},
+      {"the page could not save a document", Answer::CouldNotSave, false},
+      {"no answer in five seconds", Answer::NoAnswer, true},
+      {"no page", Answer::NoPage, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zorvi::testing::LogCapture logs;
+    Held held;
+    FakeBackend engine(test_context(), held.handler());
+    engine.page_shown = c.answer != Answer::NoPage;
+    engine.close_requested();
+    if (c.answer != Answer::NoPage) {
+      engine.close_requested();  // asked again while the page writes
+      ASSERT_EQ(engine.page_calls.size(), 1u);
+      EXPECT_NE(engine.page_calls[0].body.find("window.__ZORVI_SAVE_BEFORE_EXIT__"), std::string::npos);
+      EXPECT_EQ(engine.destroys, 0);
+      EXPECT_TRUE(engine.emit("progress", Json())) << "the page still receives while it writes";
+      if (c.answer == Answer::Saved) engine.page_calls[0].done("", false);
+      if (c.answer == Answer::CouldNotSave) engine.page_calls[0].done("", true);
+      if (c.answer == Answer::NoAnswer) engine.delayed.at(0).fn();
+    }
+    EXPECT_EQ(engine.destroys, c.goes ? 1 : 0);
+    EXPECT_EQ(engine.quits, c.goes ? 1 : 0);
+    EXPECT_EQ(engine.emit("progress", Json()), !c.goes);
+    if (c.goes) continue;
+    engine.close_requested();
+    ASSERT_EQ(engine.page_calls.size(), 2u) << "the next close asks again";
+    engine.page_calls[1].done("", false);
+    EXPECT_EQ(engine.destroys, 1);
+    EXPECT_EQ(engine.quits, 1);
+    EXPECT_FALSE(engine.emit("progress", Json()));
   }
 }
 
@@ -381,30 +510,6 @@ TEST(Engine, TheBridgeScriptPostsThroughTheBackendsExpression) {
   EXPECT_NE(script.find("if (typeof post !== \"function\") return;"), std::string::npos);
   EXPECT_NE(script.find(engine.key()), std::string::npos);
   EXPECT_EQ(script.find("webkit"), std::string::npos) << "the backend's names stay in the backend";
-}
-
-// A plug-in that notes its name when it is set up.
-class NotingPlugin final : public shell::Plugin {
- public:
-  NotingPlugin(std::string name, std::vector<std::string>& order) : name_(std::move(name)), order_(order) {}
-  std::string name() const override { return name_; }
-  void setup(shell::AppHandle&, const Json&) override { order_.push_back(name_); }
-
- private:
-  std::string name_;
-  std::vector<std::string>& order_;
-};
-
-// A second launch ends inside the single-instance plug-in's set-up: no other
-// plug-in, the shell's own (app, path) included, may have started before it.
-TEST(Engine, TheSingleInstancePluginIsSetUpFirstThenTheOthersInTheirOrder) {
-  std::vector<std::string> order;
-  std::vector<std::unique_ptr<shell::Plugin>> plugins;
-  for (const char* name : {"app", "path", "process", "single-instance", "deep-link", "log"})
-    plugins.push_back(std::make_unique<NotingPlugin>(name, order));
-  Held held;
-  FakeBackend engine(test_context(), held.handler(), std::move(plugins));
-  EXPECT_EQ(order, (std::vector<std::string>{"single-instance", "app", "path", "process", "deep-link", "log"}));
 }
 
 // A flood of records reaches the page in batches of bounded size, one at a
