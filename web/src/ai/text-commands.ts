@@ -6,6 +6,7 @@ import { toast } from "sonner";
 import { v4 as uuidv4 } from "uuid";
 import { getFragmentText } from "@/documents/nodes";
 import type { DocumentEditor, DocumentElement, DocumentNode } from "@/documents/types";
+import { namedErrorText } from "@/lib/errors";
 import { logDebug, logError } from "@/lib/log";
 import { writeText as writeClipboardText } from "@/lib/platform/clipboard";
 import { serializeMaskedToMarkdown, serializeToMarkdown } from "@/markdown/serialize";
@@ -34,13 +35,6 @@ import {
 } from "./container-handlers";
 import { replaceSelectionEventsHandler, type SelectionReplacementState } from "./selection-handler";
 import { replaceTreeEvenctsHandler, restoreDocument, type TreeReplacementState } from "./tree-handler";
-
-export { resetEditor } from "./tree-handler";
-
-function errorText(failure: unknown): string {
-  if (failure instanceof Error) return `${failure.name}: ${failure.message}`;
-  return String(failure);
-}
 
 /** The lowest element that holds both ends of the selection (not the document itself). */
 export function findPromptBlock(editor: DocumentEditor): [DocumentElement, Path] {
@@ -97,7 +91,7 @@ export function insertContentCommand(editor: DocumentEditor): void {
       logPrompt: true,
     });
   } catch (failure) {
-    void logError(`[insertContentCommand] error: ${errorText(failure)}`);
+    void logError(`[insertContentCommand] error: ${namedErrorText(failure)}`);
     toast.error(failure instanceof InsertContentInvalidNodeError ? failure.message : "An unknown error occurred");
   }
 }

@@ -4,6 +4,7 @@
 import { useEffect, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import type { AuthChangeEvent, Session } from "@supabase/supabase-js";
+import { namedErrorText } from "@/lib/errors";
 import { logDebug } from "@/lib/log";
 import { validateAccessToken } from "./api-client";
 import { getSession, onAuthStateChange, signInAnonymously } from "./session";
@@ -25,12 +26,6 @@ export interface FetchUserDeps {
   setIsLoading: (value: boolean) => void;
   setIsAuthenticated: (value: boolean) => void;
   navigate: (path: string) => void;
-}
-
-/** An error as text (name and message), never anything else it carries. */
-export function errorText(error: unknown): string {
-  if (error instanceof Error) return `${error.name}: ${error.message}`;
-  return String(error);
 }
 
 /** The session check. Never throws; always ends the loading state. */
@@ -60,7 +55,7 @@ export async function fetchUser({ setIsLoading, setIsAuthenticated, navigate }: 
       await signInAnonymously();
     }
   } catch (error) {
-    void logDebug(`[fetchUser] error ${errorText(error)}`);
+    void logDebug(`[fetchUser] error ${namedErrorText(error)}`);
   } finally {
     setIsLoading(false);
   }
