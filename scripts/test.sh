@@ -17,13 +17,23 @@ stage "setup"
 bash scripts/setup.sh
 
 jobs=$(nproc)
+# Most native tests wait on servers and programs they start rather than
+# compute, so they run at least four at a time, also on a machine of fewer cores.
+test_jobs=$((jobs < 4 ? 4 : jobs))
+# The test builds are made by clang, which compiles this tree in about two
+# thirds of GCC's time (the sanitizer build in about half), and the test build
+# carries no debugging tables (-O2 alone): it is compiled on every run and
+# read by no debugger. The program a user builds (scripts/run.sh) keeps the
+# default compiler and build type.
+clang=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 stage "test build"
 # The test build trusts a key made here once (never committed); the update
 # test signs with it the same program built at 0.8.0.
 mkdir -p build-test
 [ -f build-test/update-test.key ] ||
   minisign -G -W -f -p build-test/update-test.pub -s build-test/update-test.key >/dev/null
-cmake -S . -B build-test -G Ninja -DZORVI_BUILD_KIND=test \
+cmake -S . -B build-test -G Ninja -DZORVI_BUILD_KIND=test "${clang[@]}" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
   -DZORVI_UPDATE_PUBKEY_FILE="$PWD/build-test/update-test.pub" >/dev/null
 # Also builds next/zorvi: the same program at 0.8.0, for the update tests.
 cmake --build build-test -j "$jobs"
@@ -47,9 +57,9 @@ scripts=(tests/e2e standins bench)
   npx --prefix web prettier --config web/.prettierrc.json --check "${scripts[@]}" --log-level warn; } || status=1
 
 stage "native tests"
-(cd build-test && ctest --output-on-failure -j "$jobs") || status=1
+(cd build-test && ctest --output-on-failure -j "$test_jobs") || status=1
 
-# Each fuzz target for 30 s, as many side by side as there are cores.
+# Each fuzz target for 30 s, all four side by side (each is bounded by its time, not its work).
 stage "fuzzing (bounded)"
 fuzz_one() {
   local name=$1_fuzz corpus=$1 fuzz_dir
@@ -65,7 +75,7 @@ fuzz_one() {
   rm -rf "$fuzz_dir" "$fuzz_dir.log"
 }
 export -f fuzz_one
-printf '%s\n' sse bridge manifest frame | xargs -P "$jobs" -I{} bash -c 'fuzz_one {}' || status=1
+printf '%s\n' sse bridge manifest frame | xargs -P 4 -I{} bash -c 'fuzz_one {}' || status=1
 
 # The native suite once more, built with the address and undefined-behaviour
 # sanitizers (the front end of the test build is reused): only the test program
@@ -75,7 +85,7 @@ printf '%s\n' sse bridge manifest frame | xargs -P "$jobs" -I{} bash -c 'fuzz_on
 # names it and nothing else.
 stage "native tests under the address and undefined-behaviour sanitizers"
 sanitize="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
-cmake -S . -B build-asan -G Ninja -DZORVI_BUILD_KIND=test -DZORVI_BUILD_WEB=OFF -DZORVI_DIST_DIR="$PWD/build-test/web-dist" \
+cmake -S . -B build-asan -G Ninja -DZORVI_BUILD_KIND=test "${clang[@]}" -DZORVI_BUILD_WEB=OFF -DZORVI_DIST_DIR="$PWD/build-test/web-dist" \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_C_FLAGS="$sanitize" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DZORVI_UPDATE_PUBKEY_FILE="$PWD/build-test/update-test.pub" >/dev/null
@@ -83,7 +93,7 @@ if cmake --build build-asan -j "$jobs" --target native_tests; then
   (cd build-asan &&
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS="suppressions=$PWD/../tests/native/lsan.supp:print_suppressions=0" \
-    ctest --output-on-failure -j "$jobs" -E '(_fuzz_short$|^build\.)') || status=1
+    ctest --output-on-failure -j "$test_jobs" -E '(_fuzz_short$|^build\.)') || status=1
 else
   status=1
 fi
