@@ -45,12 +45,22 @@ status=0
 # which the scripts beside it (the end-to-end tests, the stand-ins, the benchmarks' drivers) follow too: those are
 # checked from the top with web/'s configs named, so that the config's paths are taken from the top (replace --check
 # by --write to lay them out).
-stage "format, static analysis and lint"
+#
+# clang-tidy is the one long check (seconds a file, all of them CPU): it starts
+# here at the lowest priority and runs beside the later stages, taking only the
+# time their tests leave idle while they wait on the programs and servers they
+# start; its verdict and time are printed at the end of the run.
+stage "format and lint"
+(
+  started=$SECONDS
+  nice -n 19 run-clang-tidy -p build-test -j "$jobs" -quiet $(git ls-files 'shell/*.cpp' 'src/*.cpp') \
+    >build-test/clang-tidy.log 2>&1 && rc=0 || rc=$?
+  echo "$rc $((SECONDS - started))" >build-test/clang-tidy.status
+) &
+tidy_pid=$!
 bash scripts/check-includes.sh || status=1
 git ls-files 'shell/*.cpp' 'shell/*.h' 'src/*.cpp' 'src/*.h' 'tests/native/*.cpp' 'tests/native/*.h' \
   'tests/fuzz/*.cpp' 'bench/*.cpp' | xargs clang-format --dry-run --Werror || status=1
-run-clang-tidy -p build-test -j "$jobs" -quiet $(git ls-files 'shell/*.cpp' 'src/*.cpp') >build-test/clang-tidy.log 2>&1 ||
-  { grep -E "error:" build-test/clang-tidy.log | head -40; status=1; }
 (cd web && npx eslint . && npx prettier --check . --log-level warn) || status=1
 scripts=(tests/e2e standins bench)
 { npx --prefix web eslint -c web/eslint.config.js "${scripts[@]}" &&
@@ -122,6 +132,12 @@ e2e() {
 }
 ZORVI_E2E_OWN_DISPLAY=1 e2e --test-concurrency="$e2e_jobs" "${free[@]}" || status=1
 e2e --test-concurrency=1 "${fixed[@]}" || status=1
+
+stage "static analysis (clang-tidy, the rest of it)"
+wait "$tidy_pid"
+read -r tidy_rc tidy_seconds <build-test/clang-tidy.status
+echo "clang-tidy ran $tidy_seconds s in all"
+[ "$tidy_rc" = 0 ] || { grep -E "error:" build-test/clang-tidy.log | head -40; status=1; }
 
 stage ""
 echo "== total: $SECONDS s"

@@ -1,6 +1,7 @@
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
+import { availableParallelism } from "node:os";
 import { fileURLToPath } from "node:url";
 
 // The build goes to $ZORVI_DIST_DIR (the native build folder's own web-dist/,
@@ -23,5 +24,8 @@ export default defineConfig({
     // failure when it is wrong, not when the machine is busy.
     testTimeout: 30000,
     setupFiles: ["src/test-setup.ts"],
+    // Much of a test's time is spent waiting (typing delays, polls, timers),
+    // so a machine of few cores still runs four files at once.
+    maxWorkers: Math.max(4, availableParallelism() - 1),
   },
 });

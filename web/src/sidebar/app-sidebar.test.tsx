@@ -50,8 +50,12 @@ const field = (name: string) => within(row(name)).getAllByTestId("file-tree-name
 const names = () => screen.queryAllByTestId("file-tree-name-input").map((i) => (i as HTMLInputElement).value);
 
 async function contextAction(user: ReturnType<typeof userEvent.setup>, name: string, label: string) {
-  await user.pointer({ keys: "[MouseRight]", target: field(name).parentElement! });
+  const input = field(name);
+  await user.pointer({ keys: "[MouseRight]", target: input.parentElement! });
   await user.click(await screen.findByRole("menuitem", { name: label }));
+  // A file rename's field takes the focus and selects its name a moment after the
+  // menu closes; typing starts once it has, as it would for a writer.
+  if (label === "Rename") await waitFor(() => expect(document.activeElement).toBe(input));
 }
 
 beforeEach(async () => {
