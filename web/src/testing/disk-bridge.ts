@@ -61,6 +61,18 @@ export function installDiskBridge(): DiskBridge {
     const code = (e as NodeJS.ErrnoException).code ?? String(e);
     return `failed to ${what} \`${path}\`: ${code}`;
   };
+  const listFolder = (path: string) => {
+    try {
+      return fs.readdirSync(path, { withFileTypes: true }).map((e) => ({
+        name: e.name,
+        isDirectory: e.isDirectory(),
+        isFile: e.isFile(),
+        isSymlink: e.isSymbolicLink(),
+      }));
+    } catch (e) {
+      throw failure("read folder", path, e);
+    }
+  };
 
   const bridge: DiskBridge = {
     base,
@@ -120,33 +132,9 @@ export function installDiskBridge(): DiskBridge {
       }
       return null;
     },
-    "plugin:fs|read_dir": (args) => {
-      const path = checked(args.path);
-      try {
-        return fs.readdirSync(path, { withFileTypes: true }).map((e) => ({
-          name: e.name,
-          isDirectory: e.isDirectory(),
-          isFile: e.isFile(),
-          isSymlink: e.isSymbolicLink(),
-        }));
-      } catch (e) {
-        throw failure("read folder", path, e);
-      }
-    },
-    "plugin:fs|read_dir_entries": (args) => {
-      const path = checked(args.path);
-      try {
-        return fs.readdirSync(path, { withFileTypes: true }).map((e) => ({
-          name: e.name,
-          isDirectory: e.isDirectory(),
-          isFile: e.isFile(),
-          isSymlink: e.isSymbolicLink(),
-          path: nativeJoin([args.path as string, e.name]),
-        }));
-      } catch (e) {
-        throw failure("read folder", path, e);
-      }
-    },
+    "plugin:fs|read_dir": (args) => listFolder(checked(args.path)),
+    "plugin:fs|read_dir_entries": (args) =>
+      listFolder(checked(args.path)).map((e) => ({ ...e, path: nativeJoin([args.path as string, e.name]) })),
     "plugin:fs|lstat_components": (args) => {
       const names = args.names;
       if (!Array.isArray(names)) throw "invalid args `names` for command `plugin:fs|lstat_components`";
