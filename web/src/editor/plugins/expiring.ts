@@ -48,27 +48,49 @@ export function withSaveExpiringItem<T extends Editor>(editor: T): T {
   return editor;
 }
 
+// The earliest expiry within each element, itself included (Infinity: none).
+// Nodes are never changed in place (a change makes new ones up to the root),
+// so what is known of a node holds as long as the node: a tick of an idle
+// document looks at its top-level blocks only, and after an edit only the
+// blocks it made anew are walked again.
+const earliestWithin = new WeakMap<object, number>();
+
+function earliestExpiry(node: Node): number {
+  if (!Element.isElement(node)) return Infinity;
+  let earliest = earliestWithin.get(node);
+  if (earliest !== undefined) return earliest;
+  earliest = isExpiringElement(node) && node.expires_in < Infinity ? node.expires_in : Infinity;
+  for (const child of node.children) {
+    const within = earliestExpiry(child);
+    if (within < earliest) earliest = within;
+  }
+  earliestWithin.set(node, earliest);
+  return earliest;
+}
+
 function isExpired(node: unknown, now: number): boolean {
   return isExpiringElement(node) && node.expires_in < now;
 }
 
+/** The first expired element below `parent` in document order (a parent before its children). */
+function firstExpiredBelow(parent: Editor | Element, at: Path, now: number): NodeEntry<DocumentElement> | null {
+  const { children } = parent;
+  for (let i = 0; i < children.length; i++) {
+    const child = children[i];
+    if (!(earliestExpiry(child) < now)) continue;
+    const path = at.concat(i);
+    if (isExpired(child, now)) return [child as DocumentElement, path];
+    const inner = firstExpiredBelow(child as Element, path, now);
+    if (inner) return inner;
+  }
+  return null;
+}
+
 /** The first expired element in document order; the innermost when they nest. */
 export function findExpiredElement(editor: Editor, now: number): NodeEntry<DocumentElement> | null {
-  let found: NodeEntry<DocumentElement> | null = null;
-  for (const [node, path] of Node.descendants(editor)) {
-    if (isExpired(node, now)) {
-      found = [node as DocumentElement, path];
-      break;
-    }
-  }
+  let found = firstExpiredBelow(editor, [], now);
   while (found) {
-    let inner: NodeEntry<DocumentElement> | null = null;
-    for (const [node, path] of Node.descendants(found[0])) {
-      if (isExpired(node, now)) {
-        inner = [node as DocumentElement, found[1].concat(path)];
-        break;
-      }
-    }
+    const inner = firstExpiredBelow(found[0], found[1], now);
     if (!inner) break;
     found = inner;
   }
