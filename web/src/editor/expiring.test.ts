@@ -107,6 +107,12 @@ describe("expired-line clean-up", () => {
       type: "ul",
       children: [{ type: "li", children: [{ text: "item" }] }, p("")],
     });
+    // A document that held no expiring line at all when the ticks before looked.
+    const plain = makeEditor([p("x"), p("y")]);
+    await tick();
+    Transforms.insertNodes(plain, expired("new") as DocumentElement, { at: [1] });
+    await tick();
+    expect(withoutUuids(plain.children)).toEqual([p("x"), p(""), p("y")]);
   });
 
   it("leaves one empty paragraph when the only block expires, and leaves an empty document alone", async () => {
