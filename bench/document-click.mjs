@@ -10,7 +10,10 @@
 // again while its editor is kept. Between two opens the tree's small
 // "rest" document is shown. Prints min/median/max; asserts nothing.
 // Run through bench/run-document-click.sh (needs the test build and a display).
-// BENCH_CLICK_CASES=json-20,md-2kb picks cases, BENCH_ROUNDS the rounds (3).
+// BENCH_CLICK_CASES=json-20,md-2kb picks cases, BENCH_ROUNDS the rounds (3);
+// BENCH_CLICK_STEPS=1 prints, under each document, when (ms from the press,
+// medians) the page reached each step of its open that it marks on its
+// performance timeline ("open:…"), up to the frame that showed it.
 import { mkdirSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { loadavg } from "node:os";
@@ -21,6 +24,7 @@ import { SHOWN } from "./editor-shown.mjs";
 
 const ROUNDS = Number(process.env.BENCH_ROUNDS || 3);
 const ONLY = process.env.BENCH_CLICK_CASES ? process.env.BENCH_CLICK_CASES.split(",") : null;
+const STEPS = process.env.BENCH_CLICK_STEPS === "1";
 const LIMIT_MS = 180000;
 const AFTER_MS = 3000;
 const require = createRequire(new URL("../web/package.json", import.meta.url));
@@ -89,7 +93,9 @@ const FOLLOW = `
   };
   const w = window.__click = { t0: null, ms: null, openGap: 0, afterGap: 0, finished: false };
   let last = null, shownAt = null;
+  const frames = [];
   const frame = (now) => {
+    if (shownAt === null) frames.push(now);
     if (last !== null) {
       const gap = now - last;
       if (shownAt === null) w.openGap = Math.max(w.openGap, gap);
@@ -98,6 +104,11 @@ const FOLLOW = `
     last = now;
     if (shownAt === null && w.ms === null && drawn()) {
       shownAt = now;
+      w.steps = performance.getEntriesByType('mark')
+        .filter((m) => m.name.startsWith('open:') && m.startTime >= w.t0)
+        .map((m) => [m.name.slice(5), m.startTime - w.t0]);
+      w.steps.push(['frame', now - w.t0]);
+      w.frames = frames.map((f) => f - w.t0);
       const channel = new MessageChannel();
       channel.port1.onmessage = () => (w.ms = performance.now() - w.t0);
       channel.port2.postMessage(0);
@@ -111,6 +122,7 @@ const FOLLOW = `
     // The event's own time when it is on the page's clock, else its handling's.
     w.t0 = event.timeStamp > now - 1000 && event.timeStamp <= now ? event.timeStamp : now;
     requestAnimationFrame(frame);
+    addEventListener('click', () => (w.clickAt = performance.now() - w.t0), { capture: true, once: true });
   }, { capture: true, once: true });`;
 
 /** Presses and releases the pointer at the middle of the element `css` names (brought into view first). */
@@ -225,6 +237,19 @@ function line({ c, plain, editor, again }) {
   )}`;
 }
 
+/** The median time of each step the opens marked, in the order of the first open's marks. */
+function stepsLine(label, opens) {
+  const names = (opens[0].steps ?? []).map(([name]) => name);
+  const at = names.map((name) => {
+    const times = opens.map((o) => (o.steps ?? []).find(([n]) => n === name)?.[1]).filter((t) => t !== undefined);
+    return `${name} ${times.length ? fmt(median(times)) : "—"}`;
+  });
+  const clicks = opens.map((o) => o.clickAt).filter((t) => t !== undefined);
+  const click = clicks.length ? `click ${fmt(median(clicks))}, ` : "";
+  const frames = (opens[0].frames ?? []).map(fmt).join(" ");
+  return `    ${label.padEnd(6)} ${click}${at.join(", ")}; frames of the first: ${frames}`;
+}
+
 const load = () =>
   loadavg()
     .map((l) => l.toFixed(1))
@@ -268,6 +293,10 @@ try {
     }
     results.push(row);
     console.log(`${line(row)}   (load average now: ${load()})`);
+    if (STEPS) {
+      console.log(stepsLine("first", row.editor));
+      console.log(stepsLine("again", row.again));
+    }
   }
 } finally {
   await app.close();

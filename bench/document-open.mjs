@@ -4,11 +4,11 @@
 // document's first and last blocks in the editable, ready for the caret's
 // jumps), against a plain contenteditable element given the same text in the
 // same web view (the paragraphs, or markdown-it's HTML of the Markdown), which
-// lays out all of it. Also the longest gap between two frames while it opens,
-// the resident memory that the open adds to the program and its WebKit
-// processes, and, once open, a jump of the window to the document's middle and
-// to its end (as a drag of the scroll bar does) until the frame that shows it
-// drawn. Each side runs in a fresh program. Prints figures; asserts nothing.
+// lays out all of it. Also the longest gap between two frames while it opens
+// and in the 3 s after it is shown, the resident memory that the open adds to
+// the program and its WebKit processes, and, once open, a jump of the window
+// to the document's middle and to its end (as a drag of the scroll bar does)
+// until the frame that shows it drawn. Each side runs in a fresh program. Prints figures; asserts nothing.
 // Run through bench/run-document-open.sh (needs the test build and a display).
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
@@ -19,6 +19,7 @@ import { SHOWN } from "./editor-shown.mjs";
 import { processTree } from "../tests/e2e/process-tree.mjs";
 
 const LIMIT_S = Number(process.env.BENCH_OPEN_LIMIT_S || 120);
+const AFTER_MS = 3000;
 const ONLY = process.env.BENCH_OPEN_CASES ? process.env.BENCH_OPEN_CASES.split(",") : null;
 const require = createRequire(new URL("../web/package.json", import.meta.url));
 const MarkdownIt = require("markdown-it");
@@ -77,21 +78,32 @@ function residentKb(app) {
   return kb;
 }
 
-// Follows the frames from now on: the longest gap between two of them, and the
-// time of the first frame after the document is shown (a task posted from that
-// frame's animation callback runs after its style, layout and paint).
+// Follows the frames from now on: the longest gap between two of them until
+// the document is shown and in the AFTER_MS after, and the time of the first
+// frame after the document is shown (a task posted from that frame's
+// animation callback runs after its style, layout and paint).
 // arguments[0]: null for the plain element (shown at once), else the path of
 // the document.
 const FOLLOW_FRAMES = `
   const file = arguments[0];
   ${SHOWN}
   const done = () => shown(file);
-  const w = window.__open = { t0: performance.now(), last: performance.now(), gap: 0, first: null, painted: null };
+  const w = window.__open = {
+    t0: performance.now(), last: performance.now(), gap: 0, afterGap: 0, first: null, painted: null, finished: false,
+  };
+  let shownAt = null;
   const started = () => {
     const ed = file === null ? document.getElementById('bench-plain') : document.querySelector('[data-testid="editable"]');
     return !!ed && ed.childElementCount > 0;
   };
   const frame = (now) => {
+    if (shownAt !== null) {
+      w.afterGap = Math.max(w.afterGap, now - w.last);
+      w.last = now;
+      if (now - shownAt > ${AFTER_MS}) w.finished = true;
+      else requestAnimationFrame(frame);
+      return;
+    }
     w.gap = Math.max(w.gap, now - w.last);
     w.last = now;
     if (w.first === null && started()) {
@@ -103,7 +115,7 @@ const FOLLOW_FRAMES = `
       const channel = new MessageChannel();
       channel.port1.onmessage = () => (w.painted = performance.now() - w.t0);
       channel.port2.postMessage(0);
-      return;
+      shownAt = now;
     }
     requestAnimationFrame(frame);
   };
@@ -114,7 +126,7 @@ async function waitPainted(app) {
   while (Date.now() < until) {
     let state = null;
     try {
-      state = await app.execute("return window.__open && window.__open.painted !== null ? window.__open : null;");
+      state = await app.execute("return window.__open && window.__open.finished ? window.__open : null;");
     } catch {
       // the page is busy past the driver's wait; ask again
     }
@@ -122,6 +134,7 @@ async function waitPainted(app) {
       return {
         ms: state.painted,
         gap: state.gap,
+        afterGap: state.afterGap,
         first: state.first ?? state.painted,
       };
     await sleep(200);
@@ -199,7 +212,7 @@ async function measureEditor(c) {
     await settle();
     const addedKb = residentKb(app) - before;
     return {
-      ...(result ?? { ms: null, gap: null }),
+      ...(result ?? { ms: null, gap: null, afterGap: null }),
       addedKb,
       ...(result ? await jumps(app, file) : { middle: null, end: null }),
     };
@@ -228,18 +241,21 @@ for (const make of [jsonCase, markdownCase]) {
   );
 }
 console.log(
-  "document open: request → the window's view drawn and → first blocks painted, ms; longest frame gap while opening, ms; resident memory added, MiB",
+  "document open: request → the window's view drawn and → first blocks painted, ms; longest frame gap while opening and\n" +
+    `in the ${AFTER_MS / 1000} s after it is shown (open/after), ms; resident memory added, MiB`,
 );
 console.log(
-  "document                editor ms  plain ms   ratio  editor first  plain first  editor gap  plain gap  editor MiB  plain MiB  ratio",
+  "document                editor ms  plain ms   ratio  editor first  plain first   editor gap    plain gap  editor MiB  plain MiB  ratio",
 );
 for (const { c, plain, editor } of rows) {
   const ratio = editor.ms && plain.ms ? (editor.ms / plain.ms).toFixed(2) : "—";
   const mem = plain.addedKb > 0 ? (editor.addedKb / plain.addedKb).toFixed(2) : "—";
   console.log(
-    `${c.label.padEnd(22)} ${fmt(editor.ms).padStart(10)} ${fmt(plain.ms).padStart(9)} ${ratio.padStart(7)} ${fmt(editor.first).padStart(13)} ${fmt(plain.first).padStart(12)} ${fmt(
+    `${c.label.padEnd(22)} ${fmt(editor.ms).padStart(10)} ${fmt(plain.ms).padStart(9)} ${ratio.padStart(7)} ${fmt(editor.first).padStart(13)} ${fmt(plain.first).padStart(12)} ${`${fmt(
       editor.gap,
-    ).padStart(11)} ${fmt(plain.gap).padStart(10)} ${(editor.addedKb / 1024).toFixed(0).padStart(11)} ${(
+    )}/${fmt(editor.afterGap)}`.padStart(
+      12,
+    )} ${`${fmt(plain.gap)}/${fmt(plain.afterGap)}`.padStart(12)} ${(editor.addedKb / 1024).toFixed(0).padStart(11)} ${(
       plain.addedKb / 1024
     )
       .toFixed(0)

@@ -21,6 +21,7 @@ import { ROUTES, type EditorLocationState } from "@/lib/routes";
 import type { DocumentEditor } from "@/documents/types";
 import { getOrCreateEditor, useEditorsStore } from "@/editor/registry";
 import { logError } from "@/lib/log";
+import { markOpen, startOpenMarks } from "@/lib/open-marks";
 import { NoCurrentFilePage } from "@/pages/no-current-file-page";
 import { InvalidDocumentError } from "@/workspace/document-files";
 import { useWorkspaceStore } from "@/workspace/store";
@@ -66,10 +67,12 @@ export function ZorviEditor() {
   useEffect(() => {
     if (file_path === null) return;
     const ticket = ++lastAsked.current;
+    startOpenMarks();
     setFailed(null);
     getOrCreateEditor(file_path).then(
       (loaded) => {
         if (ticket !== lastAsked.current) return;
+        markOpen("editor");
         // The first drawing of a long document is work for several frames: as
         // a transition it is made in slices, with frames (and the spinner)
         // going on in between, and shown once it is whole. A shorter one is
@@ -143,8 +146,10 @@ const EditorView = memo(function EditorView({ editor }: { editor: DocumentEditor
     };
   }, [dispatch, editor]);
   const decorateCallback = useEditorDecorateCallback(editor);
+  useState(() => markOpen("view"));
   // Another document starts at its top, also when it is shown after the navigation that asked for it.
   useLayoutEffect(() => {
+    markOpen("mounted");
     window.scrollTo(0, 0);
   }, [editor]);
   return (

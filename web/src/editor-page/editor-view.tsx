@@ -81,8 +81,16 @@ export function ZorviEditorComponent({
   decorateCallback,
 }: ZorviEditorComponentProps) {
   editor.getChunkSize = (node) => (Editor.isEditor(node) ? TOP_LEVEL_CHUNK_SIZE : NESTED_CHUNK_SIZE);
+  // The document the editor holds is drawn as it is. Given as an initial
+  // value, the framework would copy each node that was drawn before (a
+  // document shown again): every block would be new to the drawing, which
+  // then starts over, and a long document's would take seconds.
+  const initialValue =
+    initial_value === editor.children && initial_value.length > 0
+      ? undefined
+      : (initial_value as DocumentEditor["children"]);
   return (
-    <Slate key={keyOf(editor)} editor={editor} initialValue={initial_value as DocumentEditor["children"]}>
+    <Slate key={keyOf(editor)} editor={editor} initialValue={initialValue}>
       <EditorSurface editor={editor} onKeyDown={onKeyDown} onKeyUp={onKeyUp} decorateCallback={decorateCallback} />
     </Slate>
   );

@@ -435,6 +435,27 @@ describe("editor page", () => {
     expect(screen.getByTestId("editable").textContent).toBe("document B");
   });
 
+  it("shows a document opened again with the very nodes its editor holds, drawn before, and its undo history", async () => {
+    const editorA = makeEditor([p("document A"), p("second")], "/ws/a.json");
+    const editorB = makeEditor([p("document B")], "/ws/b.json");
+    vi.mocked(getOrCreateEditor).mockImplementation(async (path) => (path === "/ws/a.json" ? editorA : editorB));
+    renderPage();
+    act(() => go("/ws/a.json"));
+    await waitFor(() => expect(screen.getByTestId("editable").textContent).toBe("document Asecond"));
+    act(() => Transforms.insertText(editorA, "!", { at: { path: [1, 0], offset: 6 } }));
+    const held = editorA.children;
+    const blocks = [...held];
+    act(() => go("/ws/b.json"));
+    await waitFor(() => expect(screen.getByTestId("editable").textContent).toBe("document B"));
+    act(() => go("/ws/a.json"));
+    await waitFor(() => expect(screen.getByTestId("editable").textContent).toBe("document Asecond!"));
+    // Not copied: a copy would be new to the drawing, which would start over block by block.
+    expect(editorA.children).toBe(held);
+    editorA.children.forEach((block, i) => expect(block).toBe(blocks[i]));
+    act(() => editorA.undo());
+    await waitFor(() => expect(screen.getByTestId("editable").textContent).toBe("document Asecond"));
+  });
+
   it("reports a failed load with a toast and a message instead of spinning", async () => {
     vi.mocked(getOrCreateEditor).mockRejectedValue(new SyntaxError("Unexpected token"));
     renderPage();

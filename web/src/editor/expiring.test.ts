@@ -88,6 +88,33 @@ describe("expired-line clean-up", () => {
     ]);
   });
 
+  it("finds, after ticks that found nothing, a line whose time has come and one an edit put deep inside a block", async () => {
+    const list = { type: "ul", children: [{ type: "li", children: [{ text: "item" }] }] };
+    const editor = makeEditor([p("a"), list, expired("later", NOW + 4000), p("b")]);
+    await tick();
+    const texts = () => (withoutUuids(editor.children) as DocumentElement[]).map((n) => n.type);
+    expect(texts()).toEqual(["p", "ul", "p", "p"]);
+    // The same blocks, looked at again at a later time.
+    await tick();
+    expect(texts()).toEqual(["p", "ul", "p", "p"]);
+    expect(withoutUuids(editor.children[2])).toEqual(p(""));
+    // Inside the list, in a block the ticks before have seen.
+    Transforms.insertNodes(editor, { type: "li", expires_in: NOW, children: [{ text: "gone" }] } as DocumentElement, {
+      at: [1, 1],
+    });
+    await tick();
+    expect(withoutUuids(editor.children[1])).toEqual({
+      type: "ul",
+      children: [{ type: "li", children: [{ text: "item" }] }, p("")],
+    });
+    // A document that held no expiring line at all when the ticks before looked.
+    const plain = makeEditor([p("x"), p("y")]);
+    await tick();
+    Transforms.insertNodes(plain, expired("new") as DocumentElement, { at: [1] });
+    await tick();
+    expect(withoutUuids(plain.children)).toEqual([p("x"), p(""), p("y")]);
+  });
+
   it("leaves one empty paragraph when the only block expires, and leaves an empty document alone", async () => {
     const editor = makeEditor([expired("only")]);
     const empty = makeEditor([]);

@@ -6,6 +6,7 @@ import { create } from "zustand";
 import type { DocumentEditor } from "@/documents/types";
 import { i18n } from "@/i18n";
 import { nextTask } from "@/lib/next-task";
+import { markOpen } from "@/lib/open-marks";
 import { readMark } from "@/workspace/disk-state";
 import { readDocument, SHORT_DOCUMENT_CHARS } from "@/workspace/document-files";
 import { followEntryChanges } from "@/workspace/entry-changes";
@@ -45,10 +46,13 @@ export const useEditorsStore = create<EditorsState>()((set, get) => ({
         // The state is taken before the bytes are read: should the file change
         // in between, the next comparison reads it again rather than trust it.
         const mark = await readMark(file_path);
+        markOpen("state");
         const { text, nodes } = await readDocument(file_path);
+        markOpen("parsed");
         // A task of its own too: frames go on while a long document is read.
         if (text.length > SHORT_DOCUMENT_CHARS) await nextTask();
         editor.children = setUuidsOnRead(nodes) as DocumentEditor["children"];
+        markOpen("uuids");
         rememberReadVersion(editor, { mark, text });
       } catch (error) {
         editor.unsubscribeSubscriptions();

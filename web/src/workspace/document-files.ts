@@ -6,6 +6,7 @@ import { normalizeDocumentNodes } from "@/documents/nodes";
 import type { DocumentElement, DocumentNode } from "@/documents/types";
 import { errorText } from "@/lib/errors";
 import { nextTask } from "@/lib/next-task";
+import { markOpen } from "@/lib/open-marks";
 import { readTextFile, writeTextFile } from "@/lib/platform/fs";
 import { markdownToDocument } from "@/markdown/file-conversion";
 import { readMarkdownFile, writeMarkdownFile } from "@/markdown/off-thread";
@@ -141,6 +142,7 @@ export async function parseDocumentText(path: string, text: string): Promise<Doc
  */
 export async function readDocument(path: string): Promise<{ text: string; nodes: DocumentNode[] }> {
   const text = await readDocumentText(path);
+  markOpen("read");
   if (text.length > SHORT_DOCUMENT_CHARS) await nextTask();
   return { text, nodes: await parseDocumentText(path, text) };
 }

@@ -48,27 +48,74 @@ export function withSaveExpiringItem<T extends Editor>(editor: T): T {
   return editor;
 }
 
+// The earliest expiry within a node, itself included (Infinity: none).
+function earliestExpiry(node: Node): number {
+  if (!Element.isElement(node)) return Infinity;
+  let earliest = isExpiringElement(node) && node.expires_in < Infinity ? node.expires_in : Infinity;
+  for (const child of node.children) {
+    const within = earliestExpiry(child);
+    if (within < earliest) earliest = within;
+  }
+  return earliest;
+}
+
+// What the last tick learnt of each editor's document: the earliest expiry
+// within each top-level block, and within all of them. Blocks are never
+// changed in place (a change makes new ones), so a tick of an idle document
+// compares one value, and after an edit only the blocks it made anew are
+// walked again.
+interface Expiries {
+  children: readonly Node[];
+  blocks: Map<Node, number>;
+  earliest: number;
+}
+const expiriesOf = new WeakMap<Editor, Expiries>();
+
+function expiries(editor: Editor): Expiries {
+  const known = expiriesOf.get(editor);
+  if (known && known.children === editor.children) return known;
+  const blocks = new Map<Node, number>();
+  let earliest = Infinity;
+  for (const block of editor.children) {
+    const within = known?.blocks.get(block) ?? earliestExpiry(block);
+    blocks.set(block, within);
+    if (within < earliest) earliest = within;
+  }
+  const now = { children: editor.children, blocks, earliest };
+  expiriesOf.set(editor, now);
+  return now;
+}
+
 function isExpired(node: unknown, now: number): boolean {
   return isExpiringElement(node) && node.expires_in < now;
 }
 
+/** The first expired element below `parent` in document order (a parent before its children). */
+function firstExpiredBelow(
+  parent: Editor | Element,
+  at: Path,
+  now: number,
+  earliestOf: (node: Node) => number = earliestExpiry,
+): NodeEntry<DocumentElement> | null {
+  const { children } = parent;
+  for (let i = 0; i < children.length; i++) {
+    const child = children[i];
+    if (!(earliestOf(child) < now)) continue;
+    const path = at.concat(i);
+    if (isExpired(child, now)) return [child as DocumentElement, path];
+    const inner = firstExpiredBelow(child as Element, path, now);
+    if (inner) return inner;
+  }
+  return null;
+}
+
 /** The first expired element in document order; the innermost when they nest. */
 export function findExpiredElement(editor: Editor, now: number): NodeEntry<DocumentElement> | null {
-  let found: NodeEntry<DocumentElement> | null = null;
-  for (const [node, path] of Node.descendants(editor)) {
-    if (isExpired(node, now)) {
-      found = [node as DocumentElement, path];
-      break;
-    }
-  }
+  const known = expiries(editor);
+  if (!(known.earliest < now)) return null;
+  let found = firstExpiredBelow(editor, [], now, (block) => known.blocks.get(block) ?? earliestExpiry(block));
   while (found) {
-    let inner: NodeEntry<DocumentElement> | null = null;
-    for (const [node, path] of Node.descendants(found[0])) {
-      if (isExpired(node, now)) {
-        inner = [node as DocumentElement, found[1].concat(path)];
-        break;
-      }
-    }
+    const inner = firstExpiredBelow(found[0], found[1], now);
     if (!inner) break;
     found = inner;
   }
