@@ -28,7 +28,7 @@ import { useWorkspaceStore } from "@/workspace/store";
 import { badgeDropTarget, useBadgeDropTracker } from "./badge-drop";
 import { handleBadgeDrop } from "./content-badges";
 import { useEditorDecorateCallback } from "./decorations";
-import { ZorviEditorComponent } from "./editor-view";
+import { EditorView } from "./editor-view";
 import { handleCellEdgeKey } from "./cell-keys";
 import { createShortcutDispatcher, describeThrown, makeShortcutKeyDown } from "./shortcuts";
 import { DRAWN_AT_ONCE_BLOCKS } from "./visible-chunks";
@@ -127,7 +127,7 @@ export function ZorviEditor() {
   if (editor === null) {
     return failed !== null ? <p className="text-sm text-muted-foreground">{t(failed)}</p> : <Spinner />;
   }
-  return <EditorView editor={editor} />;
+  return <EditorPageBody editor={editor} />;
 }
 
 function BadgeDropTracker({ editor }: { editor: DocumentEditor }) {
@@ -136,7 +136,7 @@ function BadgeDropTracker({ editor }: { editor: DocumentEditor }) {
 }
 
 // Drawn again only for another document, not whenever the page is (a selection in the tree).
-const EditorView = memo(function EditorView({ editor }: { editor: DocumentEditor }) {
+const EditorPageBody = memo(function EditorPageBody({ editor }: { editor: DocumentEditor }) {
   const dispatch = useMemo(() => createShortcutDispatcher(editor), [editor]);
   const onKeyDown = useMemo(() => {
     const shortcutKeyDown = makeShortcutKeyDown(dispatch);
@@ -155,7 +155,7 @@ const EditorView = memo(function EditorView({ editor }: { editor: DocumentEditor
   return (
     <DndContext onDragEnd={({ active }) => handleBadgeDrop(editor, { active, over: badgeDropTarget() })}>
       <BadgeDropTracker editor={editor} />
-      <ZorviEditorComponent
+      <EditorView
         editor={editor}
         initial_value={editor.children}
         onKeyDown={onKeyDown}

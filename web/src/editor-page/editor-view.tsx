@@ -17,7 +17,7 @@ import { SelectionInput } from "./selection-input";
 import { insertTypedText } from "./typed-text";
 import { ChunkView, ChunkViewContext, renderVisibleChunk } from "./visible-chunks";
 
-export interface ZorviEditorComponentProps {
+export interface EditorViewProps {
   editor: DocumentEditor;
   initial_value: DocumentNode[];
   onKeyDown: (event: KeyboardEvent<HTMLDivElement>) => void;
@@ -73,13 +73,7 @@ function keyOf(editor: object): number {
   return key;
 }
 
-export function ZorviEditorComponent({
-  editor,
-  initial_value,
-  onKeyDown,
-  onKeyUp,
-  decorateCallback,
-}: ZorviEditorComponentProps) {
+export function EditorView({ editor, initial_value, onKeyDown, onKeyUp, decorateCallback }: EditorViewProps) {
   editor.getChunkSize = (node) => (Editor.isEditor(node) ? TOP_LEVEL_CHUNK_SIZE : NESTED_CHUNK_SIZE);
   // The document the editor holds is drawn as it is. Given as an initial
   // value, the framework would copy each node that was drawn before (a
@@ -96,12 +90,7 @@ export function ZorviEditorComponent({
   );
 }
 
-function EditorSurface({
-  editor,
-  onKeyDown,
-  onKeyUp,
-  decorateCallback,
-}: Omit<ZorviEditorComponentProps, "initial_value">) {
+function EditorSurface({ editor, onKeyDown, onKeyUp, decorateCallback }: Omit<EditorViewProps, "initial_value">) {
   const { t } = useTranslation();
   // Which parts of a long document are drawn (one record per mounted editable).
   const [view] = useState(() => new ChunkView(editor.children.length));
