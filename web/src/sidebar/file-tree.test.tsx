@@ -16,7 +16,7 @@ import { useOnboardingStore, useWorkspaceStore } from "@/workspace/store";
 import type { FileTreeEntry } from "@/workspace/types";
 import { AppSidebar } from "./app-sidebar";
 import { keepUnchanged } from "./keep-entries";
-import { FIRST_ROWS, ROW_PITCH, ROWS_MARGIN } from "./use-rows-shown";
+import { FIRST_ROWS, PAGE_ROWS, ROW_PITCH, ROWS_MARGIN } from "./use-rows-shown";
 
 // Every drawing of a row (file or folder) runs its rename hook once: recorded by the row's path.
 const drawn: string[] = [];
@@ -284,5 +284,55 @@ describe("a long folder", () => {
     fs.writeFileSync(nodePath.join(ws, "zz.json"), "[]");
     act(() => useWorkspaceStore.getState().increaseVersion());
     await waitFor(() => expect(top()).toHaveLength(names.length + 1));
+  });
+
+  it("draws the rows where the view is moved to, not those above them, and the arrows draw the rows they reach", async () => {
+    installFakeWindow(1024);
+    const observers = installFakeObservers();
+    onTestFinished(() => observers.restore());
+    disk = installDiskBridge();
+    const ws = nodePath.join(disk.base, "ws");
+    fs.mkdirSync(ws, { recursive: true });
+    const names = Array.from({ length: 700 }, (_, i) => `doc-${String(i).padStart(3, "0")}.json`);
+    for (const name of names) fs.writeFileSync(nodePath.join(ws, name), "[]");
+    useWorkspaceStore.setState({ workspace_path: ws, selected_file_path: "", version: 0 });
+    useOnboardingStore.setState({ is_onboarding_completed: true });
+    render(
+      <MemoryRouter>
+        <SidebarProvider>
+          <AppSidebar is_authenticated={false} />
+        </SidebarProvider>
+      </MemoryRouter>,
+    );
+    const shown = () => screen.queryAllByTestId("file-tree-file").map((row) => nodePath.basename(row.dataset.path!));
+    const rests = () => [...document.querySelectorAll<HTMLElement>("[data-rows-rest]")];
+    const row = (name: string) => document.querySelector<HTMLElement>(`[data-tree-row="${nodePath.join(ws, name)}"]`)!;
+    await waitFor(() => expect(shown()).toHaveLength(FIRST_ROWS));
+    // The view moved to the folder's end: the view's reach (with its margin, 1,200 px high) holds the rest's last
+    // 1,200 px, the rows of its last two pages; only those are drawn.
+    const height = (names.length - FIRST_ROWS) * ROW_PITCH;
+    expect(rests().map((rest) => rest.style.height)).toEqual([`${height}px`]);
+    act(() =>
+      observers.intersect(ROWS_MARGIN, rests()[0]!, true, {
+        root: { top: 0, bottom: 1200 },
+        target: { top: 1200 - height, height },
+      }),
+    );
+    const tail = names.length - 2 * PAGE_ROWS;
+    await waitFor(() => expect(shown()).toEqual([...names.slice(0, FIRST_ROWS), ...names.slice(tail)]));
+    expect(rests().map((rest) => rest.style.height)).toEqual([`${(tail - FIRST_ROWS) * ROW_PITCH}px`]);
+    // Down from the last of the first rows goes to the next document, drawn on the way; Up from the first row of
+    // the end goes to the one before it.
+    const user = userEvent.setup();
+    act(() => row(names[FIRST_ROWS - 1]!).focus());
+    await user.keyboard("{ArrowDown}");
+    expect(document.activeElement).toBe(row(names[FIRST_ROWS]!));
+    act(() => row(names[tail]!).focus());
+    await user.keyboard("{ArrowUp}");
+    expect(document.activeElement).toBe(row(names[tail - 1]!));
+    expect(shown()).toEqual([...names.slice(0, FIRST_ROWS + PAGE_ROWS), ...names.slice(tail - PAGE_ROWS)]);
+    // Down and Up within drawn rows draw nothing more.
+    await user.keyboard("{ArrowDown}{ArrowUp}");
+    expect(shown()).toHaveLength(FIRST_ROWS + 4 * PAGE_ROWS);
   });
 });

@@ -81,7 +81,7 @@ export function FileTree() {
   const onMenuCloseAutoFocus = (event: Event) => {
     if (keyboard.returnFocus() || restoreFocus()) event.preventDefault();
   };
-  const { shown, rest } = useRowsShown(entries.length, workspace_path);
+  const shown = useRowsShown(entries, renderFileTreeItem, workspace_path);
   const rows = useMemo<TreeRows>(() => ({ t, openDocument, showRowMenu }), [t, openDocument, showRowMenu]);
 
   useEffect(() => {
@@ -110,8 +110,7 @@ export function FileTree() {
                 onFocus={keyboard.onFocus}
                 onBlur={keyboard.onBlur}
               >
-                {entries.slice(0, shown).map(renderFileTreeItem)}
-                {rest}
+                {shown}
               </SidebarMenu>
             </ContextMenuTrigger>
             {menu_actions && (
