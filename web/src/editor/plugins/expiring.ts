@@ -75,10 +75,27 @@ export function findExpiredElement(editor: Editor, now: number): NodeEntry<Docum
   return found;
 }
 
+function holdsExpiringElement(nodes: readonly Node[]): boolean {
+  for (const node of nodes) {
+    if (isExpiringElement(node)) return true;
+    if (Element.isElement(node) && holdsExpiringElement(node.children)) return true;
+  }
+  return false;
+}
+
+// The node list each editor had when it was last found to hold no expiring
+// element: nothing in it can expire before it changes (every change makes a
+// new list), so the clean-up of a document that is only kept open reads none
+// of it again.
+const heldNoExpiring = new WeakMap<Editor, readonly Node[]>();
+
 export function cleanupExpiredItem(editor: Editor, now = Date.now()): void {
-  if (editor.children.length === 0) return;
+  if (editor.children.length === 0 || heldNoExpiring.get(editor) === editor.children) return;
   const found = findExpiredElement(editor, now);
-  if (!found) return;
+  if (!found) {
+    if (!holdsExpiringElement(editor.children)) heldNoExpiring.set(editor, editor.children);
+    return;
+  }
   const [, path] = found;
   const parentPath = Path.parent(path);
   const parent = Node.get(editor, parentPath);
