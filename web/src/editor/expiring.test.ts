@@ -61,13 +61,7 @@ describe("expired-line clean-up", () => {
     expect(await walksOfTick()).toBe(0);
     expect(await walksOfTick()).toBe(0);
     // A line that expires later is looked at on every tick until it is gone.
-    Transforms.setNodes(
-      editor,
-      { expires_in: NOW + 2 * EXPIRED_ITEM_CLEANUP_INTERVAL_MS } as Partial<DocumentElement>,
-      {
-        at: [1],
-      },
-    );
+    Transforms.setNodes(editor, { expires_in: NOW + 2 * EXPIRED_ITEM_CLEANUP_INTERVAL_MS }, { at: [1] });
     await settle();
     expect(await walksOfTick()).toBeGreaterThan(0);
     expect(editor.children).toHaveLength(2);
