@@ -15,7 +15,7 @@ import { createUntitledDocument, renamePath } from "@/workspace/files-service";
 import { useOnboardingStore, useWorkspaceStore } from "@/workspace/store";
 import type { FileTreeEntry } from "@/workspace/types";
 import { AppSidebar } from "./app-sidebar";
-import { keepUnchanged } from "./keep-entries";
+import { keepUnchanged, withDocumentMoved, withEntryRemoved } from "./keep-entries";
 import { FIRST_ROWS, PAGE_ROWS, ROW_PITCH, ROWS_MARGIN } from "./use-rows-shown";
 
 // Every drawing of a row (file or folder) runs its rename hook once: recorded by the row's path.
@@ -102,6 +102,90 @@ describe("a new listing over the shown one", () => {
     expect(result[0].children![1]).toBe(shown[0].children![1]);
     expect(result[0].children![2]).toBe(fresh[0].children![2]);
     expect(result[1]).toBe(shown[1]);
+  });
+});
+
+describe("a move or removal laid over the entries shown", () => {
+  const shown = [
+    dir("/ws", "notes", [file("/ws/notes", "one.json"), file("/ws/notes", "two.json")]),
+    dir("/ws", "empty", []),
+    file("/ws", "a.json"),
+    file("/ws", "c.json"),
+  ];
+  const names = (entries: FileTreeEntry[]): unknown[] =>
+    entries.map((e) => (e.children ? [e.name, names(e.children)] : e.name));
+
+  it.each<[string, string, string, unknown[]]>([
+    // What moved, from where to where, and the names then shown.
+    [
+      "a document renamed in its folder",
+      "/ws/c.json",
+      "/ws/b.json",
+      [["notes", ["one.json", "two.json"]], ["empty", []], "a.json", "b.json"],
+    ],
+    [
+      "a document renamed to the folder's end",
+      "/ws/a.json",
+      "/ws/z.md",
+      [["notes", ["one.json", "two.json"]], ["empty", []], "c.json", "z.md"],
+    ],
+    [
+      "a document renamed inside a folder",
+      "/ws/notes/two.json",
+      "/ws/notes/a.json",
+      [["notes", ["a.json", "one.json"]], ["empty", []], "a.json", "c.json"],
+    ],
+    [
+      "a document moved into a folder",
+      "/ws/a.json",
+      "/ws/notes/a.json",
+      [["notes", ["a.json", "one.json", "two.json"]], ["empty", []], "c.json"],
+    ],
+    [
+      "a document moved into an empty folder",
+      "/ws/c.json",
+      "/ws/empty/c.json",
+      [["notes", ["one.json", "two.json"]], ["empty", ["c.json"]], "a.json"],
+    ],
+    [
+      "a document moved out of a folder",
+      "/ws/notes/one.json",
+      "/ws/b.json",
+      [["notes", ["two.json"]], ["empty", []], "a.json", "b.json", "c.json"],
+    ],
+    [
+      "a document renamed to a name the listing leaves out",
+      "/ws/a.json",
+      "/ws/a.txt",
+      [["notes", ["one.json", "two.json"]], ["empty", []], "c.json"],
+    ],
+  ])("%s", (_what, from, to, after) => {
+    const result = withDocumentMoved(shown, from, to)!;
+    expect(names(result)).toEqual(after);
+    const moved = result.flatMap((e) => [e, ...(e.children ?? [])]).find((e) => e.path === to);
+    if (moved) expect(moved).toMatchObject({ name: to.split("/").pop(), path: to });
+    // What the move did not touch keeps its objects, and the listing that follows changes nothing.
+    expect(result.filter((e) => shown.includes(e)).length).toBeGreaterThanOrEqual(2);
+    expect(keepUnchanged(result, relisted(result))).toBe(result);
+  });
+
+  it.each<[string, string, string]>([
+    ["a folder", "/ws/notes", "/ws/papers"],
+    ["an entry not shown", "/ws/x.json", "/ws/y.json"],
+    ["into a folder not shown", "/ws/a.json", "/ws/elsewhere/a.json"],
+  ])("leaves %s to the listing", (_what, from, to) => {
+    expect(withDocumentMoved(shown, from, to)).toBeNull();
+  });
+
+  it("takes a removed entry out, a folder with everything below it", () => {
+    expect(names(withEntryRemoved(shown, "/ws/notes/one.json")!)).toEqual([
+      ["notes", ["two.json"]],
+      ["empty", []],
+      "a.json",
+      "c.json",
+    ]);
+    expect(names(withEntryRemoved(shown, "/ws/notes")!)).toEqual([["empty", []], "a.json", "c.json"]);
+    expect(withEntryRemoved(shown, "/ws/none.json")).toBeNull();
   });
 });
 

@@ -2,7 +2,8 @@
 // whenever the workspace or its reload counter changes; of overlapping
 // listings the most recently started one wins. Entries that did not change
 // keep their objects across listings, so only the rows of changed entries are
-// drawn again.
+// drawn again. A document moved or renamed (or an entry deleted) is shown so
+// at once, before the listing that follows confirms it.
 import {
   useCallback,
   useEffect,
@@ -23,7 +24,8 @@ import { cn } from "@/lib/utils";
 import { listWorkspaceTree } from "@/workspace/files-service";
 import { useWorkspaceStore } from "@/workspace/store";
 import type { FileTreeEntry } from "@/workspace/types";
-import { keepUnchanged } from "./keep-entries";
+import { followEntryChanges } from "@/workspace/entry-changes";
+import { keepUnchanged, withDocumentMoved, withEntryRemoved } from "./keep-entries";
 import { renderFileTreeItem } from "./render-file-tree-item";
 import { stopPropagation } from "./row-menu";
 import { TreeRowsContext, type TreeRows } from "./tree-context";
@@ -83,6 +85,15 @@ export function FileTree() {
   };
   const shown = useRowsShown(entries, renderFileTreeItem, workspace_path);
   const rows = useMemo<TreeRows>(() => ({ t, openDocument, showRowMenu }), [t, openDocument, showRowMenu]);
+
+  useEffect(
+    () =>
+      followEntryChanges({
+        moved: (from, to) => setEntries((shown) => withDocumentMoved(shown, from, to) ?? shown),
+        deleted: (path) => setEntries((shown) => withEntryRemoved(shown, path) ?? shown),
+      }),
+    [],
+  );
 
   useEffect(() => {
     const listing = ++started.current;
