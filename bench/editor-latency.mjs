@@ -47,7 +47,8 @@ const pct = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor((p / 10
 
 async function typeAndMeasure(app) {
   await app.execute(INSTALL_PROBE);
-  for (let i = 0; i < KEYS + WARMUP; i++) await app.keys([String.fromCharCode(97 + (i % 26))]);
+  // Words, as a writer types them: five letters and a space.
+  for (let i = 0; i < KEYS + WARMUP; i++) await app.keys([i % 6 === 5 ? " " : String.fromCharCode(97 + (i % 26))]);
   await sleep(300);
   const all = await app.execute("return window.__latencies;");
   const sorted = all.slice(WARMUP).sort((a, b) => a - b);
