@@ -41,12 +41,16 @@ export function useRename({ t, kind, path, initial_name, suffix, focus_on_start 
     }
     if (!old_path || committing.current) return;
     committing.current = true;
+    // The tree may draw the row anew under its new name as soon as the move is made, before this ends.
+    const field_focused = document.activeElement === input_ref.current;
     try {
       const new_path = await join(await getParentPath(old_path), typed + kept);
       await renamePath(old_path, new_path);
       setIsRenaming(false);
       // The field had the focus only for the name: it goes back where it was.
-      if (document.activeElement === input_ref.current) restoreFocus();
+      const active = document.activeElement;
+      if (field_focused && (active === input_ref.current || active === null || active === document.body))
+        restoreFocus();
       toast.success(t(`components.sidebar_menu_item_${kind}.renamed`));
     } catch (error) {
       console.error("[rename]", error);

@@ -36,9 +36,9 @@ export function useRowsShown<T>(entries: readonly T[], render: (entry: T) => Rea
   const [state, setState] = useState(() => ({ key, pages: firstPages(), total }));
   let pages = state.key === key ? state.pages : firstPages();
   if (state.key !== key || state.total !== total) {
-    // Rows that come after a drawn end of the level (a new document at the end) are drawn with it.
+    // A page that comes after a drawn end of the level (a new document at the end) is drawn with it.
     const before = state.key === key ? state.total : 0;
-    if (total > before && before > 0 && pages.has(before - 1)) {
+    if (total === before + 1 && pages.has(before - 1)) {
       pages = new Set(pages);
       for (let page = before; page < total; page++) pages.add(page);
     }
