@@ -10,12 +10,13 @@ import { installFakeObservers } from "@/testing/fake-observers";
 import { installFakeWindow } from "@/testing/fake-window";
 import { SidebarProvider } from "@/components/ui/sidebar";
 import { i18n } from "@/i18n";
-import { installDiskBridge, type DiskBridge } from "@/workspace/disk-bridge";
+import { installDiskBridge, type DiskBridge } from "@/testing/disk-bridge";
 import { createUntitledDocument, renamePath } from "@/workspace/files-service";
 import { useOnboardingStore, useWorkspaceStore } from "@/workspace/store";
 import type { FileTreeEntry } from "@/workspace/types";
 import { AppSidebar } from "./app-sidebar";
 import { keepUnchanged, withDocumentMoved, withEntryRemoved } from "./keep-entries";
+import { besideOf } from "./use-rename";
 import { FIRST_ROWS, PAGE_ROWS, ROW_PITCH, ROWS_MARGIN } from "./use-rows-shown";
 
 // Every drawing of a row (file or folder) runs its rename hook once: recorded by the row's path.
@@ -186,6 +187,22 @@ describe("a move or removal laid over the entries shown", () => {
     ]);
     expect(names(withEntryRemoved(shown, "/ws/notes")!)).toEqual([["empty", []], "a.json", "c.json"]);
     expect(withEntryRemoved(shown, "/ws/none.json")).toBeNull();
+  });
+});
+
+describe("a renamed document's path", () => {
+  it.each<[string, string, string | null]>([
+    // The path, the typed name with its suffix, and the new path (null: the platform's join decides).
+    ["/ws/a.json", "b.json", "/ws/b.json"],
+    ["/ws/notes/a.md", "plan.md", "/ws/notes/plan.md"],
+    ["C:\\ws\\a.json", "b.json", "C:\\ws\\b.json"],
+    ["/ws/a.json", "한글.json", "/ws/한글.json"],
+    ["/ws/a.json", "notes/b.json", null],
+    ["/ws/a.json", "notes\\b.json", null],
+    ["/ws/a.json", "..", null],
+    ["a.json", "b.json", null],
+  ])("%s renamed to %s", (path, name, expected) => {
+    expect(besideOf(path, name)).toBe(expected);
   });
 });
 
@@ -368,6 +385,40 @@ describe("a long folder", () => {
     fs.writeFileSync(nodePath.join(ws, "zz.json"), "[]");
     act(() => useWorkspaceStore.getState().increaseVersion());
     await waitFor(() => expect(top()).toHaveLength(names.length + 1));
+  });
+
+  it("draws a document added after a drawn end with it, and only the first rows of a level that grew by more", async () => {
+    installFakeWindow(1024);
+    const observers = installFakeObservers();
+    onTestFinished(() => observers.restore());
+    disk = installDiskBridge();
+    const ws = nodePath.join(disk.base, "ws");
+    fs.mkdirSync(ws, { recursive: true });
+    const add = (from: number, to: number) => {
+      for (let i = from; i < to; i++)
+        fs.writeFileSync(nodePath.join(ws, `doc-${String(i).padStart(3, "0")}.json`), "[]");
+    };
+    add(0, FIRST_ROWS);
+    useWorkspaceStore.setState({ workspace_path: ws, selected_file_path: "", version: 0 });
+    useOnboardingStore.setState({ is_onboarding_completed: true });
+    render(
+      <MemoryRouter>
+        <SidebarProvider>
+          <AppSidebar is_authenticated={false} />
+        </SidebarProvider>
+      </MemoryRouter>,
+    );
+    const shown = () => screen.queryAllByTestId("file-tree-file").length;
+    await waitFor(() => expect(shown()).toBe(FIRST_ROWS));
+    // One more at the level's drawn end: drawn with it.
+    add(FIRST_ROWS, FIRST_ROWS + 1);
+    act(() => useWorkspaceStore.getState().increaseVersion());
+    await waitFor(() => expect(shown()).toBe(FIRST_ROWS + 1));
+    // Hundreds more at once: the rows in reach only.
+    add(FIRST_ROWS + 1, 700);
+    act(() => useWorkspaceStore.getState().increaseVersion());
+    await waitFor(() => expect(document.querySelectorAll("[data-rows-rest]")).toHaveLength(1));
+    expect(shown()).toBe(FIRST_ROWS + PAGE_ROWS);
   });
 
   it("draws the rows where the view is moved to, not those above them, and the arrows draw the rows they reach", async () => {

@@ -19,7 +19,7 @@ import { useNavigate } from "react-router";
 import { useTranslation } from "react-i18next";
 import { ContextMenu, ContextMenuContent, ContextMenuTrigger } from "@/components/ui/context-menu";
 import { SidebarGroup, SidebarGroupContent, SidebarMenu } from "@/components/ui/sidebar";
-import { ROUTES, type EditorLocationState } from "@/app/routes";
+import { ROUTES, type EditorLocationState } from "@/lib/routes";
 import { cn } from "@/lib/utils";
 import { listWorkspaceTree } from "@/workspace/files-service";
 import { useWorkspaceStore } from "@/workspace/store";
