@@ -43,7 +43,6 @@ const TEST_SUPPORT = new Set(["test-build", "testing"]);
 const KNOWN: { from: string; to: string }[] = [
   // The sidebar still takes the routes through app/routes.ts, which hands on lib/routes.ts.
   { from: "sidebar/app-sidebar.tsx", to: "app/routes" },
-  { from: "sidebar/file-tree.tsx", to: "app/routes" },
   // The sidebar's tests still take the disk bridge through workspace/disk-bridge.ts, which hands on testing/'s.
   { from: "workspace/disk-bridge.ts", to: "testing/disk-bridge" },
 ];
