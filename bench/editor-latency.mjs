@@ -1,14 +1,18 @@
 // Key-to-next-frame latency while typing in a long document, in the editor
 // page and, side by side in the same web view, in a plain contenteditable
-// element holding the same text: at the end and in the middle of 1,000 and
-// 10,000 paragraphs, and in a cell in the middle of a 200-row table. Also
-// times two engine costs at 10,000 paragraphs: a whole-document selection and
-// a paste of 500 blocks. Prints figures; asserts nothing.
+// element holding the same text at the editable's own width: at the end and in
+// the middle of 1,000 and 10,000 paragraphs, and at the end of the first,
+// middle and last cell of the first, middle and last row of a 200-row table,
+// once in a fresh program and once more after long documents (10,000
+// paragraphs of JSON, 1 MB of Markdown) were opened in it. Also times two
+// engine costs at 10,000 paragraphs: a whole-document selection and a paste of
+// 500 blocks. Prints figures; asserts nothing.
 // Run through bench/run-editor-latency.sh (needs the test build and a display).
 import { mkdirSync, writeFileSync } from "node:fs";
 import { loadavg } from "node:os";
 import { join } from "node:path";
 import { sleep, startApp } from "../tests/e2e/harness.mjs";
+import { SHOWN } from "./editor-shown.mjs";
 
 const SIZES = [1000, 10000];
 const TABLE_ROWS = 200;
@@ -43,7 +47,8 @@ const pct = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor((p / 10
 
 async function typeAndMeasure(app) {
   await app.execute(INSTALL_PROBE);
-  for (let i = 0; i < KEYS + WARMUP; i++) await app.keys([String.fromCharCode(97 + (i % 26))]);
+  // Words, as a writer types them: five letters and a space.
+  for (let i = 0; i < KEYS + WARMUP; i++) await app.keys([i % 6 === 5 ? " " : String.fromCharCode(97 + (i % 26))]);
   await sleep(300);
   const all = await app.execute("return window.__latencies;");
   const sorted = all.slice(WARMUP).sort((a, b) => a - b);
@@ -62,7 +67,9 @@ const load = () =>
     .join(" ");
 console.log(`load average at start: ${load()}`);
 
-// The documents: paragraphs, or one table of TABLE_ROWS rows between two paragraphs.
+// The documents: paragraphs, one table of TABLE_ROWS rows between two
+// paragraphs, and about 1 MB of ordinary Markdown (headings, paragraphs with
+// marks, lists), opened only.
 const paragraphs = (size) =>
   Array.from({ length: size }, (_, i) => ({
     type: "p",
@@ -83,108 +90,129 @@ const tableDoc = () => [
   },
   { type: "p", children: [{ text: "After the table." }] },
 ];
-const middleRow = Math.floor(TABLE_ROWS / 2);
+const tableHtml = () =>
+  "<p>Before the table.</p><table><tbody>" +
+  Array.from(
+    { length: TABLE_ROWS },
+    (_, r) => "<tr>" + Array.from({ length: CELLS }, (_, c) => `<td>${cellText(r, c)}</td>`).join("") + "</tr>",
+  ).join("") +
+  "</tbody></table><p>After the table.</p>";
+function markdownText() {
+  const parts = [];
+  let bytes = 0;
+  for (let i = 0; bytes < 1024 * 1024; i++) {
+    let block;
+    if (i % 20 === 0) block = `## Section ${i / 20}`;
+    else if (i % 7 === 0) block = `- item ${i} one\n- item ${i} **two**\n- item ${i} three`;
+    else block = `${sentence(i)} Some *emphasis* and **strong** words follow, then more text to read.`;
+    parts.push(block);
+    bytes += Buffer.byteLength(block) + 2;
+  }
+  return parts.join("\n\n") + "\n";
+}
 
-// The cases: a document, and for each place typed at, the editor's path of the
-// leaf whose end takes the caret and the plain element's selector of the same text.
-const CASES = [
-  ...SIZES.map((size) => ({
-    name: `${size} paragraphs`,
-    doc: paragraphs(size),
-    html: paragraphs(size)
-      .map((n) => `<p>${n.children[0].text}</p>`)
-      .join(""),
-    places: [
-      { where: "end", path: [size - 1, 0], plain: `p:nth-child(${size})` },
-      {
-        where: "middle",
-        path: [size / 2, 0],
-        plain: `p:nth-child(${size / 2 + 1})`,
-      },
-    ],
+// Every place of the table: the end of the first, middle and last cell of the
+// first, middle and last row.
+const tableRows = [0, Math.floor(TABLE_ROWS / 2), TABLE_ROWS - 1];
+const cellPlaces = [0, Math.floor(CELLS / 2), CELLS - 1];
+const tablePlaces = tableRows.flatMap((r) =>
+  cellPlaces.map((c) => ({
+    where: `row ${r + 1} cell ${c + 1}`,
+    path: [1, r, c, 0],
+    plain: `tr:nth-child(${r + 1}) > td:nth-child(${c + 1})`,
   })),
-  {
-    name: `${TABLE_ROWS}-row table`,
-    doc: tableDoc(),
-    html:
-      "<p>Before the table.</p><table><tbody>" +
-      Array.from(
-        { length: TABLE_ROWS },
-        (_, r) => "<tr>" + Array.from({ length: CELLS }, (_, c) => `<td>${cellText(r, c)}</td>`).join("") + "</tr>",
-      ).join("") +
-      "</tbody></table><p>After the table.</p>",
-    places: [
-      {
-        where: "middle cell",
-        path: [1, middleRow, 1, 0],
-        plain: `tr:nth-child(${middleRow + 1}) > td:nth-child(2)`,
-      },
-    ],
-  },
+);
+const tableCase = (when) => ({
+  name: `${TABLE_ROWS}-row table`,
+  when,
+  file: `table-${when.replace(/\W+/g, "-")}.json`,
+  text: JSON.stringify(tableDoc()),
+  html: tableHtml(),
+  places: tablePlaces,
+});
+const paragraphCase = (size) => ({
+  name: `${size} paragraphs`,
+  when: "",
+  file: `paragraphs-${size}.json`,
+  text: JSON.stringify(paragraphs(size)),
+  html: paragraphs(size)
+    .map((n) => `<p>${n.children[0].text}</p>`)
+    .join(""),
+  places: [
+    { where: "end", path: [size - 1, 0], plain: `p:nth-child(${size})` },
+    { where: "middle", path: [size / 2, 0], plain: `p:nth-child(${size / 2 + 1})` },
+  ],
+});
+// The long documents the second table waits for, opened only (when their own cases are not run).
+const LONG = [
+  { name: "10000 paragraphs", file: "paragraphs-10000.json", text: () => JSON.stringify(paragraphs(10000)) },
+  { name: "1 MB Markdown", file: "long-1mb.md", text: markdownText },
 ];
 
-// BENCH_TYPING_CASES picks documents by the start of their names ("1000,table").
+// The cases, in order: the table in a fresh program, the paragraphs, the long
+// documents, the table again. BENCH_TYPING_CASES picks cases by the start of
+// their names ("1000,table"); the second table opens the long documents first
+// where their cases were left out.
+const FRESH = "fresh";
+const AFTER = "after long docs";
+const CASES = [
+  tableCase(FRESH),
+  ...SIZES.map(paragraphCase),
+  { name: "1 MB Markdown", when: "", file: "long-1mb.md", text: markdownText(), places: [] },
+  tableCase(AFTER),
+];
 const picked = process.env.BENCH_TYPING_CASES
   ? CASES.filter((c) => process.env.BENCH_TYPING_CASES.split(",").some((p) => c.name.startsWith(p)))
   : CASES;
 
+// Opens a document through the editor route and waits until the window shows it drawn; false when it did not open.
+async function openDocument(app, file) {
+  await app.execute(`window.__ZORVI_TEST__.editor.open(arguments[0]);`, file);
+  try {
+    await app.waitFor(`${SHOWN}\nreturn shown(arguments[0]);`, OPEN_LIMIT_MS, file);
+    return true;
+  } catch {
+    return false;
+  }
+}
+const leaveEditor = (app) =>
+  app.execute(`history.pushState(null, '', '/settings'); dispatchEvent(new PopStateEvent('popstate'));`);
+
 const app = await startApp();
 const rows = [];
 let costs = null;
+const opened = new Set();
 try {
   await app.hook("editor");
   const ws = join(app.home, "Documents", "bench");
   mkdirSync(ws, { recursive: true });
   for (const c of picked) {
-    // The plain element: the same text, the interface hidden while it is typed in.
-    await app.execute(
-      `document.getElementById('root').style.display = 'none';
-       const plain = document.createElement('div');
-       plain.id = 'bench-plain';
-       plain.contentEditable = 'true';
-       plain.style.padding = '2rem';
-       plain.innerHTML = arguments[0];
-       document.body.appendChild(plain);`,
-      c.html,
-    );
-    const plain = {};
-    for (const place of c.places) {
-      await app.execute(
-        `const plain = document.getElementById('bench-plain');
-         plain.focus();
-         const range = document.createRange();
-         range.selectNodeContents(plain.querySelector(arguments[0]));
-         range.collapse(false);
-         const sel = getSelection();
-         sel.removeAllRanges();
-         sel.addRange(range);`,
-        place.plain,
-      );
-      plain[place.where] = await typeAndMeasure(app);
+    if (c.when === AFTER) {
+      for (const long of LONG) {
+        if (opened.has(long.file)) continue;
+        const file = join(ws, long.file);
+        writeFileSync(file, long.text());
+        if (!(await openDocument(app, file))) console.log(`${long.name}: not open after ${OPEN_LIMIT_MS} ms`);
+        opened.add(long.file);
+        await leaveEditor(app);
+        await sleep(1000);
+      }
     }
-    await app.execute(
-      `document.getElementById('bench-plain').remove(); document.getElementById('root').style.display = '';`,
-    );
-
-    const file = join(ws, `doc-${c.name.replace(/\W+/g, "-")}.json`);
-    writeFileSync(file, JSON.stringify(c.doc));
-    await app.execute(`window.__ZORVI_TEST__.editor.open(arguments[0]);`, file);
-    try {
-      await app.waitFor(
-        `const e = window.__ZORVI_TEST__.editor.editorOf(arguments[0]);
-         const ed = document.querySelector('[data-testid="editable"]');
-         if (!e || !ed || e.children.length === 0) return false;
-         // Open: the document's first and last blocks are in the editable (a long document is drawn near the window).
-         const has = (node) => !!ed.querySelector('[data-uuid="' + node.uuid + '"]');
-         return has(e.children[0]) && has(e.children[e.children.length - 1]);`,
-        OPEN_LIMIT_MS,
-        file,
-      );
-    } catch {
+    const file = join(ws, c.file);
+    writeFileSync(file, c.text);
+    const open = await openDocument(app, file);
+    opened.add(c.file);
+    if (!open) {
       console.log(`${c.name}: not open after ${OPEN_LIMIT_MS} ms, skipped`);
-      await app.execute(`history.pushState(null, '', '/settings'); dispatchEvent(new PopStateEvent('popstate'));`);
+      await leaveEditor(app);
       continue;
     }
+    if (c.places.length === 0) {
+      await leaveEditor(app);
+      await sleep(1000);
+      continue;
+    }
+    const editor = {};
     for (const place of c.places) {
       await app.execute(
         `const h = window.__ZORVI_TEST__.editor; const e = h.editorOf(arguments[0]);
@@ -193,15 +221,13 @@ try {
         place.path,
       );
       await sleep(500);
-      const editor = await typeAndMeasure(app);
-      rows.push({
-        name: c.name,
-        where: place.where,
-        plain: plain[place.where],
-        editor,
-        load: load(),
-      });
+      editor[place.where] = { ...(await typeAndMeasure(app)), load: load() };
     }
+    // The editable's own width and padding, for the plain element.
+    const box = await app.execute(
+      `const ed = document.querySelector('[data-testid="editable"]'); const s = getComputedStyle(ed);
+       return { width: ed.getBoundingClientRect().width, padding: s.padding };`,
+    );
 
     if (c.name === "10000 paragraphs") {
       costs = await app.execute(
@@ -220,31 +246,74 @@ try {
         file,
       );
     }
-    // Leave the editor page before the next document.
-    await app.execute(`history.pushState(null, '', '/settings'); dispatchEvent(new PopStateEvent('popstate'));`);
+    // Leave the editor page before the plain element and the next document.
+    await leaveEditor(app);
+    await sleep(500);
+
+    // The plain element: the same text at the editable's width, the interface hidden while it is typed in.
+    await app.execute(
+      `document.getElementById('root').style.display = 'none';
+       const plain = document.createElement('div');
+       plain.id = 'bench-plain';
+       plain.contentEditable = 'true';
+       plain.style.boxSizing = 'border-box';
+       plain.style.width = arguments[1] + 'px';
+       plain.style.padding = arguments[2];
+       plain.innerHTML = arguments[0];
+       document.body.appendChild(plain);`,
+      c.html,
+      box.width,
+      box.padding,
+    );
+    for (const place of c.places) {
+      await app.execute(
+        `const plain = document.getElementById('bench-plain');
+         plain.focus();
+         const range = document.createRange();
+         range.selectNodeContents(plain.querySelector(arguments[0]));
+         range.collapse(false);
+         const sel = getSelection();
+         sel.removeAllRanges();
+         sel.addRange(range);`,
+        place.plain,
+      );
+      const plain = await typeAndMeasure(app);
+      rows.push({ name: c.name, when: c.when, where: place.where, plain, editor: editor[place.where] });
+    }
+    await app.execute(
+      `document.getElementById('bench-plain').remove(); document.getElementById('root').style.display = '';`,
+    );
   }
 } finally {
   await app.close();
 }
 
 const f = (v) => v.toFixed(1).padStart(10);
-console.log(`key-to-next-frame latency, ms (${KEYS} keys typed at each place)`);
 console.log(
-  "document          place         editor p50 editor p95  plain p50  plain p95  ratio p50  ratio p95  script p50 editor/plain  load",
+  `key-to-next-frame latency, ms (${KEYS} keys typed at each place; the plain element at the editable's width)`,
 );
-for (const { name, where, plain, editor, load: l } of rows) {
+console.log(
+  "document          program          place              editor p50 editor p95  plain p50  plain p95  ratio p50  ratio p95  script p50 editor/plain  load",
+);
+for (const { name, when, where, plain, editor } of rows) {
   console.log(
-    `${name.padEnd(17)} ${where.padEnd(12)} ${f(editor.p50)} ${f(editor.p95)} ${f(plain.p50)} ${f(plain.p95)} ${(
+    `${name.padEnd(17)} ${(when || "-").padEnd(16)} ${where.padEnd(17)} ${f(editor.p50)} ${f(editor.p95)} ${f(plain.p50)} ${f(plain.p95)} ${(
       editor.p50 / plain.p50
     )
       .toFixed(2)
       .padStart(10)} ${(editor.p95 / plain.p95).toFixed(2).padStart(10)} ${editor.script50
       .toFixed(1)
-      .padStart(11)}/${plain.script50.toFixed(1).padEnd(12)} ${l}`,
+      .padStart(11)}/${plain.script50.toFixed(1).padEnd(12)} ${editor.load}`,
   );
+}
+const tables = rows.filter((r) => r.name.endsWith("table"));
+if (tables.length > 0) {
+  const worst = (key) => Math.max(...tables.map((r) => r.editor[key] / r.plain[key]));
+  console.log(`table, worst ratio over every place: p50 ${worst("p50").toFixed(2)}, p95 ${worst("p95").toFixed(2)}`);
 }
 if (costs) {
   console.log("engine costs at 10,000 paragraphs, ms");
   console.log(`whole-document selection ${costs.select.toFixed(1)}`);
   console.log(`paste of 500 blocks      ${costs.paste.toFixed(1)}`);
 }
+console.log(`load average at end: ${load()}`);

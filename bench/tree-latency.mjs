@@ -4,12 +4,16 @@
 // long folder as far as its view reaches), and from a rename of a row in view
 // in the middle of the folder (and a new file) to its row painted, against a
 // plain list of as many items built, moved and changed in the same web view.
-// Medians over rounds. Prints figures; asserts nothing.
+// With every row drawn, a rename is also made as a writer makes it: the row's
+// menu, its rename item, the name typed, and Enter, timed from the Enter key to
+// the frame that paints the renamed row in its place. Medians over rounds.
+// Prints figures; asserts nothing.
 // Run through bench/run-tree-latency.sh (needs the test build and a display).
 import { mkdirSync, writeFileSync } from "node:fs";
 import { loadavg } from "node:os";
 import { join } from "node:path";
 import { startApp, listening } from "../tests/e2e/harness.mjs";
+import { ENTER, rightClick, rowCentre } from "../tests/e2e/ui-helpers.mjs";
 import { startServices, BACKEND_PORT } from "../tests/e2e/frame-helpers.mjs";
 
 const SIZES = (process.env.BENCH_SIZES || "1,100,600,2000").split(",").map(Number);
@@ -72,6 +76,49 @@ async function timedRename(app, from, to) {
   return ms;
 }
 
+// A rename through the row's menu and Enter, timed from the Enter key's press to
+// the end of the frame that paints the renamed row (the old one gone), then undone.
+async function menuRename(app, from, to, typed) {
+  await rightClick(app, await rowCentre(app, from));
+  await app.click('[data-testid="file-tree-file-rename"]');
+  // The field takes the focus with its whole text selected, so that typing replaces it.
+  await app.waitFor(
+    `const a = document.activeElement; return !!a && a.dataset.testid === "file-tree-name-input" && a.selectionStart === 0 && a.selectionEnd === a.value.length;`,
+    10000,
+  );
+  await app.keys([typed]);
+  await app.execute(
+    `const [from, to] = arguments;
+     const there = (path) => !!document.querySelector('[data-testid="file-tree-file"][data-path=' + JSON.stringify(path) + ']');
+     const w = (window.__menuRename = { ms: null });
+     const onKey = (event) => {
+       if (event.key !== "Enter") return;
+       document.removeEventListener("keydown", onKey, true);
+       const t0 = performance.now();
+       const frame = () => {
+         if (there(to) && !there(from)) {
+           const channel = new MessageChannel();
+           channel.port1.onmessage = () => (w.ms = performance.now() - t0);
+           channel.port2.postMessage(0);
+         } else if (performance.now() - t0 > 60000) w.ms = -1;
+         else requestAnimationFrame(frame);
+       };
+       requestAnimationFrame(frame);
+     };
+     document.addEventListener("keydown", onKey, true);`,
+    from,
+    to,
+  );
+  await app.keys([ENTER]);
+  const ms = await app.waitFor(`return window.__menuRename.ms;`, 60000);
+  if (ms < 0) throw new Error("the renamed row was not painted");
+  await settle(app);
+  await filesCall(app, "renamePath", to, from);
+  await app.waitFor(`return (${rowThere(from)})();`, 10000);
+  await settle(app);
+  return ms;
+}
+
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const settle = (app) =>
   app.executeAsync(`const done = arguments[0]; requestAnimationFrame(() => setTimeout(done, 50));`);
@@ -96,7 +143,7 @@ try {
     const row = {
       size,
       plain: { paint: [], end: [], rename: [] },
-      tree: { first: [], near: [], end: [], rename: [], create: [] },
+      tree: { first: [], near: [], end: [], rename: [], menu: [], create: [] },
     };
 
     for (let round = 0; round < ROUNDS; round++) {
@@ -188,6 +235,13 @@ try {
       await settle(app);
       const to = join(ws, `renamed-${round}.json`);
       row.tree.rename.push(await timedRename(app, from, to));
+      // The same through the row's menu and Enter (the row brought into view again).
+      await app.execute(
+        `document.querySelector('[data-testid="file-tree-file"][data-path=' + JSON.stringify(arguments[0]) + ']').scrollIntoView({ block: 'center' });`,
+        from,
+      );
+      await settle(app);
+      row.tree.menu.push(await menuRename(app, from, join(ws, `menu-${round}.json`), `menu-${round}`));
 
       // A new document in the folder.
       const made = join(ws, `untitled.json`);
@@ -210,11 +264,11 @@ console.log(
   `file tree, ms (median of ${ROUNDS} rounds; the anchor is a plain list of as many items in the same web view)`,
 );
 console.log(
-  "    files  plain paint   first rows  ratio  rename in view  plain to end  tree to end  plain rename  tree rename  ratio  tree new file  ratio",
+  "    files  plain paint   first rows  ratio  rename in view  plain to end  tree to end  ratio  plain rename  tree rename  ratio  menu+Enter  ratio  tree new file  ratio",
 );
 const cell = (x, w) => x.toFixed(1).padStart(w);
 for (const { size, plain, tree } of rows) {
-  const [pp, tf, tn, pe, te, pr, tr, tc] = [
+  const [pp, tf, tn, pe, te, pr, tr, tm, tc] = [
     plain.paint,
     tree.first,
     tree.near,
@@ -222,17 +276,19 @@ for (const { size, plain, tree } of rows) {
     tree.end,
     plain.rename,
     tree.rename,
+    tree.menu,
     tree.create,
   ].map(median);
   console.log(
     `${String(size).padStart(9)} ${cell(pp, 12)} ${cell(tf, 12)} ${cell(tf / pp, 6)} ${cell(tn, 15)} ${cell(pe, 13)} ${cell(te, 12)} ` +
-      `${cell(pr, 13)} ${cell(tr, 12)} ${cell(tr / pr, 6)} ${cell(tc, 14)} ${cell(tc / pr, 6)}`,
+      `${cell(te / pe, 6)} ${cell(pr, 13)} ${cell(tr, 12)} ${cell(tr / pr, 6)} ${cell(tm, 11)} ${cell(tm / pr, 6)} ${cell(tc, 14)} ${cell(tc / pr, 6)}`,
   );
 }
 console.log(
   `first rows: the first ${SCREEN_ROWS} rows (a screenful) painted; rename in view: a row near the top renamed beside itself,\n` +
     `rows below the view not drawn; to end: the view moved to the folder's end → its last row painted; rename and new file\n` +
-    `then, with every row drawn (the renamed row and the new file go to the folder's end)`,
+    `then, with every row drawn (the renamed row and the new file go to the folder's end); menu+Enter: the same rename\n` +
+    `through the row's menu, the name typed, from the Enter key to the renamed row painted`,
 );
 console.log(
   `load average at end: ${loadavg()

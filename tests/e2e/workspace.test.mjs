@@ -599,14 +599,42 @@ test("a folder of 600 documents: its first rows show at once, the rest as the si
     10000,
     last,
   );
-  const paths = await app.execute(
-    `return [...document.querySelectorAll('[data-testid="file-tree-file"]')].map((row) => row.dataset.path);`,
-  );
+  const shownPaths = () =>
+    app.execute(
+      `return [...document.querySelectorAll('[data-testid="file-tree-file"]')].map((row) => row.dataset.path);`,
+    );
+  // The rows drawn are the first ones and those at the end, in the listing's order; not those in between.
+  const paths = await shownPaths();
+  const all = names.map((name) => join(ws, name));
   assert.deepEqual(
     paths,
-    names.map((name) => join(ws, name)),
+    all.filter((path) => paths.includes(path)),
   );
+  assert.deepEqual(paths.slice(0, 20), all.slice(0, 20));
+  assert.equal(paths.at(-1), all.at(-1));
+  assert.ok(paths.length < names.length, "the rows between the first ones and the end were drawn as well");
   await app.screenshot("workspace-long-folder-end");
+  // The view moved back to the middle: the rows there show, in their places.
+  const middle = fileRow(join(ws, names[300]));
+  await app.waitFor(
+    `const view = document.querySelector('[data-sidebar="content"]');
+     const row = document.querySelector(arguments[0]);
+     if (!row) { view.scrollTop = view.scrollHeight / 2; return false; }
+     row.scrollIntoView({ block: "center" });
+     const box = row.getBoundingClientRect(), frame = view.getBoundingClientRect();
+     return box.top >= frame.top && box.bottom <= frame.bottom + 1;`,
+    10000,
+    middle,
+  );
+  const again = await shownPaths();
+  assert.deepEqual(
+    again,
+    all.filter((path) => again.includes(path)),
+  );
+  assert.ok(again.includes(all[299]) && again.includes(all[301]), "the middle row's neighbours are not drawn");
+  await app.execute(
+    `const view = document.querySelector('[data-sidebar="content"]'); view.scrollTop = view.scrollHeight;`,
+  );
   await clickAt(app, await rowCentre(join(ws, names.at(-1))));
   await app.waitFor(
     `return location.pathname === "/editor" && history.state?.usr?.file_path === arguments[0] &&

@@ -39,15 +39,6 @@ const ORDER = [
 /** Rooms whose modules may be imported by tests and the test build only. */
 const TEST_SUPPORT = new Set(["test-build", "testing"]);
 
-/** Imports that still go up, each with why; one that no longer occurs must go from here too. */
-const KNOWN: { from: string; to: string }[] = [
-  // The sidebar still takes the routes through app/routes.ts, which hands on lib/routes.ts.
-  { from: "sidebar/app-sidebar.tsx", to: "app/routes" },
-  { from: "sidebar/file-tree.tsx", to: "app/routes" },
-  // The sidebar's tests still take the disk bridge through workspace/disk-bridge.ts, which hands on testing/'s.
-  { from: "workspace/disk-bridge.ts", to: "testing/disk-bridge" },
-];
-
 const SRC = join(__dirname, "..");
 
 function sourceFiles(folder: string): string[] {
@@ -102,7 +93,7 @@ describe("the rooms of the front end", () => {
   it("import only from their own room and those below it", () => {
     const found = files.flatMap((file) => upArrows(file));
     const key = ({ from, to }: { from: string; to: string }) => `${from} → ${to}`;
-    expect(found.map(key).sort()).toEqual(KNOWN.map(key).sort());
+    expect(found.map(key).sort()).toEqual([]);
   });
 
   it.each([

@@ -30,10 +30,15 @@ import { handleBadgeDrop } from "./content-badges";
 import { useEditorDecorateCallback } from "./decorations";
 import { EditorView } from "./editor-view";
 import { handleCellEdgeKey } from "./cell-keys";
-import { createShortcutDispatcher, describeThrown, makeShortcutKeyDown } from "./shortcuts";
+import { createShortcutDispatcher, describeThrown, isComposing, makeShortcutKeyDown } from "./shortcuts";
 import { DRAWN_AT_ONCE_BLOCKS } from "./visible-chunks";
 
 const doNothing = () => undefined;
+
+/** A key that types one character: no shortcut modifier, no composition. */
+export function isTypedCharacter(event: globalThis.KeyboardEvent): boolean {
+  return [...event.key].length === 1 && !event.ctrlKey && !event.metaKey && !event.altKey && !isComposing(event);
+}
 
 export function EditorPage() {
   return (
@@ -143,6 +148,9 @@ const EditorPageBody = memo(function EditorPageBody({ editor }: { editor: Docume
     return (event: KeyboardEvent<HTMLDivElement>) => {
       shortcutKeyDown(event);
       handleCellEdgeKey(editor, event);
+      // A typed character is the input's to insert: the framework's own key handling (moves, deletions, undo)
+      // has nothing to do for it, and would first read the whole text of the block around the caret (a table).
+      return isTypedCharacter(event.nativeEvent) || undefined;
     };
   }, [dispatch, editor]);
   const decorateCallback = useEditorDecorateCallback(editor);

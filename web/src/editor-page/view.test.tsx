@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-libra
 import type { ReactNode } from "react";
 import { MemoryRouter, useNavigate } from "react-router";
 import { DndContext } from "@dnd-kit/core";
-import { Editor, Transforms, type Path } from "slate";
+import { Editor, Node, Transforms, type Path } from "slate";
 import { EDITOR_TO_ELEMENT } from "slate-dom";
 import { Editable, Slate } from "slate-react";
 import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
@@ -454,6 +454,27 @@ describe("editor page", () => {
     editorA.children.forEach((block, i) => expect(block).toBe(blocks[i]));
     act(() => editorA.undo());
     await waitFor(() => expect(screen.getByTestId("editable").textContent).toBe("document Asecond"));
+  });
+
+  it("leaves a typed character to the input: the framework's key handling does not read the table around the caret", async () => {
+    const row = (r: number) => ({ type: "tr", children: [{ type: "td", children: [{ text: `cell ${r}` }] }] });
+    const editor = makeEditor([p("before"), { type: "table", children: [row(0), row(1), row(2)] }], "/ws/t.json");
+    vi.mocked(getOrCreateEditor).mockResolvedValue(editor);
+    renderPage();
+    act(() => go("/ws/t.json"));
+    await waitFor(() => expect(screen.getByTestId("editable").textContent).toContain("cell 2"));
+    act(() => Transforms.select(editor, Editor.end(editor, [1, 1, 0, 0])));
+    const reads = vi.spyOn(Node, "string");
+    const table = editor.children[1];
+    const tableRead = () => reads.mock.calls.some(([node]) => node === table);
+    const editable = screen.getByTestId("editable");
+    // The page lays nothing out here: the editable says it is editable, as the web view does.
+    Object.defineProperty(editable, "isContentEditable", { get: () => true });
+    for (const key of ["a", " ", "한"]) fireEvent.keyDown(editable, { key });
+    expect(tableRead()).toBe(false);
+    // A key the framework acts on still goes to it (and it reads the block for the text's direction).
+    fireEvent.keyDown(editable, { key: "ArrowLeft" });
+    expect(tableRead()).toBe(true);
   });
 
   it("reports a failed load with a toast and a message instead of spinning", async () => {

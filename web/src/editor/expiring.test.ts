@@ -1,5 +1,5 @@
 import { HistoryEditor } from "slate-history";
-import { Editor, Transforms } from "slate";
+import { Editor, Element, Transforms } from "slate";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 vi.mock("@/lib/platform/fs", () => ({
@@ -48,6 +48,27 @@ afterEach(() => {
 });
 
 describe("expired-line clean-up", () => {
+  it("reads a document without expiring lines once, and again only after it changed", async () => {
+    const editor = makeEditor([p("one"), p("two")]);
+    const reads = vi.spyOn(Element, "isElement");
+    // The nodes of the document that one tick looks at.
+    const walksOfTick = async () => {
+      const before = reads.mock.calls.length;
+      await tick();
+      return reads.mock.calls.length - before;
+    };
+    expect(await walksOfTick()).toBeGreaterThan(0);
+    expect(await walksOfTick()).toBe(0);
+    expect(await walksOfTick()).toBe(0);
+    // A line that expires later is looked at on every tick until it is gone.
+    Transforms.setNodes(editor, { expires_in: NOW + 2 * EXPIRED_ITEM_CLEANUP_INTERVAL_MS }, { at: [1] });
+    await settle();
+    expect(await walksOfTick()).toBeGreaterThan(0);
+    expect(editor.children).toHaveLength(2);
+    expect(await walksOfTick()).toBeGreaterThan(0);
+    expect(withoutUuids(editor.children)).toEqual([p("one"), p("")]);
+  });
+
   it("removes three expired lines one per tick, topmost first, each leaving an empty paragraph", async () => {
     const editor = makeEditor([
       p("keep"),

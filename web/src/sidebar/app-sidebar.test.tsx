@@ -9,7 +9,7 @@ import { installFakeWindow } from "@/testing/fake-window";
 import { SidebarProvider } from "@/components/ui/sidebar";
 import { ONBOARDING_DOCUMENT_EN } from "@/documents/constants";
 import { i18n } from "@/i18n";
-import { installDiskBridge, type DiskBridge } from "@/workspace/disk-bridge";
+import { installDiskBridge, type DiskBridge } from "@/testing/disk-bridge";
 import { useOnboardingStore, useWorkspaceStore } from "@/workspace/store";
 import { AppSidebar, dropTarget } from "./app-sidebar";
 

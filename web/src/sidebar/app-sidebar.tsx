@@ -30,7 +30,7 @@ import {
   SidebarMenuButton,
   SidebarMenuItem,
 } from "@/components/ui/sidebar";
-import { ROUTES, type EditorLocationState } from "@/app/routes";
+import { ROUTES, type EditorLocationState } from "@/lib/routes";
 import { join } from "@/lib/platform/path";
 import { createUntitledFile, getBaseName, renamePath } from "@/workspace/files-service";
 import { useWorkspaceStore } from "@/workspace/store";

@@ -10,13 +10,14 @@ import { installFakeObservers } from "@/testing/fake-observers";
 import { installFakeWindow } from "@/testing/fake-window";
 import { SidebarProvider } from "@/components/ui/sidebar";
 import { i18n } from "@/i18n";
-import { installDiskBridge, type DiskBridge } from "@/workspace/disk-bridge";
+import { installDiskBridge, type DiskBridge } from "@/testing/disk-bridge";
 import { createUntitledDocument, renamePath } from "@/workspace/files-service";
 import { useOnboardingStore, useWorkspaceStore } from "@/workspace/store";
 import type { FileTreeEntry } from "@/workspace/types";
 import { AppSidebar } from "./app-sidebar";
-import { keepUnchanged } from "./keep-entries";
-import { FIRST_ROWS, ROW_PITCH, ROWS_MARGIN } from "./use-rows-shown";
+import { keepUnchanged, withDocumentMoved, withEntryRemoved } from "./keep-entries";
+import { besideOf } from "./use-rename";
+import { FIRST_ROWS, PAGE_ROWS, ROW_PITCH, ROWS_MARGIN } from "./use-rows-shown";
 
 // Every drawing of a row (file or folder) runs its rename hook once: recorded by the row's path.
 const drawn: string[] = [];
@@ -102,6 +103,106 @@ describe("a new listing over the shown one", () => {
     expect(result[0].children![1]).toBe(shown[0].children![1]);
     expect(result[0].children![2]).toBe(fresh[0].children![2]);
     expect(result[1]).toBe(shown[1]);
+  });
+});
+
+describe("a move or removal laid over the entries shown", () => {
+  const shown = [
+    dir("/ws", "notes", [file("/ws/notes", "one.json"), file("/ws/notes", "two.json")]),
+    dir("/ws", "empty", []),
+    file("/ws", "a.json"),
+    file("/ws", "c.json"),
+  ];
+  const names = (entries: FileTreeEntry[]): unknown[] =>
+    entries.map((e) => (e.children ? [e.name, names(e.children)] : e.name));
+
+  it.each<[string, string, string, unknown[]]>([
+    // What moved, from where to where, and the names then shown.
+    [
+      "a document renamed in its folder",
+      "/ws/c.json",
+      "/ws/b.json",
+      [["notes", ["one.json", "two.json"]], ["empty", []], "a.json", "b.json"],
+    ],
+    [
+      "a document renamed to the folder's end",
+      "/ws/a.json",
+      "/ws/z.md",
+      [["notes", ["one.json", "two.json"]], ["empty", []], "c.json", "z.md"],
+    ],
+    [
+      "a document renamed inside a folder",
+      "/ws/notes/two.json",
+      "/ws/notes/a.json",
+      [["notes", ["a.json", "one.json"]], ["empty", []], "a.json", "c.json"],
+    ],
+    [
+      "a document moved into a folder",
+      "/ws/a.json",
+      "/ws/notes/a.json",
+      [["notes", ["a.json", "one.json", "two.json"]], ["empty", []], "c.json"],
+    ],
+    [
+      "a document moved into an empty folder",
+      "/ws/c.json",
+      "/ws/empty/c.json",
+      [["notes", ["one.json", "two.json"]], ["empty", ["c.json"]], "a.json"],
+    ],
+    [
+      "a document moved out of a folder",
+      "/ws/notes/one.json",
+      "/ws/b.json",
+      [["notes", ["two.json"]], ["empty", []], "a.json", "b.json", "c.json"],
+    ],
+    [
+      "a document renamed to a name the listing leaves out",
+      "/ws/a.json",
+      "/ws/a.txt",
+      [["notes", ["one.json", "two.json"]], ["empty", []], "c.json"],
+    ],
+  ])("%s", (_what, from, to, after) => {
+    const result = withDocumentMoved(shown, from, to)!;
+    expect(names(result)).toEqual(after);
+    const moved = result.flatMap((e) => [e, ...(e.children ?? [])]).find((e) => e.path === to);
+    if (moved) expect(moved).toMatchObject({ name: to.split("/").pop(), path: to });
+    // What the move did not touch keeps its objects, and the listing that follows changes nothing.
+    expect(result.filter((e) => shown.includes(e)).length).toBeGreaterThanOrEqual(2);
+    expect(keepUnchanged(result, relisted(result))).toBe(result);
+  });
+
+  it.each<[string, string, string]>([
+    ["a folder", "/ws/notes", "/ws/papers"],
+    ["an entry not shown", "/ws/x.json", "/ws/y.json"],
+    ["into a folder not shown", "/ws/a.json", "/ws/elsewhere/a.json"],
+  ])("leaves %s to the listing", (_what, from, to) => {
+    expect(withDocumentMoved(shown, from, to)).toBeNull();
+  });
+
+  it("takes a removed entry out, a folder with everything below it", () => {
+    expect(names(withEntryRemoved(shown, "/ws/notes/one.json")!)).toEqual([
+      ["notes", ["two.json"]],
+      ["empty", []],
+      "a.json",
+      "c.json",
+    ]);
+    expect(names(withEntryRemoved(shown, "/ws/notes")!)).toEqual([["empty", []], "a.json", "c.json"]);
+    expect(withEntryRemoved(shown, "/ws/none.json")).toBeNull();
+  });
+});
+
+describe("a renamed document's path", () => {
+  it.each<[string, string, string | null]>([
+    // The path, the typed name with its suffix, and the new path (null: the platform's join decides).
+    ["/ws/a.json", "b.json", "/ws/b.json"],
+    ["/ws/notes/a.md", "plan.md", "/ws/notes/plan.md"],
+    ["C:\\ws\\a.json", "b.json", "C:\\ws\\b.json"],
+    ["/ws/a.json", "한글.json", "/ws/한글.json"],
+    ["/ws/a.json", "notes/b.json", null],
+    ["/ws/a.json", "notes\\b.json", null],
+    ["/ws/a.json", "..", null],
+    ["a.json", "b.json", null],
+  ])("%s renamed to %s", (path, name, expected) => {
+    expect(besideOf(path, name)).toBe(expected);
   });
 });
 
@@ -284,5 +385,89 @@ describe("a long folder", () => {
     fs.writeFileSync(nodePath.join(ws, "zz.json"), "[]");
     act(() => useWorkspaceStore.getState().increaseVersion());
     await waitFor(() => expect(top()).toHaveLength(names.length + 1));
+  });
+
+  it("draws a document added after a drawn end with it, and only the first rows of a level that grew by more", async () => {
+    installFakeWindow(1024);
+    const observers = installFakeObservers();
+    onTestFinished(() => observers.restore());
+    disk = installDiskBridge();
+    const ws = nodePath.join(disk.base, "ws");
+    fs.mkdirSync(ws, { recursive: true });
+    const add = (from: number, to: number) => {
+      for (let i = from; i < to; i++)
+        fs.writeFileSync(nodePath.join(ws, `doc-${String(i).padStart(3, "0")}.json`), "[]");
+    };
+    add(0, FIRST_ROWS);
+    useWorkspaceStore.setState({ workspace_path: ws, selected_file_path: "", version: 0 });
+    useOnboardingStore.setState({ is_onboarding_completed: true });
+    render(
+      <MemoryRouter>
+        <SidebarProvider>
+          <AppSidebar is_authenticated={false} />
+        </SidebarProvider>
+      </MemoryRouter>,
+    );
+    const shown = () => screen.queryAllByTestId("file-tree-file").length;
+    await waitFor(() => expect(shown()).toBe(FIRST_ROWS));
+    // One more at the level's drawn end: drawn with it.
+    add(FIRST_ROWS, FIRST_ROWS + 1);
+    act(() => useWorkspaceStore.getState().increaseVersion());
+    await waitFor(() => expect(shown()).toBe(FIRST_ROWS + 1));
+    // Hundreds more at once: the rows in reach only.
+    add(FIRST_ROWS + 1, 700);
+    act(() => useWorkspaceStore.getState().increaseVersion());
+    await waitFor(() => expect(document.querySelectorAll("[data-rows-rest]")).toHaveLength(1));
+    expect(shown()).toBe(FIRST_ROWS + PAGE_ROWS);
+  });
+
+  it("draws the rows where the view is moved to, not those above them, and the arrows draw the rows they reach", async () => {
+    installFakeWindow(1024);
+    const observers = installFakeObservers();
+    onTestFinished(() => observers.restore());
+    disk = installDiskBridge();
+    const ws = nodePath.join(disk.base, "ws");
+    fs.mkdirSync(ws, { recursive: true });
+    const names = Array.from({ length: 700 }, (_, i) => `doc-${String(i).padStart(3, "0")}.json`);
+    for (const name of names) fs.writeFileSync(nodePath.join(ws, name), "[]");
+    useWorkspaceStore.setState({ workspace_path: ws, selected_file_path: "", version: 0 });
+    useOnboardingStore.setState({ is_onboarding_completed: true });
+    render(
+      <MemoryRouter>
+        <SidebarProvider>
+          <AppSidebar is_authenticated={false} />
+        </SidebarProvider>
+      </MemoryRouter>,
+    );
+    const shown = () => screen.queryAllByTestId("file-tree-file").map((row) => nodePath.basename(row.dataset.path!));
+    const rests = () => [...document.querySelectorAll<HTMLElement>("[data-rows-rest]")];
+    const row = (name: string) => document.querySelector<HTMLElement>(`[data-tree-row="${nodePath.join(ws, name)}"]`)!;
+    await waitFor(() => expect(shown()).toHaveLength(FIRST_ROWS));
+    // The view moved to the folder's end: the view's reach (with its margin, 1,200 px high) holds the rest's last
+    // 1,200 px, the rows of its last two pages; only those are drawn.
+    const height = (names.length - FIRST_ROWS) * ROW_PITCH;
+    expect(rests().map((rest) => rest.style.height)).toEqual([`${height}px`]);
+    act(() =>
+      observers.intersect(ROWS_MARGIN, rests()[0]!, true, {
+        root: { top: 0, bottom: 1200 },
+        target: { top: 1200 - height, height },
+      }),
+    );
+    const tail = names.length - 2 * PAGE_ROWS;
+    await waitFor(() => expect(shown()).toEqual([...names.slice(0, FIRST_ROWS), ...names.slice(tail)]));
+    expect(rests().map((rest) => rest.style.height)).toEqual([`${(tail - FIRST_ROWS) * ROW_PITCH}px`]);
+    // Down from the last of the first rows goes to the next document, drawn on the way; Up from the first row of
+    // the end goes to the one before it.
+    const user = userEvent.setup();
+    act(() => row(names[FIRST_ROWS - 1]!).focus());
+    await user.keyboard("{ArrowDown}");
+    expect(document.activeElement).toBe(row(names[FIRST_ROWS]!));
+    act(() => row(names[tail]!).focus());
+    await user.keyboard("{ArrowUp}");
+    expect(document.activeElement).toBe(row(names[tail - 1]!));
+    expect(shown()).toEqual([...names.slice(0, FIRST_ROWS + PAGE_ROWS), ...names.slice(tail - PAGE_ROWS)]);
+    // Down and Up within drawn rows draw nothing more.
+    await user.keyboard("{ArrowDown}{ArrowUp}");
+    expect(shown()).toHaveLength(FIRST_ROWS + 4 * PAGE_ROWS);
   });
 });

@@ -2,7 +2,8 @@
 // whenever the workspace or its reload counter changes; of overlapping
 // listings the most recently started one wins. Entries that did not change
 // keep their objects across listings, so only the rows of changed entries are
-// drawn again.
+// drawn again. A document moved or renamed (or an entry deleted) is shown so
+// at once, before the listing that follows confirms it.
 import {
   useCallback,
   useEffect,
@@ -18,12 +19,13 @@ import { useNavigate } from "react-router";
 import { useTranslation } from "react-i18next";
 import { ContextMenu, ContextMenuContent, ContextMenuTrigger } from "@/components/ui/context-menu";
 import { SidebarGroup, SidebarGroupContent, SidebarMenu } from "@/components/ui/sidebar";
-import { ROUTES, type EditorLocationState } from "@/app/routes";
+import { ROUTES, type EditorLocationState } from "@/lib/routes";
 import { cn } from "@/lib/utils";
 import { listWorkspaceTree } from "@/workspace/files-service";
 import { useWorkspaceStore } from "@/workspace/store";
 import type { FileTreeEntry } from "@/workspace/types";
-import { keepUnchanged } from "./keep-entries";
+import { followEntryChanges } from "@/workspace/entry-changes";
+import { keepUnchanged, withDocumentMoved, withEntryRemoved } from "./keep-entries";
 import { renderFileTreeItem } from "./render-file-tree-item";
 import { stopPropagation } from "./row-menu";
 import { TreeRowsContext, type TreeRows } from "./tree-context";
@@ -81,8 +83,17 @@ export function FileTree() {
   const onMenuCloseAutoFocus = (event: Event) => {
     if (keyboard.returnFocus() || restoreFocus()) event.preventDefault();
   };
-  const { shown, rest } = useRowsShown(entries.length, workspace_path);
+  const shown = useRowsShown(entries, renderFileTreeItem, workspace_path);
   const rows = useMemo<TreeRows>(() => ({ t, openDocument, showRowMenu }), [t, openDocument, showRowMenu]);
+
+  useEffect(
+    () =>
+      followEntryChanges({
+        moved: (from, to) => setEntries((shown) => withDocumentMoved(shown, from, to) ?? shown),
+        deleted: (path) => setEntries((shown) => withEntryRemoved(shown, path) ?? shown),
+      }),
+    [],
+  );
 
   useEffect(() => {
     const listing = ++started.current;
@@ -110,8 +121,7 @@ export function FileTree() {
                 onFocus={keyboard.onFocus}
                 onBlur={keyboard.onBlur}
               >
-                {entries.slice(0, shown).map(renderFileTreeItem)}
-                {rest}
+                {shown}
               </SidebarMenu>
             </ContextMenuTrigger>
             {menu_actions && (

@@ -103,7 +103,7 @@ export function SidebarMenuItemDirectoryView({
 export const SidebarMenuItemDirectory = memo(function SidebarMenuItemDirectory({ folder }: { folder: FileTreeEntry }) {
   const { t } = useTreeRows();
   const children = folder.children ?? [];
-  const { shown, rest } = useRowsShown(children.length);
+  const shown = useRowsShown(children, renderFileTreeItem);
   const path = folder.path;
   const rename = useRename({
     t,
@@ -130,8 +130,7 @@ export const SidebarMenuItemDirectory = memo(function SidebarMenuItemDirectory({
       folder_path={path}
       onRowKeyDown={renameKeyHandler(rename, true)}
     >
-      {children.slice(0, shown).map(renderFileTreeItem)}
-      {rest}
+      {shown}
     </SidebarMenuItemDirectoryView>
   );
 });

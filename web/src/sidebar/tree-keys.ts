@@ -10,6 +10,7 @@
 // to the row that takes its place, so that the keyboard is never left outside.
 import { useCallback, useEffect, useRef, type FocusEvent, type KeyboardEvent, type RefObject } from "react";
 import { useWorkspaceStore } from "@/workspace/store";
+import { drawRowsNextTo } from "./use-rows-shown";
 
 /** Every row carries this attribute, with its path as the value. */
 export const ROW_ATTRIBUTE = "data-tree-row";
@@ -162,7 +163,10 @@ export function useTreeKeyboard(tree: RefObject<HTMLElement | null>) {
       const root = tree.current;
       if (!root || !row.matches(ROW) || event.nativeEvent.isComposing) return;
       if (event.altKey || event.ctrlKey || event.metaKey) return;
-      const rows = rowsOf(root);
+      let rows = rowsOf(root);
+      // Rows not drawn yet between this row and the next (or the one before) are drawn first.
+      const step = event.key === "ArrowDown" || event.key === "ArrowUp";
+      if (step && drawRowsNextTo(root, row, rows, event.key === "ArrowDown")) rows = rowsOf(root);
       const index = rows.indexOf(row);
       const go = (to: HTMLElement | null | undefined) => to?.focus();
       const folder = isFolder(row);

@@ -12,6 +12,19 @@ export const RENAME_FOCUS_DELAY_MS = 500;
 /** Shortest accepted name, in UTF-16 code units. */
 export const MIN_NAME_LENGTH = 2;
 
+/**
+ * The path of `name` in the folder of `path`, as the path join gives it, for
+ * a plain name (no separator, not "." or ".."): the folder part of `path` as
+ * listed and its own separator, without asking the platform; null for any
+ * other name, which the platform's join resolves.
+ */
+export function besideOf(path: string, name: string): string | null {
+  if (/[/\\]/.test(name) || name === "." || name === ".." || name.includes("\0")) return null;
+  const cut = Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\"));
+  if (cut <= 0) return null;
+  return path.slice(0, cut + 1) + name;
+}
+
 export interface RenameOptions {
   t: TFunction;
   /** "file" or "directory": chooses the texts. */
@@ -41,12 +54,16 @@ export function useRename({ t, kind, path, initial_name, suffix, focus_on_start 
     }
     if (!old_path || committing.current) return;
     committing.current = true;
+    // The tree may draw the row anew under its new name as soon as the move is made, before this ends.
+    const field_focused = document.activeElement === input_ref.current;
     try {
-      const new_path = await join(await getParentPath(old_path), typed + kept);
+      const new_path = besideOf(old_path, typed + kept) ?? (await join(await getParentPath(old_path), typed + kept));
       await renamePath(old_path, new_path);
       setIsRenaming(false);
       // The field had the focus only for the name: it goes back where it was.
-      if (document.activeElement === input_ref.current) restoreFocus();
+      const active = document.activeElement;
+      if (field_focused && (active === input_ref.current || active === null || active === document.body))
+        restoreFocus();
       toast.success(t(`components.sidebar_menu_item_${kind}.renamed`));
     } catch (error) {
       console.error("[rename]", error);

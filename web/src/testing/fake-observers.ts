@@ -52,8 +52,16 @@ class FakeResizeObserver extends FakeObserver<ResizeCallback> {
 }
 
 export interface FakeObservers {
-  /** Tells the observers with this root margin that `target` does (or does not) intersect. */
-  intersect(margin: string, target: Element, isIntersecting: boolean): void;
+  /**
+   * Tells the observers with this root margin that `target` does (or does not) intersect; `where` gives the
+   * boxes of the observer's root (with its margin) and of the target, in the window's coordinates.
+   */
+  intersect(
+    margin: string,
+    target: Element,
+    isIntersecting: boolean,
+    where?: { root: { top: number; bottom: number }; target: { top: number; height: number } },
+  ): void;
   /** Gives `target` a box and tells the resize observers that watch it. */
   resize(target: Element, box: { top: number; height: number }): void;
   restore(): void;
@@ -70,10 +78,14 @@ export function installFakeObservers(): FakeObservers {
   // jsdom lays nothing out: no point of the window shows anything.
   if (!document.elementFromPoint) document.elementFromPoint = () => null;
   return {
-    intersect(margin, target, isIntersecting) {
+    intersect(margin, target, isIntersecting, where) {
+      const boxes = where && {
+        rootBounds: { ...where.root, height: where.root.bottom - where.root.top } as DOMRectReadOnly,
+        boundingClientRect: { ...where.target, bottom: where.target.top + where.target.height } as DOMRectReadOnly,
+      };
       for (const r of [...intersections]) {
         if (r.margin === margin && r.targets.has(target)) {
-          r.callback([{ target, isIntersecting } as IntersectionObserverEntry]);
+          r.callback([{ target, isIntersecting, ...boxes } as IntersectionObserverEntry]);
         }
       }
     },

@@ -335,7 +335,8 @@ export async function putToUntitledFolder(path: string): Promise<void> {
 
 const collator = new Intl.Collator();
 
-function compareEntries(a: FileTreeEntry, b: FileTreeEntry): number {
+/** The listing's order: folders first, then by name. */
+export function compareEntries(a: FileTreeEntry, b: FileTreeEntry): number {
   if (a.isDirectory !== b.isDirectory) return a.isDirectory ? -1 : 1;
   return collator.compare(a.name, b.name);
 }
