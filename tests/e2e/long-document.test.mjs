@@ -163,7 +163,19 @@ test("a whole-document selection of a long document copies all of it, a key repl
        window.__copied = { text: event.clipboardData.getData('text/plain'), html: event.clipboardData.getData('text/html') };
      }, { once: true });`,
   );
-  await chord(app, [CTRL], ["a", "c"]);
+  // The copy follows once the editor holds the selection the page shows: the
+  // framework takes in a selection made on the page a moment later.
+  await chord(app, [CTRL], ["a"]);
+  await app.waitFor(
+    `const e = window.__ZORVI_TEST__.editor.editorOf(arguments[0]);
+     const s = e.selection;
+     if (!s) return false;
+     const blocks = [s.anchor.path[0], s.focus.path[0]];
+     return Math.min(...blocks) === 0 && Math.max(...blocks) === ${BLOCKS - 1};`,
+    5000,
+    file,
+  );
+  await chord(app, [CTRL], ["c"]);
   const copied = await app.waitFor(`return window.__copied;`, 5000);
   const lines = copied.text.split("\n");
   assert.equal(lines.length, BLOCKS);
