@@ -5,6 +5,7 @@
 #include <array>
 #include <utility>
 
+#include "shell/core/address.h"
 #include "shell/core/log.h"
 
 namespace shell {
@@ -50,7 +51,7 @@ static bool is_safe_path(std::string_view path) {
 const EmbeddedAsset* resolve_asset(const EmbeddedAssets& assets, std::string_view request_path) {
   if (!assets.find) return nullptr;
   // The query and fragment never name a file.
-  request_path = request_path.substr(0, request_path.find_first_of("?#"));
+  request_path = without_query_and_fragment(request_path);
   std::string path = percent_decode(request_path);
   if (path.empty() || path == "/") path = "/index.html";
   if (path.front() != '/') path.insert(path.begin(), '/');

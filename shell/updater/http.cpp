@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "shell/core/address.h"
 #include "shell/core/error.h"
 #include "shell/core/http_policy.h"
 
@@ -151,7 +152,7 @@ HttpResponse http_get(const std::string& url, const std::vector<std::string>& he
     if (error[0]) text += std::string(": ") + error;
     // A signed download address may carry a token in its query: the text names
     // the address without query and fragment, as the log does.
-    throw Error("error sending request for url (" + url.substr(0, url.find_first_of("?#")) + "): " + text);
+    throw Error("error sending request for url (" + std::string(without_query_and_fragment(url)) + "): " + text);
   }
   if (!t.started) {
     if (!begin_body(t)) {

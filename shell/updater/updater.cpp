@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "shell/core/address.h"
 #include "shell/core/error.h"
 #include "shell/core/json_limits.h"
 #include "shell/core/log.h"
@@ -202,7 +203,8 @@ void Updater::download_and_install(std::int64_t rid, const std::function<void(co
     if (on_event) on_event(e);
   };
   // A signed address may carry a token in its query: the log gets the address without it.
-  ZLOG_INFO(kLogTarget, "downloading update " + pending.version + " from " + url.substr(0, url.find_first_of("?#")));
+  ZLOG_INFO(kLogTarget,
+            "downloading update " + pending.version + " from " + std::string(without_query_and_fragment(url)));
   HttpResponse response =
       http_get(url, {"Accept: application/octet-stream", "User-Agent: zorvi-updater/" + options_.current_version},
                options_.download_limits, progress);
