@@ -51,6 +51,19 @@ const dir = (folder: string, name: string, children: FileTreeEntry[]): FileTreeE
 /** A fresh copy, as a new listing answers it: equal values, new objects. */
 const relisted = (entries: FileTreeEntry[]): FileTreeEntry[] => structuredClone(entries);
 
+/** The sidebar of a set-up writer, with the workspace `ws`. */
+function showSidebar(ws: string) {
+  useWorkspaceStore.setState({ workspace_path: ws, selected_file_path: "", version: 0 });
+  useOnboardingStore.setState({ is_onboarding_completed: true });
+  render(
+    <MemoryRouter>
+      <SidebarProvider>
+        <AppSidebar is_authenticated={false} />
+      </SidebarProvider>
+    </MemoryRouter>,
+  );
+}
+
 describe("a new listing over the shown one", () => {
   const shown = [
     dir("/ws", "notes", [file("/ws/notes", "one.json"), file("/ws/notes", "two.json")]),
@@ -219,16 +232,8 @@ describe("rows in the sidebar", () => {
     fs.mkdirSync(nodePath.join(ws, "notes"), { recursive: true });
     for (let i = 0; i < 30; i++) fs.writeFileSync(at(`doc-${String(i).padStart(2, "0")}.json`), "[]");
     fs.writeFileSync(at("notes", "inner.json"), "[]");
-    useWorkspaceStore.setState({ workspace_path: ws, selected_file_path: "", version: 0 });
-    useOnboardingStore.setState({ is_onboarding_completed: true });
     await i18n.changeLanguage("en");
-    render(
-      <MemoryRouter>
-        <SidebarProvider>
-          <AppSidebar is_authenticated={false} />
-        </SidebarProvider>
-      </MemoryRouter>,
-    );
+    showSidebar(ws);
     await waitFor(() => expect(paths()).toHaveLength(31));
     drawn.length = 0;
   });
@@ -346,15 +351,7 @@ describe("a long folder", () => {
       fs.writeFileSync(nodePath.join(ws, name), "[]");
       fs.writeFileSync(nodePath.join(ws, "long", name), "[]");
     }
-    useWorkspaceStore.setState({ workspace_path: ws, selected_file_path: "", version: 0 });
-    useOnboardingStore.setState({ is_onboarding_completed: true });
-    render(
-      <MemoryRouter>
-        <SidebarProvider>
-          <AppSidebar is_authenticated={false} />
-        </SidebarProvider>
-      </MemoryRouter>,
-    );
+    showSidebar(ws);
     const top = () => screen.queryAllByTestId("file-tree-file").filter((row) => !row.dataset.path!.includes("/long/"));
     const inner = () => screen.queryAllByTestId("file-tree-file").filter((row) => row.dataset.path!.includes("/long/"));
     const rests = () => [...document.querySelectorAll<HTMLElement>("[data-rows-rest]")];
@@ -399,15 +396,7 @@ describe("a long folder", () => {
         fs.writeFileSync(nodePath.join(ws, `doc-${String(i).padStart(3, "0")}.json`), "[]");
     };
     add(0, FIRST_ROWS);
-    useWorkspaceStore.setState({ workspace_path: ws, selected_file_path: "", version: 0 });
-    useOnboardingStore.setState({ is_onboarding_completed: true });
-    render(
-      <MemoryRouter>
-        <SidebarProvider>
-          <AppSidebar is_authenticated={false} />
-        </SidebarProvider>
-      </MemoryRouter>,
-    );
+    showSidebar(ws);
     const shown = () => screen.queryAllByTestId("file-tree-file").length;
     await waitFor(() => expect(shown()).toBe(FIRST_ROWS));
     // One more at the level's drawn end: drawn with it.
@@ -430,15 +419,7 @@ describe("a long folder", () => {
     fs.mkdirSync(ws, { recursive: true });
     const names = Array.from({ length: 700 }, (_, i) => `doc-${String(i).padStart(3, "0")}.json`);
     for (const name of names) fs.writeFileSync(nodePath.join(ws, name), "[]");
-    useWorkspaceStore.setState({ workspace_path: ws, selected_file_path: "", version: 0 });
-    useOnboardingStore.setState({ is_onboarding_completed: true });
-    render(
-      <MemoryRouter>
-        <SidebarProvider>
-          <AppSidebar is_authenticated={false} />
-        </SidebarProvider>
-      </MemoryRouter>,
-    );
+    showSidebar(ws);
     const shown = () => screen.queryAllByTestId("file-tree-file").map((row) => nodePath.basename(row.dataset.path!));
     const rests = () => [...document.querySelectorAll<HTMLElement>("[data-rows-rest]")];
     const row = (name: string) => document.querySelector<HTMLElement>(`[data-tree-row="${nodePath.join(ws, name)}"]`)!;
