@@ -21,6 +21,7 @@ import { join } from "node:path";
 import { listening, sleep, startApp } from "../tests/e2e/harness.mjs";
 import { BACKEND_PORT, startServices } from "../tests/e2e/frame-helpers.mjs";
 import { SHOWN } from "./editor-shown.mjs";
+import { markdownText, sentence } from "./texts.mjs";
 
 const ROUNDS = Number(process.env.BENCH_ROUNDS || 3);
 const ONLY = process.env.BENCH_CLICK_CASES ? process.env.BENCH_CLICK_CASES.split(",") : null;
@@ -29,8 +30,6 @@ const LIMIT_MS = 180000;
 const AFTER_MS = 3000;
 const require = createRequire(new URL("../web/package.json", import.meta.url));
 const MarkdownIt = require("markdown-it");
-
-const sentence = (i) => `Paragraph ${i}: the quick brown fox jumps over the lazy dog, and writes on.`;
 
 function jsonCase(size) {
   const nodes = Array.from({ length: size }, (_, i) => ({ type: "p", children: [{ text: sentence(i) }] }));
@@ -45,17 +44,7 @@ function jsonCase(size) {
 
 // Ordinary Markdown of about `kb` kB: headings, paragraphs with marks, lists.
 function markdownCase(kb, label) {
-  const parts = [];
-  let bytes = 0;
-  for (let i = 0; bytes < kb * 1024; i++) {
-    let block;
-    if (i % 20 === 0) block = `## Section ${i / 20}`;
-    else if (i % 7 === 0) block = `- item ${i} one\n- item ${i} **two**\n- item ${i} three`;
-    else block = `${sentence(i)} Some *emphasis* and **strong** words follow, then more text to read.`;
-    parts.push(block);
-    bytes += Buffer.byteLength(block) + 2;
-  }
-  const text = parts.join("\n\n") + "\n";
+  const text = markdownText(kb * 1024);
   return {
     name: `md-${label}`,
     label: `Markdown, ${label.toUpperCase()}`,

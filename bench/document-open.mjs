@@ -16,6 +16,7 @@ import { loadavg } from "node:os";
 import { join } from "node:path";
 import { sleep, startApp } from "../tests/e2e/harness.mjs";
 import { SHOWN } from "./editor-shown.mjs";
+import { markdownText, sentence } from "./texts.mjs";
 import { processTree } from "../tests/e2e/process-tree.mjs";
 
 const LIMIT_S = Number(process.env.BENCH_OPEN_LIMIT_S || 120);
@@ -23,8 +24,6 @@ const AFTER_MS = 3000;
 const ONLY = process.env.BENCH_OPEN_CASES ? process.env.BENCH_OPEN_CASES.split(",") : null;
 const require = createRequire(new URL("../web/package.json", import.meta.url));
 const MarkdownIt = require("markdown-it");
-
-const sentence = (i) => `Paragraph ${i}: the quick brown fox jumps over the lazy dog, and writes on.`;
 
 function jsonCase() {
   const size = 10000;
@@ -44,17 +43,7 @@ function jsonCase() {
 
 // About 1 MB of ordinary Markdown: headings, paragraphs with marks, lists.
 function markdownCase() {
-  const parts = [];
-  let bytes = 0;
-  for (let i = 0; bytes < 1024 * 1024; i++) {
-    let block;
-    if (i % 20 === 0) block = `## Section ${i / 20}`;
-    else if (i % 7 === 0) block = `- item ${i} one\n- item ${i} **two**\n- item ${i} three`;
-    else block = `${sentence(i)} Some *emphasis* and **strong** words follow, then more text to read.`;
-    parts.push(block);
-    bytes += Buffer.byteLength(block) + 2;
-  }
-  const text = parts.join("\n\n") + "\n";
+  const text = markdownText(1024 * 1024);
   return {
     name: "md-1mb",
     label: "1 MB Markdown",

@@ -13,6 +13,7 @@ import { loadavg } from "node:os";
 import { join } from "node:path";
 import { sleep, startApp } from "../tests/e2e/harness.mjs";
 import { SHOWN } from "./editor-shown.mjs";
+import { markdownText, sentence } from "./texts.mjs";
 
 const SIZES = [1000, 10000];
 const TABLE_ROWS = 200;
@@ -20,7 +21,6 @@ const OPEN_LIMIT_MS = Number(process.env.BENCH_OPEN_LIMIT_S || 300) * 1000;
 const CELLS = 3;
 const KEYS = Number(process.env.BENCH_KEYS || 80);
 const WARMUP = 8;
-const sentence = (i) => `Paragraph ${i}: the quick brown fox jumps over the lazy dog, and writes on.`;
 
 // In the page: from each key-down to the end of the frame that follows it
 // (a task posted from that frame's animation callback runs after its
@@ -97,19 +97,7 @@ const tableHtml = () =>
     (_, r) => "<tr>" + Array.from({ length: CELLS }, (_, c) => `<td>${cellText(r, c)}</td>`).join("") + "</tr>",
   ).join("") +
   "</tbody></table><p>After the table.</p>";
-function markdownText() {
-  const parts = [];
-  let bytes = 0;
-  for (let i = 0; bytes < 1024 * 1024; i++) {
-    let block;
-    if (i % 20 === 0) block = `## Section ${i / 20}`;
-    else if (i % 7 === 0) block = `- item ${i} one\n- item ${i} **two**\n- item ${i} three`;
-    else block = `${sentence(i)} Some *emphasis* and **strong** words follow, then more text to read.`;
-    parts.push(block);
-    bytes += Buffer.byteLength(block) + 2;
-  }
-  return parts.join("\n\n") + "\n";
-}
+const markdownOfAMegabyte = () => markdownText(1024 * 1024);
 
 // Every place of the table: the end of the first, middle and last cell of the
 // first, middle and last row.
@@ -146,7 +134,7 @@ const paragraphCase = (size) => ({
 // The long documents the second table waits for, opened only (when their own cases are not run).
 const LONG = [
   { name: "10000 paragraphs", file: "paragraphs-10000.json", text: () => JSON.stringify(paragraphs(10000)) },
-  { name: "1 MB Markdown", file: "long-1mb.md", text: markdownText },
+  { name: "1 MB Markdown", file: "long-1mb.md", text: markdownOfAMegabyte },
 ];
 
 // The cases, in order: the table in a fresh program, the paragraphs, the long
@@ -158,7 +146,7 @@ const AFTER = "after long docs";
 const CASES = [
   tableCase(FRESH),
   ...SIZES.map(paragraphCase),
-  { name: "1 MB Markdown", when: "", file: "long-1mb.md", text: markdownText(), places: [] },
+  { name: "1 MB Markdown", when: "", file: "long-1mb.md", text: markdownOfAMegabyte(), places: [] },
   tableCase(AFTER),
 ];
 const picked = process.env.BENCH_TYPING_CASES
