@@ -469,7 +469,18 @@ export async function dragBadge(app, label, to) {
       ],
       { release: false },
     );
-    await app.waitFor(`return !!document.querySelector('[data-testid="editable"] [data-slot="skeleton"]');`, 30000);
+    // Let go once the skeleton shows in the element under the pointer's last
+    // place: on its way the pointer crossed other elements, and on a loaded
+    // machine the page may still show the skeleton in one of those.
+    await app.waitFor(
+      `const skeleton = document.querySelector('[data-testid="editable"] [data-slot="skeleton"]');
+       const target = skeleton && skeleton.closest('[data-slate-node="element"]');
+       if (!target) return false;
+       const preview = [...target.children].find((child) => child.contains(skeleton));
+       return target.getBoundingClientRect().top <= arguments[0] && arguments[0] <= preview.getBoundingClientRect().top;`,
+      30000,
+      to.y,
+    );
     return true;
   } catch {
     // No target showed: the drop lands on nothing, as a writer's would there.
