@@ -5,7 +5,7 @@ import * as nodePath from "node:path";
 import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter } from "react-router";
-import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeObservers } from "@/testing/fake-observers";
 import { installFakeWindow } from "@/testing/fake-window";
 import { SidebarProvider } from "@/components/ui/sidebar";
@@ -333,18 +333,22 @@ describe("rows in the sidebar", () => {
 
 describe("a long folder", () => {
   let disk: DiskBridge;
+  let observers: ReturnType<typeof installFakeObservers>;
+  let ws: string;
+  beforeEach(() => {
+    installFakeWindow(1024);
+    observers = installFakeObservers();
+    disk = installDiskBridge();
+    ws = nodePath.join(disk.base, "ws");
+  });
   afterEach(async () => {
     cleanup();
     await new Promise((r) => setTimeout(r, 30));
+    observers.restore();
     disk.dispose();
   });
 
   it("shows its first rows at once and the rest as the sidebar's view comes near them, in order", async () => {
-    installFakeWindow(1024);
-    const observers = installFakeObservers();
-    onTestFinished(() => observers.restore());
-    disk = installDiskBridge();
-    const ws = nodePath.join(disk.base, "ws");
     fs.mkdirSync(nodePath.join(ws, "long"), { recursive: true });
     const names = Array.from({ length: 700 }, (_, i) => `doc-${String(i).padStart(3, "0")}.json`);
     for (const name of names) {
@@ -385,11 +389,6 @@ describe("a long folder", () => {
   });
 
   it("draws a document added after a drawn end with it, and only the first rows of a level that grew by more", async () => {
-    installFakeWindow(1024);
-    const observers = installFakeObservers();
-    onTestFinished(() => observers.restore());
-    disk = installDiskBridge();
-    const ws = nodePath.join(disk.base, "ws");
     fs.mkdirSync(ws, { recursive: true });
     const add = (from: number, to: number) => {
       for (let i = from; i < to; i++)
@@ -411,11 +410,6 @@ describe("a long folder", () => {
   });
 
   it("draws the rows where the view is moved to, not those above them, and the arrows draw the rows they reach", async () => {
-    installFakeWindow(1024);
-    const observers = installFakeObservers();
-    onTestFinished(() => observers.restore());
-    disk = installDiskBridge();
-    const ws = nodePath.join(disk.base, "ws");
     fs.mkdirSync(ws, { recursive: true });
     const names = Array.from({ length: 700 }, (_, i) => `doc-${String(i).padStart(3, "0")}.json`);
     for (const name of names) fs.writeFileSync(nodePath.join(ws, name), "[]");
