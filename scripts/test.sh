@@ -26,13 +26,19 @@ test_jobs=$((jobs < 4 ? 4 : jobs))
 # read by no debugger. The program a user builds (scripts/run.sh) keeps the
 # default compiler and build type.
 clang=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+# The test builds compile their sources a few files at a time, each batch as
+# one unit (a unity build): the headers every file includes (the JSON library,
+# GLib, the test framework) are read and their templates compiled once a batch
+# rather than once a file, which takes about half the time. clang-tidy, which
+# reads each file on its own, shows that each file still compiles alone.
+unity=(-DCMAKE_UNITY_BUILD=ON)
 stage "test build"
 # The test build trusts a key made here once (never committed); the update
 # test signs with it the same program built at 0.8.0.
 mkdir -p build-test
 [ -f build-test/update-test.key ] ||
   minisign -G -W -f -p build-test/update-test.pub -s build-test/update-test.key >/dev/null
-cmake -S . -B build-test -G Ninja -DZORVI_BUILD_KIND=test "${clang[@]}" \
+cmake -S . -B build-test -G Ninja -DZORVI_BUILD_KIND=test "${clang[@]}" "${unity[@]}" \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
   -DZORVI_UPDATE_PUBKEY_FILE="$PWD/build-test/update-test.pub" >/dev/null
 # Also builds next/zorvi: the same program at 0.8.0, for the update tests.
@@ -49,15 +55,25 @@ status=0
 # clang-tidy is the one long check (seconds a file, all of them CPU): it starts
 # here at the lowest priority and runs beside the later stages, taking only the
 # time their tests leave idle while they wait on the programs and servers they
-# start; its verdict and time are printed at the end of the run.
+# start; on a machine that other work keeps busy that is little, so what is
+# left of it runs at the usual priority at the end, where its verdict and time
+# are printed. It reads the files one by one, by the compile commands of a
+# build tree configured file by file (only configured: the unity build's
+# commands name its batches).
 stage "format and lint"
+cmake -S . -B build-tidy -G Ninja -DZORVI_BUILD_KIND=test "${clang[@]}" -DZORVI_BUILD_WEB=OFF \
+  -DZORVI_DIST_DIR="$PWD/build-test/web-dist" -DZORVI_UPDATE_PUBKEY_FILE="$PWD/build-test/update-test.pub" >/dev/null
 (
   started=$SECONDS
-  nice -n 19 run-clang-tidy -p build-test -j "$jobs" -quiet $(git ls-files 'shell/*.cpp' 'src/*.cpp') \
-    >build-test/clang-tidy.log 2>&1 && rc=0 || rc=$?
+  # A process group of its own, so that all of it can be given its priority back.
+  setsid nice -n 19 run-clang-tidy -p build-tidy -j "$jobs" -quiet $(git ls-files 'shell/*.cpp' 'src/*.cpp') \
+    >build-test/clang-tidy.log 2>&1 &
+  echo $! >build-test/clang-tidy.pid
+  wait $! && rc=0 || rc=$?
   echo "$rc $((SECONDS - started))" >build-test/clang-tidy.status
 ) &
 tidy_pid=$!
+trap 'kill -- -"$(cat build-test/clang-tidy.pid 2>/dev/null)" 2>/dev/null || true' EXIT
 bash scripts/check-includes.sh || status=1
 git ls-files 'shell/*.cpp' 'shell/*.h' 'src/*.cpp' 'src/*.h' 'tests/native/*.cpp' 'tests/native/*.h' \
   'tests/fuzz/*.cpp' 'bench/*.cpp' | xargs clang-format --dry-run --Werror || status=1
@@ -95,7 +111,7 @@ printf '%s\n' sse bridge manifest frame | xargs -P 4 -I{} bash -c 'fuzz_one {}' 
 # names it and nothing else.
 stage "native tests under the address and undefined-behaviour sanitizers"
 sanitize="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
-cmake -S . -B build-asan -G Ninja -DZORVI_BUILD_KIND=test "${clang[@]}" -DZORVI_BUILD_WEB=OFF -DZORVI_DIST_DIR="$PWD/build-test/web-dist" \
+cmake -S . -B build-asan -G Ninja -DZORVI_BUILD_KIND=test "${clang[@]}" "${unity[@]}" -DZORVI_BUILD_WEB=OFF -DZORVI_DIST_DIR="$PWD/build-test/web-dist" \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_C_FLAGS="$sanitize" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DZORVI_UPDATE_PUBKEY_FILE="$PWD/build-test/update-test.pub" >/dev/null
@@ -134,6 +150,7 @@ ZORVI_E2E_OWN_DISPLAY=1 e2e --test-concurrency="$e2e_jobs" "${free[@]}" || statu
 e2e --test-concurrency=1 "${fixed[@]}" || status=1
 
 stage "static analysis (clang-tidy, the rest of it)"
+renice -n 0 -g "$(cat build-test/clang-tidy.pid)" >/dev/null 2>&1 || true
 wait "$tidy_pid"
 read -r tidy_rc tidy_seconds <build-test/clang-tidy.status
 echo "clang-tidy ran $tidy_seconds s in all"

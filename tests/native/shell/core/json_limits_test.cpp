@@ -7,7 +7,7 @@
 
 namespace {
 
-std::string nested(std::size_t depth) {
+std::string nested_document(std::size_t depth) {
   return "{\"a\":" + std::string(depth, '[') + std::string(depth, ']') + ",\"b\":0}";
 }
 
@@ -28,9 +28,9 @@ TEST(JsonLimits, CountsNestingOutsideStringsOnly) {
   for (const Case& c : cases) EXPECT_EQ(shell::json_nesting_depth(c.text, 100), c.depth) << c.text;
 
   std::string error;
-  EXPECT_FALSE(shell::parse_json_limited(nested(65), shell::JsonLimits{1u << 20, 64}, error));
+  EXPECT_FALSE(shell::parse_json_limited(nested_document(65), shell::JsonLimits{1u << 20, 64}, error));
   EXPECT_NE(error.find("nested deeper than 64 levels"), std::string::npos) << error;
-  EXPECT_TRUE(shell::parse_json_limited(nested(63), shell::JsonLimits{1u << 20, 64}, error)) << error;
+  EXPECT_TRUE(shell::parse_json_limited(nested_document(63), shell::JsonLimits{1u << 20, 64}, error)) << error;
   EXPECT_FALSE(shell::parse_json_limited("[1,2,3]", shell::JsonLimits{6, 64}, error));
   EXPECT_NE(error.find("larger than 6 bytes"), std::string::npos) << error;
   EXPECT_FALSE(shell::parse_json_limited("[1,", shell::JsonLimits{}, error));

@@ -22,10 +22,6 @@ namespace {
 
 constexpr const char* kOld = "the running executable, version 0.7.1\n";
 
-std::span<const std::uint8_t> bytes_of(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
-
 // Zeros of a given length behind a prefix, made while libzip compresses them,
 // so a huge entry never sits in memory.
 struct Generated {

@@ -35,10 +35,6 @@ std::string versioned_elf(const std::string& version) {
 }
 std::string native_elf() { return versioned_elf("0.8.0"); }
 
-std::span<const std::uint8_t> bytes_of(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
-
 class InstallTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {

@@ -10,10 +10,6 @@ using shell::updater::verify_signature;
 
 namespace {
 
-std::span<const std::uint8_t> bytes_of(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
-
 // Replaces line `index` (0-based) of a signature file.
 std::string with_line(const std::string& sig, std::size_t index, const std::string& line) {
   std::vector<std::string> lines;

@@ -12,7 +12,7 @@ using zorvi::api::utf8_valid;
 
 const std::string kReplacement = "\xEF\xBF\xBD";
 
-struct Case {
+struct LossyCase {
   const char* what;
   std::string bytes;
   // The lossy reading, with "#" standing for one U+FFFD.
@@ -29,7 +29,7 @@ std::string with_replacements(const std::string& marked) {
 // cannot start a sequence, or the longest start of a sequence that breaks off)
 // reads as one U+FFFD.
 TEST(Utf8, ValidityAndTheLossyReadingOfEachForm) {
-  const Case cases[] = {
+  const LossyCase cases[] = {
       {"empty", "", ""},
       {"ASCII", "plain text", "plain text"},
       {"two bytes, lowest and highest", "\xC2\x80\xDF\xBF", "\xC2\x80\xDF\xBF"},
@@ -48,7 +48,7 @@ TEST(Utf8, ValidityAndTheLossyReadingOfEachForm) {
       {"a four-byte start broken off at the end", "ok\xF0\x9F\x98", "ok#"},
       {"two broken starts in a row", "\xE2\x82\xE2\x82\xAC", "#\xE2\x82\xAC"},
   };
-  for (const Case& c : cases) {
+  for (const LossyCase& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string lossy = with_replacements(c.lossy);
     EXPECT_EQ(utf8_valid(c.bytes), lossy == c.bytes);

@@ -20,7 +20,7 @@ using zorvi::api::ZorviMessageRequest;
 using zorvi::testing::LogCapture;
 using zorvi::testing::SuggestionStandIn;
 
-constexpr std::string_view kTarget = "zorvi_lib::api::zorvi_client";
+constexpr std::string_view kClientTarget = "zorvi_lib::api::zorvi_client";
 
 std::string base64_decode(const std::string& in) {
   static const std::string chars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -193,8 +193,8 @@ TEST_F(ZorviClientTest, StatusTable) {
       std::vector<std::string> errors;
       for (auto& r : logs.records())
         if (r.level == zlog::Level::Error) errors.push_back(r.target + " " + r.message);
-      EXPECT_EQ(errors,
-                std::vector<std::string>{std::string(kTarget) + " Zorvi stream request failed with status " + c.error});
+      EXPECT_EQ(errors, std::vector<std::string>{std::string(kClientTarget) +
+                                                 " Zorvi stream request failed with status " + c.error});
     }
     EXPECT_EQ(standin_->requests().size(), 1u) << "a redirect was followed or a request repeated";
   }

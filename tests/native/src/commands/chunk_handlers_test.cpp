@@ -32,7 +32,7 @@ zorvi::api::ServerSentEventChunk chunk(const std::string& json) {
 
 const std::string L = "loading-indicator-events";
 
-struct Case {
+struct ChunkCase {
   const char* name;
   H handler;
   std::vector<std::string> chunks;
@@ -40,7 +40,7 @@ struct Case {
   std::string accumulated;
 };
 
-std::vector<Case> cases() {
+std::vector<ChunkCase> chunk_cases() {
   return {
       {"text: a delta kind without a delta emits nothing; one without text emits the empty text",
        H::Text,
@@ -112,7 +112,7 @@ std::vector<Case> cases() {
 }
 
 TEST(ChunkHandlers, TableOfChunks) {
-  for (const Case& c : cases()) {
+  for (const ChunkCase& c : chunk_cases()) {
     SCOPED_TRACE(c.name);
     FakeApp app;
     auto on_chunk = make(c.handler, HandlerContext{{&app, app.get_window("main")}, "ch"});

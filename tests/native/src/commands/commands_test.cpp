@@ -64,7 +64,7 @@ const Command& command(std::string_view name) {
   throw std::logic_error("no such command");
 }
 
-const std::string L = "loading-indicator-events";
+const std::string kIndicator = "loading-indicator-events";
 const std::string kToken = "tok-SECRET-9f8e7d";
 
 Json valid_args(bool tools) {
@@ -220,16 +220,16 @@ TEST_F(AiCommandStreams, OneScriptThroughAllSevenCommands) {
   const std::string start = R"({"event_type":"start","delta":null})";
   const std::string end = R"({"event_type":"end","delta":null})";
   const std::vector<Emit> text = {
-      {L, start},
+      {kIndicator, start},
       {"ch:1", start},
       {"ch:1", R"({"event_type":"update","delta":"A"})"},
-      {L, R"({"event_type":"update","delta":"B"})"},
+      {kIndicator, R"({"event_type":"update","delta":"B"})"},
       {"ch:1", end},
-      {L, end},
+      {kIndicator, end},
       {"ch:1", R"({"event_type":"update","delta":"C"})"},
-      {L, R"({"event_type":"update","delta":"D"})"},
+      {kIndicator, R"({"event_type":"update","delta":"D"})"},
       {"ch:1", end},
-      {L, end},
+      {kIndicator, end},
   };
   const std::map<std::string, std::vector<Emit>> expected = {
       {"replace_content", text},
@@ -241,14 +241,14 @@ TEST_F(AiCommandStreams, OneScriptThroughAllSevenCommands) {
         {"ch:1", R"({"event_type":"end","delta":"A"})"},
         {"ch:1", R"({"event_type":"end","delta":"AC"})"}}},
       {"revise_content",
-       {{L, start},
-        {L, R"({"event_type":"update","delta":"B"})"},
+       {{kIndicator, start},
+        {kIndicator, R"({"event_type":"update","delta":"B"})"},
         {"ch:1", R"({"event_type":"add","function_id":"f1","function_name":"read_file","function_arguments":"{}"})"},
         {"ch:1", end},
-        {L, end},
-        {L, R"({"event_type":"update","delta":"D"})"},
+        {kIndicator, end},
+        {kIndicator, R"({"event_type":"update","delta":"D"})"},
         {"ch:1", end},
-        {L, end}}},
+        {kIndicator, end}}},
       {"ask_agent",
        {{"ch:1", R"({"event_type":"update","delta":"B","item_id":"i1"})"},
         {"ch:1",
@@ -463,7 +463,7 @@ TEST_F(AiCommandStreams, StreamOutcomes) {
       return out_types;
     };
     EXPECT_EQ(types("ch:1"), c.channel);
-    EXPECT_EQ(types(L), c.loading);
+    EXPECT_EQ(types(kIndicator), c.loading);
     auto service = logs.messages("zorvi_lib::services::content_suggestions_service");
     ASSERT_EQ(service.size(), c.service_logs.size()) << ::testing::PrintToString(service);
     for (std::size_t i = 0; i < service.size(); ++i)
