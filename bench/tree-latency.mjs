@@ -6,7 +6,8 @@
 // plain list of as many items built, moved and changed in the same web view.
 // With every row drawn, a rename is also made as a writer makes it: the row's
 // menu, its rename item, the name typed, and Enter, timed from the Enter key to
-// the frame that paints the renamed row in its place. Medians over rounds.
+// the frame that paints the renamed row in its place. Medians over rounds, and
+// min/median/max of the end, rename and new-file figures.
 // Prints figures; asserts nothing.
 // Run through bench/run-tree-latency.sh (needs the test build and a display).
 import { mkdirSync, writeFileSync } from "node:fs";
@@ -283,6 +284,21 @@ for (const { size, plain, tree } of rows) {
     `${String(size).padStart(9)} ${cell(pp, 12)} ${cell(tf, 12)} ${cell(tf / pp, 6)} ${cell(tn, 15)} ${cell(pe, 13)} ${cell(te, 12)} ` +
       `${cell(te / pe, 6)} ${cell(pr, 13)} ${cell(tr, 12)} ${cell(tr / pr, 6)} ${cell(tm, 11)} ${cell(tm / pr, 6)} ${cell(tc, 14)} ${cell(tc / pr, 6)}`,
   );
+}
+// The same figures' spread over the rounds, min/median/max.
+const spread = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return `${s[0].toFixed(0)}/${median(s).toFixed(0)}/${s[s.length - 1].toFixed(0)}`;
+};
+console.log(`min/median/max of ${ROUNDS} rounds, ms`);
+console.log(
+  "    files     plain rename      plain to end       tree to end       tree rename        menu+Enter     tree new file",
+);
+for (const { size, plain, tree } of rows) {
+  const cells = [plain.rename, plain.end, tree.end, tree.rename, tree.menu, tree.create].map((xs) =>
+    spread(xs).padStart(17),
+  );
+  console.log(`${String(size).padStart(9)} ${cells.join(" ")}`);
 }
 console.log(
   `first rows: the first ${SCREEN_ROWS} rows (a screenful) painted; rename in view: a row near the top renamed beside itself,\n` +

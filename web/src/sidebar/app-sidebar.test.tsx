@@ -309,9 +309,35 @@ describe("renaming", () => {
     await user.type(field(""), typed + "{Enter}");
     await waitFor(() => expect(fs.readdirSync(ws)).toEqual([result]));
     expect(fs.readFileSync(at(result), "utf8")).toBe("kept");
-    expect(success).toHaveBeenCalledWith("File renamed.");
+    await waitFor(() => expect(success).toHaveBeenCalledWith("File renamed."));
     await waitFor(() => expect(names()).toEqual([result.replace(/\.md$/, "").replace(/\.json$/, "")]));
     expect(field(names()[0]).disabled).toBe(true);
+  });
+
+  it("the renamed row is painted before the success toast shows and before the tree is listed again", async () => {
+    put("a.json");
+    put("b.json");
+    const user = userEvent.setup();
+    show();
+    await waitFor(() => expect(names()).toEqual(["a", "b"]));
+    await contextAction(user, "a", "Rename");
+    await user.clear(field("a"));
+    await user.type(field(""), "cc");
+    // From the renamed row's drawing on: whether a frame has been painted since.
+    let painted = false;
+    const renamed = () => !!document.querySelector(`[data-testid="file-tree-file"][data-path="${at("cc.json")}"]`);
+    const watch = new MutationObserver(() => renamed() && requestAnimationFrame(() => (painted = true)));
+    watch.observe(screen.getByTestId("file-tree"), { childList: true, subtree: true });
+    const seen: string[] = [];
+    vi.spyOn(toast, "success").mockImplementation(() => (seen.push(`toast, painted: ${painted}`), 0));
+    disk.before = (cmd) => {
+      if (cmd === "plugin:fs|read_dir_entries") seen.push(`listing, painted: ${painted}`);
+    };
+    await user.keyboard("{Enter}");
+    await waitFor(() => expect(seen).toHaveLength(2));
+    watch.disconnect();
+    expect(seen.sort()).toEqual(["listing, painted: true", "toast, painted: true"]);
+    await waitFor(() => expect(names()).toEqual(["b", "cc"]));
   });
 
   it("a one-character name is refused at every commit and the field stays open", async () => {
@@ -370,7 +396,7 @@ describe("renaming", () => {
     await user.type(field(""), "new{Enter}");
     await waitFor(() => expect(fs.readdirSync(ws)).toEqual(["new"]));
     expect(fs.readFileSync(at("new/x.json"), "utf8")).toBe("X");
-    expect(success).toHaveBeenCalledWith("Directory renamed.");
+    await waitFor(() => expect(success).toHaveBeenCalledWith("Directory renamed."));
   });
 });
 

@@ -25,6 +25,7 @@ import { listWorkspaceTree } from "@/workspace/files-service";
 import { useWorkspaceStore } from "@/workspace/store";
 import type { FileTreeEntry } from "@/workspace/types";
 import { followEntryChanges } from "@/workspace/entry-changes";
+import { afterPaint } from "./after-paint";
 import { keepUnchanged, withDocumentMoved, withEntryRemoved } from "./keep-entries";
 import { renderFileTreeItem } from "./render-file-tree-item";
 import { stopPropagation } from "./row-menu";
@@ -86,23 +87,40 @@ export function FileTree() {
   const shown = useRowsShown(entries, renderFileTreeItem, workspace_path);
   const rows = useMemo<TreeRows>(() => ({ t, openDocument, showRowMenu }), [t, openDocument, showRowMenu]);
 
+  // A move or delete just laid over the rows shown: the listing that follows it
+  // waits until that is painted (a long folder's listing would hold the frame back).
+  const changed_in_place = useRef(false);
   useEffect(
     () =>
       followEntryChanges({
-        moved: (from, to) => setEntries((shown) => withDocumentMoved(shown, from, to) ?? shown),
-        deleted: (path) => setEntries((shown) => withEntryRemoved(shown, path) ?? shown),
+        moved: (from, to) => {
+          changed_in_place.current = true;
+          setEntries((shown) => withDocumentMoved(shown, from, to) ?? shown);
+        },
+        deleted: (path) => {
+          changed_in_place.current = true;
+          setEntries((shown) => withEntryRemoved(shown, path) ?? shown);
+        },
       }),
     [],
   );
 
   useEffect(() => {
     const listing = ++started.current;
-    void listWorkspaceTree().then((list) => {
-      // An answer older than one already received is dropped.
-      if (listing < answered.current) return;
-      answered.current = listing;
-      if (list) setEntries((shown) => keepUnchanged(shown, list));
-    });
+    const startListing = () =>
+      void listWorkspaceTree().then((list) => {
+        // An answer older than one already received is dropped.
+        if (listing < answered.current) return;
+        answered.current = listing;
+        if (list) setEntries((shown) => keepUnchanged(shown, list));
+      });
+    if (!changed_in_place.current) {
+      startListing();
+      return;
+    }
+    changed_in_place.current = false;
+    // A later change lists anew in place of this listing.
+    return afterPaint(startListing);
   }, [workspace_path, version]);
 
   return (

@@ -5,6 +5,7 @@ import { toast } from "sonner";
 import type { TFunction } from "i18next";
 import { join } from "@/lib/platform/path";
 import { describeFileError, getParentPath, renamePath } from "@/workspace/files-service";
+import { afterPaint } from "./after-paint";
 import { restoreFocus } from "./writer-focus";
 
 /** The field takes the focus this long after renaming starts (files). */
@@ -64,7 +65,8 @@ export function useRename({ t, kind, path, initial_name, suffix, focus_on_start 
       const active = document.activeElement;
       if (field_focused && (active === input_ref.current || active === null || active === document.body))
         restoreFocus();
-      toast.success(t(`components.sidebar_menu_item_${kind}.renamed`));
+      // Once the renamed row is painted: the toast's entrance would hold that frame back.
+      afterPaint(() => toast.success(t(`components.sidebar_menu_item_${kind}.renamed`)));
     } catch (error) {
       console.error("[rename]", error);
       toast.error(describeFileError(error));
