@@ -24,7 +24,10 @@ const WARMUP = 8;
 
 // In the page: from each key-down to the end of the frame that follows it
 // (a task posted from that frame's animation callback runs after its
-// style, layout and paint).
+// style, layout and paint). Each channel is closed once its message came: in
+// the web view a message takes the longer the more channels are open (a
+// thousand left open make it 30 ms), so channels left open would make every
+// later key look slower, the plain element's as the editor's.
 const INSTALL_PROBE = `
   window.__latencies = [];
   window.__scripts = [];
@@ -36,7 +39,10 @@ const INSTALL_PROBE = `
       setTimeout(() => window.__scripts.push(performance.now() - t0), 0);
       requestAnimationFrame(() => {
         const channel = new MessageChannel();
-        channel.port1.onmessage = () => window.__latencies.push(performance.now() - t0);
+        channel.port1.onmessage = () => {
+          window.__latencies.push(performance.now() - t0);
+          channel.port1.close();
+        };
         channel.port2.postMessage(0);
       });
     };
