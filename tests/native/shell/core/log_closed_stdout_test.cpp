@@ -11,7 +11,7 @@ namespace {
 
 TEST(LogClosedStdout, AProgramStartedWithoutStandardOutputWritesEachLineOnceIntoTheFile) {
   logtest::TempDir dir;
-  const std::string helper = std::string(ZORVI_BINARY_DIR) + "/tests/native/shell/core/log_closed_stdout_helper";
+  const std::string helper = ZORVI_BINARY_DIR "/tests/native/shell/core/log_closed_stdout_helper";
   const std::string folder = dir.text("logs");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
