@@ -25,7 +25,7 @@ class SuggestionStandIn {
       close(out[0]);
       close(out[1]);
       setenv("PORT", "0", 1);
-      std::string script = std::string(ZORVI_SOURCE_DIR) + "/standins/suggestion-server.mjs";
+      std::string script = std::string(ZORVI_SOURCE_DIR "/standins/suggestion-server.mjs");
       execlp("node", "node", script.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }

@@ -26,7 +26,7 @@ RunResult run_program(const logtest::TempDir& dir, const std::string& data_home)
   fs::create_directories(dir.text("home"));
   fs::create_directories(dir.text("run"));
   ::chmod(dir.text("run").c_str(), 0700);
-  const std::string program = std::string(ZORVI_BINARY_DIR) + "/zorvi";
+  const std::string program = std::string(ZORVI_BINARY_DIR "/zorvi");
   std::vector<std::string> env = {
       "HOME=" + dir.text("home"),           "XDG_DATA_HOME=" + data_home,
       "XDG_CONFIG_HOME=" + dir.text("cfg"), "XDG_CACHE_HOME=" + dir.text("cache"),

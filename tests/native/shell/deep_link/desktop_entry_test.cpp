@@ -18,7 +18,7 @@
 
 namespace {
 
-const std::string kScript = std::string(ZORVI_SOURCE_DIR) + "/scripts/install-desktop-entry.sh";
+const std::string kScript = std::string(ZORVI_SOURCE_DIR "/scripts/install-desktop-entry.sh");
 
 struct Outcome {
   int status = -1;
@@ -85,7 +85,7 @@ class DesktopEntryBase : public ::testing::Test {
       const std::string installed = home_ + "/share/icons/hicolor/" + size + "/apps/" + name + ".png";
       const std::string picture = read_file(installed);
       EXPECT_FALSE(picture.empty()) << installed;
-      EXPECT_TRUE(picture == read_file(std::string(ZORVI_SOURCE_DIR) + "/icons/" + source)) << installed;
+      EXPECT_TRUE(picture == read_file(std::string(ZORVI_SOURCE_DIR "/icons/") + source)) << installed;
     }
   }
 

@@ -19,7 +19,7 @@ class Restart : public TempRoot {};
 TEST_F(Restart, StartsTheInstalledExecutableWithTheSameArguments) {
   const std::string probe = root + "/bin/probe";
   stdfs::create_directories(root + "/bin");
-  stdfs::copy_file(std::string(ZORVI_BINARY_DIR) + "/tests/native/shell/process/restart_probe", probe);
+  stdfs::copy_file(std::string(ZORVI_BINARY_DIR "/tests/native/shell/process/restart_probe"), probe);
   const std::string out = root + "/runs";
 
   pid_t pid = ::fork();

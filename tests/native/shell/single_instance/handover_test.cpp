@@ -34,7 +34,7 @@ namespace si = shell::single_instance;
 
 namespace {
 
-const std::string kHost = std::string(ZORVI_BINARY_DIR) + "/tests/native/shell/single_instance/si_host";
+const std::string kHost = std::string(ZORVI_BINARY_DIR "/tests/native/shell/single_instance/si_host");
 constexpr const char* kId = "io.zorvi.app";
 
 // How long a wait for what should come at once may take: far above what a

@@ -101,7 +101,7 @@ std::string make_zip(const fs::path& path, const std::vector<ZipEntry>& entries)
 
 // A small program of this platform that carries the version note of the
 // release the tests offer (0.8.0).
-std::string release_program() { return read_file(std::string(ZORVI_VERSION_FIXTURES) + "/version_fixture_0_8_0"); }
+std::string release_program() { return read_file(std::string(ZORVI_VERSION_FIXTURES "/version_fixture_0_8_0")); }
 
 std::string foreign_of(std::string elf) {
   Elf64_Ehdr h;
@@ -235,7 +235,7 @@ TEST_F(ArchiveInstall, ArchivesWithoutAUsableProgramInstallNothing) {
        "the update archive entry zorvi is larger than the limit of 536870912 bytes"},
       // The program it holds is checked like a bare download.
       {"a program of an older release",
-       {{"zorvi", read_file(std::string(ZORVI_VERSION_FIXTURES) + "/version_fixture_0_7_0")}},
+       {{"zorvi", read_file(std::string(ZORVI_VERSION_FIXTURES "/version_fixture_0_7_0"))}},
        "update version mismatch"},
   };
   for (const Case& c : cases) {

@@ -31,7 +31,7 @@ std::string versioned_elf(const std::string& version) {
   std::string name = version;
   for (char& c : name)
     if (c == '.') c = '_';
-  return read_file(std::string(ZORVI_VERSION_FIXTURES) + "/version_fixture_" + name) + std::string(300000, '\0');
+  return read_file(std::string(ZORVI_VERSION_FIXTURES "/version_fixture_") + name) + std::string(300000, '\0');
 }
 std::string native_elf() { return versioned_elf("0.8.0"); }
 
@@ -257,10 +257,10 @@ TEST_F(InstallTest, EmbeddedVersionMustMatchTheReleaseAndBeNewer) {
 }
 
 TEST(VersionNote, ReadsTheNoteAndNothingFromMalformedFiles) {
-  std::string good = read_file(std::string(ZORVI_VERSION_FIXTURES) + "/version_fixture_0_8_0");
+  std::string good = read_file(std::string(ZORVI_VERSION_FIXTURES "/version_fixture_0_8_0"));
   EXPECT_EQ(shell::updater::embedded_version(bytes_of(good)), "0.8.0");
   // The program itself carries its own version.
-  EXPECT_EQ(shell::updater::embedded_version(bytes_of(read_file(std::string(ZORVI_BINARY_DIR) + "/zorvi"))),
+  EXPECT_EQ(shell::updater::embedded_version(bytes_of(read_file(std::string(ZORVI_BINARY_DIR "/zorvi")))),
             std::string(ZORVI_TEST_PROGRAM_VERSION));
   Elf64_Ehdr h;
   std::memcpy(&h, good.data(), sizeof h);
@@ -275,7 +275,7 @@ TEST(VersionNote, ReadsTheNoteAndNothingFromMalformedFiles) {
     const char* name;
     std::string bytes;
   } cases[] = {
-      {"no note", read_file(std::string(ZORVI_VERSION_FIXTURES) + "/version_fixture_none")},
+      {"no note", read_file(std::string(ZORVI_VERSION_FIXTURES "/version_fixture_none"))},
       {"empty", ""},
       {"header only", good.substr(0, sizeof h)},
       {"cut before the section table", good.substr(0, static_cast<std::size_t>(h.e_shoff) + 10)},

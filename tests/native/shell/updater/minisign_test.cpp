@@ -129,7 +129,7 @@ TEST_F(MinisignTest, PublicKeyMustBeBase64OfAMinisignKeyFile) {
       pub_file,  // not base64 of the file
       base64("untrusted comment: no key here\n"),
       base64("untrusted comment: x\n" + key_line.substr(0, key_line.size() - 4) + "\n"),
-      base64("untrusted comment: x\n" + base64(std::string("Ex") + std::string(40, 'k')) + "\n"),
+      base64("untrusted comment: x\n" + base64("Ex" + std::string(40, 'k')) + "\n"),
   };
   for (const auto& text : bad) {
     SCOPED_TRACE(text);

@@ -126,7 +126,7 @@ class ManifestServer {
   ManifestServer() {
     int out[2], in[2];
     if (pipe(out) != 0 || pipe(in) != 0) throw std::runtime_error("pipe failed");
-    std::string script = std::string(ZORVI_SOURCE_DIR) + "/standins/manifest-server.mjs";
+    std::string script = std::string(ZORVI_SOURCE_DIR "/standins/manifest-server.mjs");
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, in[0], 0);
