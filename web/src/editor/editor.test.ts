@@ -779,8 +779,8 @@ describe("registry", () => {
   });
 
   it("reads a long document in tasks of their own: the file's bytes, each run of entries of its parse, the uuids of each run of blocks", async () => {
-    // Some 400,000 characters, 8,000 nodes (four times UUID_SLICE_NODES).
-    const paragraphs = Array.from({ length: 4000 }, (_, i) => p(`paragraph ${i} `.repeat(6)));
+    // Four times UUID_SLICE_NODES nodes, some 1,000,000 characters.
+    const paragraphs = Array.from({ length: 2 * UUID_SLICE_NODES }, (_, i) => p(`paragraph ${i} `.repeat(6)));
     const text = JSON.stringify(paragraphs);
     read.mockResolvedValueOnce(text);
     const parse = vi.spyOn(JSON, "parse");

@@ -90,7 +90,7 @@ export function parseJsonDocument(text: string): DocumentNode[] {
 }
 
 /** The characters of a long JSON document parsed in one task. */
-export const JSON_PIECE_CHARS = 64 * 1024;
+export const JSON_PIECE_CHARS = 256 * 1024;
 
 /**
  * The texts of a JSON list's entries in runs of about `limit` characters (a

@@ -54,7 +54,7 @@ function uuidSetter() {
 }
 
 /** About how many nodes of a long document are given their uuids in one task. */
-export const UUID_SLICE_NODES = 2000;
+export const UUID_SLICE_NODES = 5000;
 
 /**
  * As `setUuidsOnRead`, a run of top-level blocks per task (their nodes about
