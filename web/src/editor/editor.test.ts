@@ -17,7 +17,7 @@ import { useNormalizerStore } from "@/stores/normalizer";
 import { useSelectionStore } from "@/stores/selection";
 import { leafTexts, p, seededRandom, settle, sharedRandomEdit, withoutUuids } from "@/testing/documents";
 import { nextTask } from "@/lib/next-task";
-import { InvalidDocumentError } from "@/workspace/document-files";
+import { InvalidDocumentError, JSON_PIECE_CHARS } from "@/workspace/document-files";
 import { createEditorForFile } from "./factory";
 import { toggleBold } from "./operations";
 import { withHistory } from "slate-history";
@@ -28,7 +28,7 @@ import * as selection from "./plugins/selection";
 import * as structure from "./plugins/structure";
 import * as uuid from "./plugins/uuid";
 import { editorSteps } from "./factory";
-import { findDuplicateUuids } from "./plugins/uuid";
+import { findDuplicateUuids, UUID_SLICE_NODES } from "./plugins/uuid";
 import {
   discardEditors,
   flushAllPendingSaves,
@@ -778,37 +778,53 @@ describe("registry", () => {
     expect(withoutUuids(opened.children)).toEqual([p("one"), p("two")]);
   });
 
-  it("reads a long document in three tasks: the file's bytes, then their parse, then the uuids", async () => {
-    // Each wait for a later task is held until the test lets it go.
-    const turns: Array<() => void> = [];
-    const held = () => new Promise<void>((resolve) => turns.push(resolve));
-    vi.mocked(nextTask).mockImplementationOnce(held).mockImplementationOnce(held);
-    // Some 100,000 characters.
-    const paragraphs = Array.from({ length: 1000 }, (_, i) => p(`paragraph ${i} `.repeat(6)));
+  it("reads a long document in tasks of their own: the file's bytes, each run of entries of its parse, the uuids of each run of blocks", async () => {
+    // Four times UUID_SLICE_NODES nodes, some 1,000,000 characters.
+    const paragraphs = Array.from({ length: 2 * UUID_SLICE_NODES }, (_, i) => p(`paragraph ${i} `.repeat(6)));
     const text = JSON.stringify(paragraphs);
     read.mockResolvedValueOnce(text);
     const parse = vi.spyOn(JSON, "parse");
-    let opened: DocumentEditor | null = null;
-    void getOrCreateEditor("/ws/tasks.json").then((editor) => (opened = editor));
-    await settle();
-    expect(read).toHaveBeenCalledTimes(1);
-    expect(parse).not.toHaveBeenCalled();
-    expect(turns).toHaveLength(1);
-
-    turns[0]!();
-    await settle();
-    expect(parse).toHaveBeenCalledWith(text);
-    expect(opened).toBeNull();
-    expect(turns).toHaveLength(2);
-
-    turns[1]!();
-    await settle();
-    expect(opened).not.toBeNull();
-    made.push(opened!);
-    expect(withoutUuids(opened!.children)).toEqual(paragraphs);
-    expect([...Node.nodes(opened!)].slice(1).every(([node]) => UUID_V4.test((node as DocumentNode).uuid ?? ""))).toBe(
-      true,
-    );
+    // What each task did: the characters parsed, and how many nodes were given their uuid.
+    const tasks: Array<{ parsed: number; named: number }> = [];
+    const parsedChars = () => parse.mock.calls.reduce((sum, [t]) => sum + String(t).length, 0);
+    const named = () => {
+      let count = 0;
+      for (const { value } of parse.mock.results) {
+        if (!Array.isArray(value)) continue;
+        for (const [node] of Node.nodes({ children: value } as never)) if ((node as DocumentNode).uuid) count++;
+      }
+      return count;
+    };
+    let before = { parsed: 0, named: 0 };
+    const endTask = () => {
+      const now = { parsed: parsedChars(), named: named() };
+      tasks.push({ parsed: now.parsed - before.parsed, named: now.named - before.named });
+      before = now;
+    };
+    vi.mocked(nextTask).mockImplementation(async () => endTask());
+    try {
+      const opened = await getOrCreateEditor("/ws/tasks.json");
+      endTask();
+      made.push(opened);
+      expect(withoutUuids(opened.children)).toEqual(paragraphs);
+      expect([...Node.nodes(opened)].slice(1).every(([node]) => UUID_V4.test((node as DocumentNode).uuid ?? ""))).toBe(
+        true,
+      );
+    } finally {
+      vi.mocked(nextTask).mockReset();
+      vi.mocked(nextTask).mockImplementation(
+        (await vi.importActual<typeof import("@/lib/next-task")>("@/lib/next-task")).nextTask,
+      );
+    }
+    // The bytes alone; then the parse, a run per task; then the uuids, a run per task.
+    expect(tasks[0]).toEqual({ parsed: 0, named: 0 });
+    const parsing = tasks.filter((task) => task.parsed > 0);
+    const naming = tasks.filter((task) => task.named > 0);
+    expect(parsing.length).toBeGreaterThanOrEqual(Math.floor(text.length / (JSON_PIECE_CHARS + 200)));
+    for (const task of parsing) expect(task.parsed).toBeLessThan(JSON_PIECE_CHARS + 200);
+    // Counted on the leaves as parsed (the reading copies the elements): half of each run's nodes.
+    expect(naming.map((task) => task.named)).toEqual(Array(4).fill(UUID_SLICE_NODES / 2));
+    expect(tasks.some((task) => task.parsed > 0 && task.named > 0)).toBe(false);
   });
 
   it("gives concurrent callers one editor from one read", async () => {

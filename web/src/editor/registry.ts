@@ -21,7 +21,7 @@ import {
   rememberReadVersion,
 } from "./plugins/autosave";
 import { editorIdOf } from "./plugins/editor-id";
-import { setUuidsOnRead } from "./plugins/uuid";
+import { setUuidsOnRead, setUuidsOnReadInSlices } from "./plugins/uuid";
 
 export interface EditorsState {
   editors: Map<string, DocumentEditor>;
@@ -49,9 +49,10 @@ export const useEditorsStore = create<EditorsState>()((set, get) => ({
         markOpen("state");
         const { text, nodes } = await readDocument(file_path);
         markOpen("parsed");
-        // A task of its own too: frames go on while a long document is read.
+        // In tasks of their own too: frames go on while a long document is read.
         if (text.length > SHORT_DOCUMENT_CHARS) await nextTask();
-        editor.children = setUuidsOnRead(nodes) as DocumentEditor["children"];
+        const read = text.length > SHORT_DOCUMENT_CHARS ? await setUuidsOnReadInSlices(nodes) : setUuidsOnRead(nodes);
+        editor.children = read as DocumentEditor["children"];
         markOpen("uuids");
         rememberReadVersion(editor, { mark, text });
       } catch (error) {

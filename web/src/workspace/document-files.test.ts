@@ -13,7 +13,9 @@ import {
   InvalidDocumentError,
   getExtension,
   loadDocument,
+  jsonListRuns,
   parseJsonDocument,
+  parseJsonDocumentInSlices,
   saveDocument,
   serializeJsonDocument,
   writeFile,
@@ -84,6 +86,52 @@ describe("loading JSON document files", () => {
       { type: "p", children: [{ text: "b" }, { text: "c" }] },
       { type: "h1", children: [{ text: "" }] },
     ]);
+  });
+
+  const tricky = [
+    {
+      type: "p",
+      children: [{ text: 'brackets ] } [ { and "quotes", commas, \\ a backslash \\' }, { text: 'one " quote, ]}, {' }],
+    },
+    [{ type: "p", children: [{ text: "in a nested list" }] }, null, []],
+    {},
+    { type: "table", children: [{ type: "tr", children: [{ type: "td", children: [{ text: "x", bold: true }] }] }] },
+    { type: "h1", children: [] },
+    { type: "p", uuid: "u-1", children: [{ text: "\u00e9\ud55c \n end" }] },
+  ];
+
+  it.each([
+    ["entries with brackets, quotes and commas in their texts", JSON.stringify(tricky)],
+    ["the same spread over lines", "\uFEFF \n" + JSON.stringify(tricky, null, 2) + "\n\n"],
+    ["empty entries only", "[null, {}, [], 0, [[]]]"],
+  ])("a long text of %s is read in runs as a short one is read whole", async (_name, text) => {
+    if (text === JSON.stringify(tricky)) expect(jsonListRuns(text, 1)).toEqual(tricky.map((e) => JSON.stringify(e)));
+    // Cut after every entry: each run is parsed in a task of its own.
+    expect(jsonListRuns(text.replace(/^\uFEFF/, ""), 1)?.length).toBeGreaterThan(1);
+    expect(await parseJsonDocumentInSlices(text, 1)).toEqual(parseJsonDocument(text));
+  });
+
+  it.each([
+    ["a list that ends in a comma", '[{"type":"p","children":[{"text":"a"}]},]'],
+    ["two commas in a row", '[{"type":"p","children":[{"text":"a"}]},,{"type":"p","children":[{"text":"b"}]}]'],
+    ["a list cut off", '[{"type":"p","children":[{"text":"a"}]},{"type":"p","children":[{"te'],
+    ["an open string", '[{"type":"p","children":[{"text":"a"}]},{"type":"p","children":[{"text":"a]}]'],
+    ["something after the list", '[{"type":"p","children":[{"text":"a"}]},{"type":"p","children":[]}] x'],
+    ["two lists", '[{"type":"p","children":[{"text":"a"}]}][{"type":"p","children":[]}]'],
+    ["a leaf at the top before a bad entry", '[{"text":"a"},{"type":"p","children":[{"text":"b"}]},"bad"]'],
+    ["a leaf at the top", '[{"type":"p","children":[{"text":"b"}]},{"text":"a"}]'],
+    ["a bad child", '[{"type":"p","children":[{"text":"b"}]},{"type":"p","children":[{"foo":1}]}]'],
+    ["a record", '{"type":"p","children":[{"text":"b"}]}'],
+  ])("a long text with %s fails as a short one does", async (_name, text) => {
+    const whole = (() => {
+      try {
+        parseJsonDocument(text);
+      } catch (error) {
+        return error;
+      }
+    })();
+    expect(whole).toBeInstanceOf(InvalidDocumentError);
+    await expect(parseJsonDocumentInSlices(text, 1)).rejects.toEqual(whole);
   });
 
   it("keeps every member a file holds (url, expires_in, is_loading) and adds no uuid", () => {

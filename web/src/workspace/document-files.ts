@@ -89,6 +89,84 @@ export function parseJsonDocument(text: string): DocumentNode[] {
   return nodes;
 }
 
+/** The characters of a long JSON document parsed in one task. */
+export const JSON_PIECE_CHARS = 256 * 1024;
+
+/**
+ * The texts of a JSON list's entries in runs of about `limit` characters (a
+ * longer entry is a run of its own), each run without the list's brackets;
+ * null when the text is not one list (or not one that this simple reading
+ * cuts correctly): a whole parse then tells what is wrong with it.
+ */
+export function jsonListRuns(body: string, limit = JSON_PIECE_CHARS): string[] | null {
+  let i = 0;
+  const blank = (c: number) => c === 0x20 || c === 0x0a || c === 0x0d || c === 0x09;
+  while (i < body.length && blank(body.charCodeAt(i))) i++;
+  if (body.charCodeAt(i) !== 0x5b /* [ */) return null;
+  const runs: string[] = [];
+  let start = ++i;
+  let depth = 0;
+  for (; i < body.length; i++) {
+    const c = body.charCodeAt(i);
+    if (c === 0x22 /* " */) {
+      // To the string's closing quote: one that no backslash escapes.
+      for (i++; i < body.length; i++) {
+        const d = body.charCodeAt(i);
+        if (d === 0x5c /* \ */) i++;
+        else if (d === 0x22) break;
+      }
+    } else if (c === 0x5b || c === 0x7b /* { */) depth++;
+    else if (c === 0x5d /* ] */ || c === 0x7d /* } */) {
+      if (depth > 0) {
+        depth--;
+        continue;
+      }
+      if (c !== 0x5d) return null;
+      const last = body.slice(start, i);
+      // A list that ends in a comma, or with nothing after a cut, is no JSON.
+      if (last.trim() === "" && runs.length > 0) return null;
+      runs.push(last);
+      for (i++; i < body.length; i++) if (!blank(body.charCodeAt(i))) return null;
+      return runs;
+    } else if (c === 0x2c /* , */ && depth === 0 && i - start >= limit) {
+      runs.push(body.slice(start, i));
+      start = i + 1;
+    }
+  }
+  return null;
+}
+
+/**
+ * As `parseJsonDocument`, for a long text: its list is parsed a run of
+ * entries per task, so frames go on in between. Whatever this reading cannot
+ * take in runs (a text that is no list, an entry that does not parse) is
+ * parsed whole, as a short text is, and fails with the same reason.
+ */
+export async function parseJsonDocumentInSlices(text: string, limit = JSON_PIECE_CHARS): Promise<DocumentNode[]> {
+  const body = text.charCodeAt(0) === 0xfeff ? text.slice(1) : text;
+  const runs = jsonListRuns(body, limit);
+  if (runs === null || runs.length < 2) return parseJsonDocument(text);
+  const nodes: DocumentNode[] = [];
+  let leafAtTop = false;
+  for (let i = 0; i < runs.length; i++) {
+    if (i > 0) await nextTask();
+    let entries: unknown;
+    try {
+      entries = JSON.parse("[" + runs[i] + "]");
+    } catch {
+      return parseJsonDocument(text);
+    }
+    const normal = normalizeDocumentNodes(entries as unknown[]);
+    checkNodes(normal, "top level");
+    for (const node of normal) {
+      if (!Array.isArray((node as DocumentElement).children)) leafAtTop = true;
+      nodes.push(node);
+    }
+  }
+  if (leafAtTop) throw new InvalidDocumentError(INVALID_DOCUMENT_KEYS.leaf_at_top_level);
+  return nodes.length === 0 ? emptyDocument() : nodes;
+}
+
 /** Compact JSON: no white space, members in the order the records hold them. */
 export function serializeJsonDocument(nodes: readonly DocumentNode[]): string {
   return JSON.stringify(nodes);
@@ -132,7 +210,8 @@ export function loadDocument(path: string): Promise<DocumentNode[]> {
 
 /** The document held by `text`, read as the path's extension says. */
 export async function parseDocumentText(path: string, text: string): Promise<DocumentNode[]> {
-  return isMarkdownFile(path) ? readMarkdownText(text) : parseJsonDocument(text);
+  if (isMarkdownFile(path)) return readMarkdownText(text);
+  return text.length <= SHORT_DOCUMENT_CHARS ? parseJsonDocument(text) : parseJsonDocumentInSlices(text);
 }
 
 /**

@@ -5,6 +5,7 @@ import { Element, Node, Path, Text, type Editor, type Operation } from "slate";
 import { v4 as uuidv4 } from "uuid";
 import { hasUuid } from "@/documents/nodes";
 import type { DocumentNode } from "@/documents/types";
+import { nextTask } from "@/lib/next-task";
 
 /** Every uuid that more than one node carries; missing and empty ones are not counted. */
 export function findDuplicateUuids(editor: Editor): Set<string> {
@@ -32,14 +33,43 @@ export function findDuplicateUuids(editor: Editor): Set<string> {
  * in place, so a long document is not copied node by node.
  */
 export function setUuidsOnRead(nodes: DocumentNode[]): DocumentNode[] {
+  nodes.forEach(uuidSetter().visit);
+  return nodes;
+}
+
+/** Sets the uuids of the nodes it visits (and of their descendants), counting the nodes. */
+function uuidSetter() {
   const seen = new Set<string>();
-  const visit = (node: DocumentNode) => {
-    const uuid = node.uuid;
-    if (typeof uuid !== "string" || uuid === "" || seen.has(uuid)) node.uuid = uuidv4();
-    else seen.add(uuid);
-    if ("children" in node) node.children.forEach(visit);
+  const setter = {
+    visited: 0,
+    visit: (node: DocumentNode) => {
+      setter.visited++;
+      const uuid = node.uuid;
+      if (typeof uuid !== "string" || uuid === "" || seen.has(uuid)) node.uuid = uuidv4();
+      else seen.add(uuid);
+      if ("children" in node) node.children.forEach(setter.visit);
+    },
   };
-  nodes.forEach(visit);
+  return setter;
+}
+
+/** About how many nodes of a long document are given their uuids in one task. */
+export const UUID_SLICE_NODES = 5000;
+
+/**
+ * As `setUuidsOnRead`, a run of top-level blocks per task (their nodes about
+ * `UUID_SLICE_NODES` in number, a longer block a run of its own), so that
+ * frames go on while a long document is read.
+ */
+export async function setUuidsOnReadInSlices(nodes: DocumentNode[]): Promise<DocumentNode[]> {
+  const setter = uuidSetter();
+  for (const node of nodes) {
+    if (setter.visited >= UUID_SLICE_NODES) {
+      setter.visited = 0;
+      await nextTask();
+    }
+    setter.visit(node);
+  }
   return nodes;
 }
 

@@ -1,6 +1,7 @@
 // File-system commands of the shell. Every path is checked natively against
 // the window's file-system scope; a refusal rejects with "forbidden path: …".
 import { invoke } from "@/lib/bridge";
+import { nextTask } from "@/lib/next-task";
 
 export interface DirEntry {
   name: string;
@@ -55,13 +56,33 @@ export interface ReadTextOptions {
  * leading byte-order mark is dropped.
  */
 export async function readTextFile(path: string, options: ReadTextOptions = {}): Promise<string> {
-  const bytes = bytesOfBase64(await invoke<string>("plugin:fs|read_text_file", { path }));
-  if (!options.refuseInvalid) return new TextDecoder().decode(bytes);
+  const base64 = await invoke<string>("plugin:fs|read_text_file", { path });
   try {
-    return new TextDecoder("utf-8", { fatal: true }).decode(bytes);
-  } catch {
-    throw options.refuseInvalid();
+    return await textOfBase64(base64, options.refuseInvalid !== undefined);
+  } catch (error) {
+    if (options.refuseInvalid && error instanceof TypeError) throw options.refuseInvalid();
+    throw error;
   }
+}
+
+/** The base64 characters of a file's bytes decoded in one task (a multiple of 4). */
+export const DECODED_AT_ONCE_CHARS = 1 << 20;
+
+/**
+ * The UTF-8 text of a base64 text, U+FFFD for what does not decode (a
+ * TypeError when `fatal`). A long one is decoded a piece per task, from the
+ * task after the one it arrived in, so frames go on in between.
+ */
+export async function textOfBase64(base64: string, fatal: boolean, piece = DECODED_AT_ONCE_CHARS): Promise<string> {
+  const decoder = new TextDecoder("utf-8", { fatal });
+  if (base64.length <= piece) return decoder.decode(bytesOfBase64(base64));
+  const parts: string[] = [];
+  for (let at = 0; at < base64.length; at += piece) {
+    await nextTask();
+    parts.push(decoder.decode(bytesOfBase64(base64.slice(at, at + piece)), { stream: true }));
+  }
+  parts.push(decoder.decode());
+  return parts.join("");
 }
 
 type WithBase64 = typeof Uint8Array & { fromBase64?: (text: string) => Uint8Array };

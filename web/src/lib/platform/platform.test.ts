@@ -77,6 +77,18 @@ describe.each(decoders)("readTextFile, bytes decoded %s", (_, fromBase64) => {
     });
   }
 
+  it("decodes a long file a piece at a time as it decodes it whole", async () => {
+    // Pieces of four base64 characters (three bytes): characters and the byte-order mark fall across pieces.
+    for (const c of strict) {
+      const base64 = base64Of(c.bytes);
+      for (const fatal of [false, true]) {
+        const whole = fs.textOfBase64(base64, fatal).then(String, (e: unknown) => e instanceof TypeError);
+        const pieces = fs.textOfBase64(base64, fatal, 4).then(String, (e: unknown) => e instanceof TypeError);
+        expect(await pieces).toBe(await whole);
+      }
+    }
+  });
+
   it("passes a refusal on as it came", async () => {
     installBridge(() => Promise.reject("forbidden path: /etc/passwd"));
     await expect(fs.readTextFile("/etc/passwd")).rejects.toBe("forbidden path: /etc/passwd");
