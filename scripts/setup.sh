@@ -10,7 +10,7 @@ PACKAGES=(
   libicu-dev libzip-dev
   libgtest-dev libgmock-dev
   nodejs npm
-  xvfb xauth xdotool imagemagick webkit2gtk-driver minisign
+  xvfb xauth xdotool imagemagick webkit2gtk-driver minisign iproute2
   dbus-x11 at-spi2-core
   libglib2.0-bin
   fonts-nanum

@@ -130,9 +130,12 @@ stage "front-end unit tests"
 # The end-to-end files that start their stand-ins on free ports run side by
 # side. Those that use the fixed ports 8787-8790 (the test build's own service
 # addresses: the ports themselves, the frame helpers' services or the start
-# script) or the display's one clipboard (read back by clipboard_probe) run one
-# at a time, after them, so that no program of another file reaches their
-# stand-ins or their clipboard.
+# script) or the display's one clipboard (read back by clipboard_probe) run
+# after them, each in a network of its own (its own 127.0.0.1, so its own
+# ports) on a display of its own (so its own clipboard), side by side too; where
+# no network of its own can be made (no right to, no ip(8)) they run one at a
+# time, so that no program of another file reaches their stand-ins or their
+# clipboard.
 stage "end-to-end tests"
 mkdir -p test-artifacts
 fixed=() free=()
@@ -147,7 +150,22 @@ e2e() {
     xvfb-run -a -s "-screen 0 1280x1024x24" node --test "$@"
 }
 ZORVI_E2E_OWN_DISPLAY=1 e2e --test-concurrency="$e2e_jobs" "${free[@]}" || status=1
-e2e --test-concurrency=1 "${fixed[@]}" || status=1
+# One fixed-port file in a network of its own; its report is printed whole once it ends.
+e2e_alone() {
+  local report
+  report=$(mktemp)
+  unshare -n bash -c 'ip link set lo up && ZORVI_E2E_OWN_DISPLAY=1 e2e "$1"' _ "$1" >"$report" 2>&1
+  local rc=$?
+  cat "$report"
+  rm -f "$report"
+  return $rc
+}
+if unshare -n ip link set lo up 2>/dev/null; then
+  export -f e2e e2e_alone
+  printf '%s\n' "${fixed[@]}" | xargs -P "$e2e_jobs" -I{} bash -c 'e2e_alone {}' || status=1
+else
+  e2e --test-concurrency=1 "${fixed[@]}" || status=1
+fi
 
 stage "static analysis (clang-tidy, the rest of it)"
 renice -n 0 -g "$(cat build-test/clang-tidy.pid)" >/dev/null 2>&1 || true
