@@ -63,16 +63,22 @@ function useRequestedPath(): string | null {
 export function ZorviEditor() {
   const { t } = useTranslation();
   const file_path = useRequestedPath();
-  const [editor, setEditor] = useState<DocumentEditor | null>(null);
+  const [loadedEditor, setEditor] = useState<DocumentEditor | null>(null);
   // The translation key of the last load's failure, shown instead of an editor.
   const [failed, setFailed] = useState<string | null>(null);
   // Loads can end in any order; only the one asked for last may be shown.
   const lastAsked = useRef(0);
+  // A document whose editor is kept is shown in the drawing that asks for it,
+  // with no load's answer to wait for (nor a drawing of the one before); a
+  // long one is drawn in slices all the same, as below.
+  const kept = useEditorsStore((state) => (file_path === null ? undefined : state.editors.get(file_path)));
+  const editor = (kept && kept.children.length <= DRAWN_AT_ONCE_BLOCKS ? kept : undefined) ?? loadedEditor;
+  // An open begins with the drawing that first asks for its path.
+  useMemo(() => file_path !== null && startOpenMarks(file_path), [file_path]);
 
   useEffect(() => {
     if (file_path === null) return;
     const ticket = ++lastAsked.current;
-    startOpenMarks();
     setFailed(null);
     getOrCreateEditor(file_path).then(
       (loaded) => {

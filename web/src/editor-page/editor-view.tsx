@@ -83,14 +83,30 @@ export function EditorView({ editor, initial_value, onKeyDown, onKeyUp, decorate
     initial_value === editor.children && initial_value.length > 0
       ? undefined
       : (initial_value as DocumentEditor["children"]);
+  // The controls around the text stay from document to document (another
+  // editor only draws them again); the text, and what belongs to it alone,
+  // is drawn anew for each editor.
   return (
-    <Slate key={keyOf(editor)} editor={editor} initialValue={initialValue}>
-      <EditorSurface editor={editor} onKeyDown={onKeyDown} onKeyUp={onKeyUp} decorateCallback={decorateCallback} />
+    <Slate editor={editor} initialValue={initialValue}>
+      <div className="toolbar-strip">
+        <CommandMenu editor={editor} />
+        <CommandButtons editor={editor} />
+      </div>
+      <DocumentText
+        key={`text-${keyOf(editor)}`}
+        editor={editor}
+        onKeyDown={onKeyDown}
+        onKeyUp={onKeyUp}
+        decorateCallback={decorateCallback}
+      />
+      <BadgeBarWhenLong />
+      <SelectionInput key={`prompt-${keyOf(editor)}`} editor={editor} />
+      <ResponseLoadingPanel />
     </Slate>
   );
 }
 
-function EditorSurface({ editor, onKeyDown, onKeyUp, decorateCallback }: Omit<EditorViewProps, "initial_value">) {
+function DocumentText({ editor, onKeyDown, onKeyUp, decorateCallback }: Omit<EditorViewProps, "initial_value">) {
   const { t } = useTranslation();
   // Which parts of a long document are drawn (one record per mounted editable).
   const [view] = useState(() => new ChunkView(editor.children.length));
@@ -106,31 +122,22 @@ function EditorSurface({ editor, onKeyDown, onKeyUp, decorateCallback }: Omit<Ed
   // listeners again whenever this handler changes.
   const onBeforeInput = useCallback((event: InputEvent) => insertTypedText(editor, event), [editor]);
   return (
-    <>
-      <div className="toolbar-strip">
-        <CommandMenu editor={editor} />
-        <CommandButtons editor={editor} />
-      </div>
-      <ChunkViewContext.Provider value={view}>
-        <Editable
-          data-testid="editable"
-          className="editable"
-          placeholder={t("components.zorvi_editor.component.placeholder")}
-          renderElement={EditorElement}
-          renderChunk={renderVisibleChunk}
-          renderLeaf={EditorLeaf}
-          onKeyDown={onKeyDown}
-          onKeyUp={onKeyUp}
-          onDOMBeforeInput={onBeforeInput}
-          onCopy={(event) => copyAcrossUndrawn(editor, view, event, false)}
-          onCut={(event) => copyAcrossUndrawn(editor, view, event, true)}
-          decorate={decorate}
-          scrollSelectionIntoView={scrollSelectionIntoViewOnFrame}
-        />
-      </ChunkViewContext.Provider>
-      <BadgeBarWhenLong />
-      <SelectionInput editor={editor} />
-      <ResponseLoadingPanel />
-    </>
+    <ChunkViewContext.Provider value={view}>
+      <Editable
+        data-testid="editable"
+        className="editable"
+        placeholder={t("components.zorvi_editor.component.placeholder")}
+        renderElement={EditorElement}
+        renderChunk={renderVisibleChunk}
+        renderLeaf={EditorLeaf}
+        onKeyDown={onKeyDown}
+        onKeyUp={onKeyUp}
+        onDOMBeforeInput={onBeforeInput}
+        onCopy={(event) => copyAcrossUndrawn(editor, view, event, false)}
+        onCut={(event) => copyAcrossUndrawn(editor, view, event, true)}
+        decorate={decorate}
+        scrollSelectionIntoView={scrollSelectionIntoViewOnFrame}
+      />
+    </ChunkViewContext.Provider>
   );
 }

@@ -28,7 +28,7 @@ import { typographyH1, typographyH2, typographyH3 } from "@/components/ui/typogr
 import { INVALID_DOCUMENT_KEYS, InvalidDocumentError } from "@/workspace/document-files";
 import type { DocumentEditor, DocumentElement, ElementType } from "@/documents/types";
 import { createEditorForFile } from "@/editor/factory";
-import { getOrCreateEditor } from "@/editor/registry";
+import { getOrCreateEditor, useEditorsStore } from "@/editor/registry";
 import { useNormalizerStore } from "@/stores/normalizer";
 import { useSelectionStore } from "@/stores/selection";
 import { replaceContentCommand, replaceSelectedContentCommand } from "./ai-commands";
@@ -433,6 +433,33 @@ describe("editor page", () => {
     await waitFor(() => expect(screen.getByTestId("editable").textContent).toBe("document B"));
     await act(async () => a.resolve(editorA));
     expect(screen.getByTestId("editable").textContent).toBe("document B");
+  });
+
+  it("shows a document whose editor is kept in the drawing that asks for it, the controls around the text kept", () => {
+    const editorA = makeEditor([p("document A")], "/ws/a.json");
+    const editorB = makeEditor([p("document B"), p("second")], "/ws/b.json");
+    useEditorsStore.setState({
+      editors: new Map([
+        ["/ws/a.json", editorA],
+        ["/ws/b.json", editorB],
+      ]),
+    });
+    onTestFinished(() => useEditorsStore.setState({ editors: new Map() }));
+    // A load's answer never comes: what is shown comes from the kept editors alone.
+    vi.mocked(getOrCreateEditor).mockReturnValue(new Promise(() => undefined));
+    renderPage();
+    act(() => go("/ws/a.json"));
+    expect(document.querySelector(".editor-page > .animate-spin")).toBeNull();
+    expect(screen.getByTestId("editable").textContent).toBe("document A");
+    const buttons = screen.getByTestId("command-buttons");
+    const text = screen.getByTestId("editable");
+    act(() => go("/ws/b.json"));
+    expect(screen.getByTestId("editable").textContent).toBe("document Bsecond");
+    // The text is drawn anew for its editor; the toolbar is the one drawn before.
+    expect(screen.getByTestId("editable")).not.toBe(text);
+    expect(screen.getByTestId("command-buttons")).toBe(buttons);
+    expect(screen.getAllByTestId("editable")).toHaveLength(1);
+    expect(screen.getAllByTestId("selection-input")).toHaveLength(1);
   });
 
   it("shows a document opened again with the very nodes its editor holds, drawn before, and its undo history", async () => {

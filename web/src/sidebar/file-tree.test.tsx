@@ -9,6 +9,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeObservers } from "@/testing/fake-observers";
 import { installFakeWindow } from "@/testing/fake-window";
 import { SidebarProvider } from "@/components/ui/sidebar";
+import { useEditorsStore } from "@/editor/registry";
 import { i18n } from "@/i18n";
 import { installDiskBridge, type DiskBridge } from "@/testing/disk-bridge";
 import { createUntitledDocument, renamePath } from "@/workspace/files-service";
@@ -241,6 +242,9 @@ describe("rows in the sidebar", () => {
   afterEach(async () => {
     cleanup();
     await new Promise((r) => setTimeout(r, 30));
+    // The documents a press on their rows read.
+    for (const editor of useEditorsStore.getState().editors.values()) editor.unsubscribeSubscriptions();
+    useEditorsStore.setState({ editors: new Map() });
     vi.restoreAllMocks();
     disk.dispose();
   });
@@ -287,6 +291,25 @@ describe("rows in the sidebar", () => {
     drawn.length = 0;
     await open("doc-12.json");
     expect(drawn.sort()).toEqual([at("doc-03.json"), at("doc-12.json")]);
+  });
+
+  it("a press on a document's row reads the document before its click opens it; a right press reads nothing", async () => {
+    const user = userEvent.setup();
+    const fieldOf = (name: string) =>
+      screen
+        .getAllByTestId("file-tree-file")
+        .find((r) => r.dataset.path === at(name))!
+        .querySelector('[data-testid="file-tree-name-input"]')!.parentElement!;
+    const kept = () => [...useEditorsStore.getState().editors.keys()];
+    await user.pointer({ keys: "[MouseRight]", target: fieldOf("doc-04.json") });
+    await user.keyboard("{Escape}");
+    await user.pointer({ keys: "[MouseLeft>]", target: fieldOf("doc-03.json") });
+    await waitFor(() => expect(kept()).toEqual([at("doc-03.json")]));
+    // Only pressed: nothing is opened yet.
+    expect(useWorkspaceStore.getState().selected_file_path).toBe("");
+    await user.pointer({ keys: "[/MouseLeft]", target: fieldOf("doc-03.json") });
+    await waitFor(() => expect(useWorkspaceStore.getState().selected_file_path).toBe(at("doc-03.json")));
+    expect(kept()).toEqual([at("doc-03.json")]);
   });
 
   it("the tree's one context menu shows the actions of the row under the pointer", async () => {

@@ -17,6 +17,8 @@ import {
 import { useDroppable } from "@dnd-kit/core";
 import { useNavigate } from "react-router";
 import { useTranslation } from "react-i18next";
+import { getOrCreateEditor } from "@/editor/registry";
+import { startOpenMarks } from "@/lib/open-marks";
 import { ContextMenu, ContextMenuContent, ContextMenuTrigger } from "@/components/ui/context-menu";
 import { SidebarGroup, SidebarGroupContent, SidebarMenu } from "@/components/ui/sidebar";
 import { ROUTES, type EditorLocationState } from "@/lib/routes";
@@ -33,6 +35,22 @@ import { TreeRowsContext, type TreeRows } from "./tree-context";
 import { useRowsShown } from "./use-rows-shown";
 import { useTreeKeyboard } from "./tree-keys";
 import { rememberFocus, restoreFocus } from "./writer-focus";
+
+/**
+ * A press on a document's row starts reading the document: by the time the
+ * press ends in a click, which opens it, its editor is often ready. A press
+ * that ends otherwise (a drag, a press let go elsewhere) leaves the editor
+ * kept, as one opened before.
+ */
+function loadOnPress(event: PointerEvent<HTMLElement>): void {
+  if (event.ctrlKey || event.metaKey || event.shiftKey || event.altKey || !(event.target instanceof Element)) return;
+  const button = event.target.closest('[data-sidebar="menu-button"]');
+  const path = button?.closest('[data-testid="file-tree-file"]')?.getAttribute("data-path");
+  if (!path) return;
+  startOpenMarks(path);
+  // The click asks again, and so meets a failure itself.
+  getOrCreateEditor(path).catch(() => undefined);
+}
 
 export function FileTree() {
   const { t } = useTranslation();
@@ -72,9 +90,14 @@ export function FileTree() {
     // A prevented event is left alone by the menu's trigger.
     if (!claimed?.actions) event.preventDefault();
   };
-  // The menu hands the focus back to where the writer was (the document's
+  // A press of the main button starts reading the document on the row. The
+  // menu hands the focus back to where the writer was (the document's
   // editable with its selection), not to the tree.
   const onTreePointerDown = (event: PointerEvent<HTMLElement>) => {
+    if (event.button === 0) {
+      loadOnPress(event);
+      return;
+    }
     if (event.button !== 2) return;
     // Before the press moves the focus to the row.
     rememberFocus();
