@@ -65,8 +65,10 @@ cmake -S . -B build-tidy -G Ninja -DZORVI_BUILD_KIND=test "${clang[@]}" -DZORVI_
   -DZORVI_DIST_DIR="$PWD/build-test/web-dist" -DZORVI_UPDATE_PUBKEY_FILE="$PWD/build-test/update-test.pub" >/dev/null
 (
   started=$SECONDS
-  # A process group of its own, so that all of it can be given its priority back.
-  setsid nice -n 19 run-clang-tidy -p build-tidy -j "$jobs" -quiet $(git ls-files 'shell/*.cpp' 'src/*.cpp') \
+  # A process group of its own (in this session, so the lowest priority holds
+  # against this run's other work), so that all of it can be given its priority back.
+  set -m
+  nice -n 19 run-clang-tidy -p build-tidy -j "$jobs" -quiet $(git ls-files 'shell/*.cpp' 'src/*.cpp') \
     >build-test/clang-tidy.log 2>&1 &
   echo $! >build-test/clang-tidy.pid
   wait $! && rc=0 || rc=$?
