@@ -83,6 +83,14 @@ export function EditorView({ editor, initial_value, onKeyDown, onKeyUp, decorate
     initial_value === editor.children && initial_value.length > 0
       ? undefined
       : (initial_value as DocumentEditor["children"]);
+  // The framework starts to follow an editor's changes in an effect of its
+  // own, after the document is on screen: a change made in between (a key or
+  // an undo the moment it is shown) is drawn here, once it follows them, so the
+  // text on screen is never behind the document.
+  const drawn = { children: editor.children, selection: editor.selection };
+  useEffect(() => {
+    if (editor.children !== drawn.children || editor.selection !== drawn.selection) editor.onChange();
+  });
   // The controls around the text stay from document to document (another
   // editor only draws them again); the text, and what belongs to it alone,
   // is drawn anew for each editor.
